@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/fake/fakeclock.h"
+#include "platform/fake/fakedefaultsstore.h"
+#include "platform/fake/fakeenvironment.h"
+#include "platform/fake/fakekeychain.h"
+
+#include <QString>
+
+// Every test starts with fresh fakes of the platform services and a private, empty home,
+// temporary and data folder (the test main installs them before each test). These reach
+// the installed fakes.
+namespace testplatform {
+
+[[nodiscard]] FakeClock& clock();
+[[nodiscard]] FakeDefaultsStore& defaults();
+[[nodiscard]] FakeEnvironment& environment();
+[[nodiscard]] FakeKeychain& keychain();
+
+// The per-test folders.
+[[nodiscard]] QString homePath();
+[[nodiscard]] QString dataPath();
+
+// Replaces every fake with a fresh one and forgets process-wide cached state.
+void reset();
+
+// Writes `contents` to `path`, creating folders; fails the test when it cannot.
+void writeFile(const QString& path, const QByteArray& contents);
+
+} // namespace testplatform
