@@ -49,6 +49,7 @@ public:
     // Writes every setting under its key as one change of the store.
     void persist();
 
+    // Dwell clicking
     [[nodiscard]] bool dwellEnabled() const { return m_dwellEnabled; }
     void setDwellEnabled(bool value);
     [[nodiscard]] double dwellMilliseconds() const { return m_dwellMilliseconds; }
@@ -79,6 +80,8 @@ public:
     void setDwellCornerBottomLeft(DwellCornerAction value);
     [[nodiscard]] DwellCornerAction dwellCornerBottomRight() const { return m_dwellCornerBottomRight; }
     void setDwellCornerBottomRight(DwellCornerAction value);
+
+    // Switch scanning and the panels button
     [[nodiscard]] bool scanModeEnabled() const { return m_scanModeEnabled; }
     void setScanModeEnabled(bool value);
     [[nodiscard]] bool showPanelsButton() const { return m_showPanelsButton; }
@@ -87,6 +90,8 @@ public:
     void setScanIntervalMs(double value);
     [[nodiscard]] double scanMaxCycles() const { return m_scanMaxCycles; }
     void setScanMaxCycles(double value);
+
+    // Typing
     [[nodiscard]] bool autoCorrectOnSpaceEnabled() const { return m_autoCorrectOnSpaceEnabled; }
     void setAutoCorrectOnSpaceEnabled(bool value);
     [[nodiscard]] bool foundationNextWordEnrichmentEnabled() const { return m_foundationNextWordEnrichmentEnabled; }
@@ -103,6 +108,8 @@ public:
     void setKeyboardLayoutID(KeyboardLayoutID value);
     [[nodiscard]] bool keySoundsEnabled() const { return m_keySoundsEnabled; }
     void setKeySoundsEnabled(bool value);
+
+    // Shortcuts: modifiers are the macOS flag bits, a mouse button of -1 means a keyboard shortcut
     [[nodiscard]] qint64 hotkeyKeyCode() const { return m_hotkeyKeyCode; }
     void setHotkeyKeyCode(qint64 value);
     [[nodiscard]] quint64 hotkeyModifiers() const { return m_hotkeyModifiers; }
@@ -127,6 +134,8 @@ public:
     void setDictationHotkeyCharacter(const QString& value);
     [[nodiscard]] qint64 dictationHotkeyMouseButton() const { return m_dictationHotkeyMouseButton; }
     void setDictationHotkeyMouseButton(qint64 value);
+
+    // Appearance
     [[nodiscard]] double themeFontScale() const { return m_themeFontScale; }
     void setThemeFontScale(double value);
     [[nodiscard]] KeyboardTypeface keyboardTypeface() const { return m_keyboardTypeface; }
@@ -147,6 +156,8 @@ public:
     void setCustomAccentHex(quint32 value);
     [[nodiscard]] const QList<CustomPaletteSlot>& customPaletteSlots() const { return m_customPaletteSlots; }
     void setCustomPaletteSlots(const QList<CustomPaletteSlot>& value);
+
+    // Keyboard panel and puck
     [[nodiscard]] double keyboardPanelWidth() const { return m_keyboardPanelWidth; }
     void setKeyboardPanelWidth(double value);
     [[nodiscard]] double keyboardPanelHeight() const { return m_keyboardPanelHeight; }
@@ -171,6 +182,8 @@ public:
     void setSavedPuckFrameOriginX(double value);
     [[nodiscard]] double savedPuckFrameOriginY() const { return m_savedPuckFrameOriginY; }
     void setSavedPuckFrameOriginY(double value);
+
+    // Dictation
     [[nodiscard]] const QString& elevenLabsSTTLanguageCode() const { return m_elevenLabsSTTLanguageCode; }
     void setElevenLabsSTTLanguageCode(const QString& value);
     [[nodiscard]] const QString& elevenLabsSTTKeytermsRaw() const { return m_elevenLabsSTTKeytermsRaw; }
@@ -187,6 +200,8 @@ public:
     void setDictationInputDeviceUID(const QString& value);
     [[nodiscard]] DictationAudioRetention dictationAudioRetention() const { return m_dictationAudioRetention; }
     void setDictationAudioRetention(DictationAudioRetention value);
+
+    // AI polish and rewrite
     [[nodiscard]] AITonePreference aiTonePreference() const { return m_aiTonePreference; }
     void setAiTonePreference(AITonePreference value);
     [[nodiscard]] const QList<CustomRewriteTone>& customRewriteTones() const { return m_customRewriteTones; }
@@ -201,6 +216,8 @@ public:
     void setVibeToneOther(VibeTone value);
     [[nodiscard]] PolishIntensity polishIntensity() const { return m_polishIntensity; }
     void setPolishIntensity(PolishIntensity value);
+
+    // Application, privacy and emoji
     [[nodiscard]] bool keepRunningAfterQuit() const { return m_keepRunningAfterQuit; }
     void setKeepRunningAfterQuit(bool value);
     [[nodiscard]] bool sendCrashReports() const { return m_sendCrashReports; }
