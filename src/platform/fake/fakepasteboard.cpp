@@ -1,0 +1,27 @@
+#include "platform/fake/fakepasteboard.h"
+
+qint64 FakePasteboard::writeItems(const QList<PasteboardItem>& items)
+{
+    m_items = items;
+    return ++m_changeCount;
+}
+
+qint64 FakePasteboard::copyText(const QString& text, const QStringList& markerTypes)
+{
+    PasteboardItem item = PasteboardItem::fromText(text);
+    for (const QString& type : markerTypes)
+        item.setData(type, {});
+    return writeItems({item});
+}
+
+QStringList FakePasteboard::types() const
+{
+    ++m_contentReads;
+    return Pasteboard::types();
+}
+
+std::optional<QByteArray> FakePasteboard::data(const QString& type) const
+{
+    ++m_contentReads;
+    return Pasteboard::data(type);
+}
