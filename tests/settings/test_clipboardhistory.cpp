@@ -1,5 +1,6 @@
 #include "platform/fake/fakepasteboard.h"
 #include "settings/clipboardhistory.h"
+#include "settings/codeidentity.h"
 #include "support/testplatform.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,16 @@ TEST(ClipboardHistoryMenuTitle, Cases)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(ClipboardHistory::menuTitle(c.text, c.limit), c.title);
     }
+}
+
+TEST(CodeIdentity, SummaryLines)
+{
+    const QStringList lines = CodeIdentity::summary(u"com.murnavel.app"_s, u"/opt/murnavel"_s, u""_s).split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], u"Bundle ID: com.murnavel.app"_s);
+    EXPECT_EQ(lines[1], u".app path: /opt/murnavel"_s);
+    EXPECT_EQ(lines[2], u"Executable: (unknown executable)"_s);
+    EXPECT_TRUE(lines[3].startsWith(u"Note: Xcode \u201CRun\u201D uses a DerivedData .app."_s));
+    EXPECT_TRUE(CodeIdentity::summary({}, {}, {}).startsWith(u"Bundle ID: (nil)\n"_s));
+    EXPECT_TRUE(CodeIdentity::signingSummaryForDiagnostics().contains(u"\nExecutable: /"_s));
 }
