@@ -53,9 +53,12 @@ TEST(Layouts, QwertyRowsLengthsAndWidths)
 
     // Every identifier of the keyboard is unique.
     QSet<QString> seen;
-    for (const auto& row : all)
-        for (const auto& k : row)
-            EXPECT_TRUE(!seen.contains(k.id) && (seen.insert(k.id), true)) << k.id.toStdString();
+    for (const auto& row : all) {
+        for (const auto& k : row) {
+            EXPECT_FALSE(seen.contains(k.id)) << k.id.toStdString();
+            seen.insert(k.id);
+        }
+    }
 }
 
 TEST(Layouts, RepresentativeQwertyKeys)

@@ -14,14 +14,9 @@ qint64 FakePasteboard::copyText(const QString& text, const QStringList& markerTy
     return writeItems({item});
 }
 
-QStringList FakePasteboard::types() const
+QList<PasteboardItem> FakePasteboard::items() const
 {
+    // types(), data() and string() read through here.
     ++m_contentReads;
-    return Pasteboard::types();
-}
-
-std::optional<QByteArray> FakePasteboard::data(const QString& type) const
-{
-    ++m_contentReads;
-    return Pasteboard::data(type);
+    return m_items;
 }

@@ -8,7 +8,7 @@ class FakePasteboard : public Pasteboard
 {
 public:
     [[nodiscard]] qint64 changeCount() const override { return m_changeCount; }
-    [[nodiscard]] QList<PasteboardItem> items() const override { return m_items; }
+    [[nodiscard]] QList<PasteboardItem> items() const override;
     qint64 writeItems(const QList<PasteboardItem>& items) override;
 
     // One item with `text` as plain text and each of `markerTypes` with empty data.
@@ -16,9 +16,6 @@ public:
     // How often the contents were read (items, types, data or string), to check that a
     // poller reads only the change count while nothing changes.
     [[nodiscard]] int contentReads() const { return m_contentReads; }
-
-    [[nodiscard]] QStringList types() const override;
-    [[nodiscard]] std::optional<QByteArray> data(const QString& type) const override;
 
 private:
     QList<PasteboardItem> m_items;
