@@ -2,6 +2,7 @@
 
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/processenvironment.h"
+#include "platform/linux/qtpasteboard.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
 #include "platform/service.h"
@@ -12,4 +13,5 @@ void installLinuxPlatform()
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
 }
