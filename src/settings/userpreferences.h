@@ -7,6 +7,7 @@
 #include "platform/hotkeychord.h"
 #include "settings/custompaletteslot.h"
 #include "settings/keyboardlayoutid.h"
+#include "settings/keyboardlayoutprovider.h"
 #include "settings/preferenceenums.h"
 #include "settings/screenframes.h"
 #include "settings/themepreset.h"
@@ -226,6 +227,9 @@ public:
     void setRecentEmojis(const QStringList& value);
 
     // Shortcut records built from each group of four settings.
+    // The rows of the chosen letter layout, built anew on every read so a changed setting takes
+    // effect at the next one.
+    [[nodiscard]] std::unique_ptr<KeyboardLayoutProvider> activeLayout() const;
     [[nodiscard]] HotkeyChord hotkeyChord() const;
     [[nodiscard]] HotkeyChord scanSelectChord() const;
     [[nodiscard]] HotkeyChord dictationHotkeyChord() const;

@@ -185,3 +185,8 @@ QStringList UserPreferences::parseElevenLabsKeyterms(const QString& text)
     }
     return terms;
 }
+
+std::unique_ptr<KeyboardLayoutProvider> UserPreferences::activeLayout() const
+{
+    return KeyboardLayoutProvider::forLayout(keyboardLayoutID());
+}

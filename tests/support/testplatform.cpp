@@ -33,6 +33,7 @@ FakeClock& clock() { return installed<FakeClock, Clock>(); }
 FakeDefaultsStore& defaults() { return installed<FakeDefaultsStore, DefaultsStore>(); }
 FakeEnvironment& environment() { return installed<FakeEnvironment, Environment>(); }
 FakeKeychain& keychain() { return installed<FakeKeychain, Keychain>(); }
+FakePasteboard& pasteboard() { return installed<FakePasteboard, Pasteboard>(); }
 QString homePath() { return g_home; }
 QString dataPath() { return g_data; }
 
@@ -53,6 +54,7 @@ void reset()
     platform::install<Clock>(std::make_shared<FakeClock>());
     platform::install<DefaultsStore>(std::make_shared<FakeDefaultsStore>());
     platform::install<Keychain>(std::make_shared<FakeKeychain>());
+    platform::install<Pasteboard>(std::make_shared<FakePasteboard>());
 
     AppDataDirectory::resetForTesting();
     DevEnvFile::resetForTesting();

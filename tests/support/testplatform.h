@@ -4,6 +4,7 @@
 #include "platform/fake/fakedefaultsstore.h"
 #include "platform/fake/fakeenvironment.h"
 #include "platform/fake/fakekeychain.h"
+#include "platform/fake/fakepasteboard.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@ namespace testplatform {
 [[nodiscard]] FakeDefaultsStore& defaults();
 [[nodiscard]] FakeEnvironment& environment();
 [[nodiscard]] FakeKeychain& keychain();
+[[nodiscard]] FakePasteboard& pasteboard();
 
 // The per-test folders.
 [[nodiscard]] QString homePath();
