@@ -1,5 +1,6 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/secretservicekeychain.h"
@@ -12,4 +13,5 @@ void installLinuxPlatform()
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
 }
