@@ -138,6 +138,7 @@ void VocabularyStore::persistNow()
 void VocabularyStore::eraseAllData()
 {
     m_contents.typingWords.clear();
+    m_typingRanking.reset();
     Q_EMIT typingWordsChanged(m_contents.typingWords);
     m_contents.dictationWords.clear();
     Q_EMIT dictationWordsChanged(m_contents.dictationWords);
@@ -164,10 +165,12 @@ QList<ReplacementRule>& VocabularyStore::rules(VocabularyList list)
 
 void VocabularyStore::emitWordsChanged(VocabularyList list)
 {
-    if (list == VocabularyList::typing)
+    if (list == VocabularyList::typing) {
+        m_typingRanking.reset();
         Q_EMIT typingWordsChanged(m_contents.typingWords);
-    else
+    } else {
         Q_EMIT dictationWordsChanged(m_contents.dictationWords);
+    }
 }
 
 void VocabularyStore::emitRulesChanged(VocabularyList list)
@@ -362,36 +365,50 @@ QStringList VocabularyStore::completionMatches(const QString& prefix) const
     const QString lowered = prefix.toLower();
     if (lowered.isEmpty())
         return {};
-    QList<SavedWord> ordered = m_contents.typingWords;
-    QHash<QUuid, qsizetype> lengths;
-    for (const SavedWord& w : ordered)
-        lengths.insert(w.id, VocabularyText::characterCount(w.text));
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const SavedWord& a, const SavedWord& b) {
-        if (a.isStarred != b.isStarred)
-            return a.isStarred;
-        return lengths.value(a.id) < lengths.value(b.id);
-    });
-    QStringList matches;
-    for (const SavedWord& w : std::as_const(ordered)) {
+    // Filtering before the stable sort gives the same order as sorting everything first,
+    // and keeps the per-keystroke work to the few entries that match.
+    struct Match { const SavedWord* word; qsizetype length; };
+    QList<Match> matches;
+    for (const SavedWord& w : m_contents.typingWords) {
         const QString text = w.text.toLower();
         if (text.startsWith(lowered) && (text != lowered || w.text.contains(QLatin1Char(' '))))
-            matches.append(w.text);
+            matches.append({&w, VocabularyText::characterCount(w.text)});
     }
-    return matches;
+    std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        if (a.word->isStarred != b.word->isStarred)
+            return a.word->isStarred;
+        return a.length < b.length;
+    });
+    QStringList result;
+    result.reserve(matches.size());
+    for (const Match& m : std::as_const(matches))
+        result.append(m.word->text);
+    return result;
+}
+
+const QList<SavedWord>& VocabularyStore::typingRanking() const
+{
+    // Starred first, then alphabetical. Kept until the typing list changes, because the
+    // localized comparison is the costly part of a next-word query.
+    if (!m_typingRanking) {
+        QList<SavedWord> ordered = m_contents.typingWords;
+        std::stable_sort(ordered.begin(), ordered.end(), [](const SavedWord& a, const SavedWord& b) {
+            if (a.isStarred != b.isStarred)
+                return a.isStarred;
+            return VocabularyText::compareLocalized(a.text, b.text) < 0;
+        });
+        m_typingRanking = std::move(ordered);
+    }
+    return *m_typingRanking;
 }
 
 QStringList VocabularyStore::nextWordMatches(const QString& precedingWindow, const QHash<QString, double>& contextScores) const
 {
-    QList<SavedWord> ordered = m_contents.typingWords;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const SavedWord& a, const SavedWord& b) {
-        if (a.isStarred != b.isStarred)
-            return a.isStarred;
-        return VocabularyText::compareLocalized(a.text, b.text) < 0;
-    });
+    const QList<SavedWord>& ordered = typingRanking();
     const QString window = VocabularyText::trimmed(precedingWindow);
     QStringList result;
     if (window.isEmpty()) {
-        for (const SavedWord& w : std::as_const(ordered)) {
+        for (const SavedWord& w : ordered) {
             if (result.size() == 2)
                 break;
             if (w.isStarred && !w.text.contains(QLatin1Char(' ')))

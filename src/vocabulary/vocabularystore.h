@@ -125,6 +125,7 @@ Q_SIGNALS:
 private:
     void load();
     void teachSavedWordsAgain();
+    [[nodiscard]] const QList<SavedWord>& typingRanking() const;
     QList<SavedWord>& words(VocabularyList list);
     QList<ReplacementRule>& rules(VocabularyList list);
     void emitWordsChanged(VocabularyList list);
@@ -146,6 +147,7 @@ private:
     DebouncedSave m_persist;
     // The file existed but could not be decoded: it is moved aside before the first save.
     bool m_fileNeedsSettingAside = false;
+    mutable std::optional<QList<SavedWord>> m_typingRanking;
     LearnedWordsProvider m_learnedTypingProvider;
     LearnedWordsProvider m_learnedDictationProvider;
 };

@@ -74,6 +74,11 @@ TEST_F(QueriesTest, NextWordOffersPhraseContinuationsAndScoredWords)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(store.nextWordMatches(c.window, c.scores), c.expected);
     }
+    // A changed star must reach the next query.
+    for (const SavedWord& w : store.typingWords())
+        if (w.text == u"alpha"_s)
+            store.toggleStar(w.id, VocabularyList::typing);
+    EXPECT_EQ(store.nextWordMatches(QString(), {}), (QStringList{u"mike"_s, u"zulu"_s}));
 }
 
 TEST_F(QueriesTest, UserDefinedWordsComeFromEitherList)
