@@ -244,3 +244,14 @@ TEST_F(VocabularyFileTest, NormalizeTrimsAndCountsUserPerceivedCharacters)
         EXPECT_EQ(VocabularyStore::normalize(c.input), c.expected);
     }
 }
+
+TEST_F(VocabularyFileTest, SharedStoresStartAfreshAfterAReset)
+{
+    ASSERT_FALSE(VocabularyStore::shared().add(u"alpha"_s, VocabularyList::typing));
+    ASSERT_FALSE(InsertsStore::shared().add(u"btw"_s, u"by the way"_s, InsertsStore::Scope::typing));
+    EXPECT_EQ(&VocabularyStore::shared(), &VocabularyStore::shared());
+    VocabularyStore::resetSharedForTesting();
+    InsertsStore::resetSharedForTesting();
+    EXPECT_TRUE(VocabularyStore::shared().typingWords().isEmpty()) << "the edit was never saved";
+    EXPECT_TRUE(InsertsStore::shared().inserts().isEmpty());
+}

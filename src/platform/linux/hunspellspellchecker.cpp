@@ -26,14 +26,27 @@ HunspellSpellChecker::HunspellSpellChecker(const QString& directory, const QStri
 {
     if (!QFileInfo::exists(m_affPath) || !QFileInfo::exists(m_dicPath)) {
         logger.error(u"no hunspell dictionary %1 in %2", {pub(language), pub(directory)});
+        std::call_once(m_loadOnce, [] {});
         return;
     }
-    m_checker = std::make_unique<Hunspell>(QFile::encodeName(m_affPath).constData(),
-                                           QFile::encodeName(m_dicPath).constData());
     m_language = language;
+    m_preload = std::thread([this] { checker(); });
 }
 
-HunspellSpellChecker::~HunspellSpellChecker() = default;
+HunspellSpellChecker::~HunspellSpellChecker()
+{
+    if (m_preload.joinable())
+        m_preload.join();
+}
+
+Hunspell* HunspellSpellChecker::checker() const
+{
+    std::call_once(m_loadOnce, [this] {
+        m_checker = std::make_unique<Hunspell>(QFile::encodeName(m_affPath).constData(),
+                                               QFile::encodeName(m_dicPath).constData());
+    });
+    return m_checker.get();
+}
 
 QString HunspellSpellChecker::language() const
 {
@@ -42,16 +55,17 @@ QString HunspellSpellChecker::language() const
 
 bool HunspellSpellChecker::isCorrect(const QString& word) const
 {
-    if (!m_checker || word.isEmpty())
+    Hunspell* hunspell = checker();
+    if (!hunspell || word.isEmpty())
         return true;
     QMutexLocker lock(&m_checkMutex);
-    return m_checker->spell(utf8(word));
+    return hunspell->spell(utf8(word));
 }
 
 Hunspell* HunspellSpellChecker::guesser() const
 {
     // Called with m_guessMutex held.
-    if (!m_guesser && m_checker) {
+    if (!m_guesser && checker()) {
         m_guesser = std::make_unique<Hunspell>(QFile::encodeName(m_affPath).constData(),
                                                QFile::encodeName(m_dicPath).constData());
         QMutexLocker lock(&m_checkMutex);
@@ -63,7 +77,7 @@ Hunspell* HunspellSpellChecker::guesser() const
 
 QStringList HunspellSpellChecker::guesses(const QString& word) const
 {
-    if (!m_checker || word.isEmpty())
+    if (!checker() || word.isEmpty())
         return {};
     QMutexLocker lock(&m_guessMutex);
     QStringList result;
@@ -74,7 +88,7 @@ QStringList HunspellSpellChecker::guesses(const QString& word) const
 
 void HunspellSpellChecker::learnWord(const QString& word)
 {
-    if (!m_checker || word.isEmpty())
+    if (!checker() || word.isEmpty())
         return;
     // Lock order: guess before check, as in guesser().
     QMutexLocker guessLock(&m_guessMutex);
@@ -90,7 +104,7 @@ void HunspellSpellChecker::learnWord(const QString& word)
 
 void HunspellSpellChecker::unlearnWord(const QString& word)
 {
-    if (!m_checker)
+    if (!checker())
         return;
     QMutexLocker guessLock(&m_guessMutex);
     QMutexLocker lock(&m_checkMutex);

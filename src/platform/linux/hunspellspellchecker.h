@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class Hunspell;
 
@@ -13,6 +15,8 @@ class Hunspell;
 //
 // Two hunspell instances: one answers checks, the other guesses, so that a slow guess on a
 // worker thread never holds up a check on the typing road. Taught words go to both.
+// Loading a dictionary takes ~200 ms, so the checking one loads on a thread of its own from
+// construction; a call that comes earlier waits for it.
 class HunspellSpellChecker : public SpellChecker
 {
 public:
@@ -23,7 +27,7 @@ public:
                                   const QString& language = defaultLanguage.toString());
     ~HunspellSpellChecker() override;
 
-    [[nodiscard]] bool isLoaded() const { return m_checker != nullptr; }
+    [[nodiscard]] bool isLoaded() const { return checker() != nullptr; }
 
     [[nodiscard]] QString language() const override;
     [[nodiscard]] bool isCorrect(const QString& word) const override;
@@ -33,6 +37,7 @@ public:
     [[nodiscard]] bool hasLearnedWord(const QString& word) const override;
 
 private:
+    Hunspell* checker() const;
     Hunspell* guesser() const;
 
     QString m_affPath;
@@ -40,7 +45,9 @@ private:
     QString m_language;
     mutable QMutex m_checkMutex;
     mutable QMutex m_guessMutex;
-    std::unique_ptr<Hunspell> m_checker;
+    mutable std::once_flag m_loadOnce;
+    mutable std::unique_ptr<Hunspell> m_checker;    // null when the dictionary is missing
+    std::thread m_preload;
     mutable std::unique_ptr<Hunspell> m_guesser;   // loaded on the first guess
     QSet<QString> m_learned;                        // guarded by m_checkMutex
     QSet<QString> m_added;                          // learned words hunspell did not know
