@@ -57,8 +57,9 @@ TEST_F(InsertsTest, AddValidatesInOrder)
         SCOPED_TRACE(c.name);
         const auto result = store.add(c.trigger, c.expansion, c.scope);
         EXPECT_EQ(result, c.expected);
-        if (result)
+        if (result) {
             EXPECT_EQ(result->description(), c.description);
+        }
     }
     EXPECT_EQ(store.inserts().size(), 4);
     EXPECT_EQ(triggers(store.inserts(Scope::dictation)), QStringList{u"BTW"_s});

@@ -80,8 +80,9 @@ TEST_F(VocabularyFileTest, LoadsEachLayoutOrStartsEmpty)
         EXPECT_EQ(store.dictationReplacementRules().size(), c.dictationRules);
         EXPECT_TRUE(store.typingReplacementRules().isEmpty());
         EXPECT_EQ(store.didMigrateKeyterms(), c.migrated);
-        if (!store.typingWords().isEmpty())
+        if (!store.typingWords().isEmpty()) {
             EXPECT_EQ(store.typingWords().first().isStarred, c.starred);
+        }
         EXPECT_EQ(store.hasPendingSave(), c.rewritten);
     }
 }
