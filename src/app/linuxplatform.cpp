@@ -1,5 +1,6 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
@@ -14,4 +15,5 @@ void installLinuxPlatform()
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
+    platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
 }
