@@ -125,7 +125,9 @@ TEST(TranscriptionHistoryFile, WritesCompactRecordsWithoutAbsentKeys)
                                           QStringLiteral("id"), QStringLiteral("rawText")}));
     EXPECT_EQ(loaded.value(u"createdAt").toDouble(), 700000000.25);
 
-    TranscriptionHistoryStore reread; // sorts the 2001 record behind the 2023 one
+    // Sorts the 2001 record behind the 2023 one; "forever" keeps the sweep off its audio.
+    testplatform::defaults().setValue(QStringLiteral("dictationAudioRetention"), QStringLiteral("forever"));
+    TranscriptionHistoryStore reread;
     ASSERT_EQ(reread.records().size(), 2);
     EXPECT_TRUE(reread.records().at(0) == store.records().at(1));
     EXPECT_TRUE(reread.records().at(1) == store.records().at(0));
