@@ -8,14 +8,13 @@
 
 QString trimmedText(const QString& text)
 {
-    // QString::trimmed() knows only the Latin-1 spaces; the history trims every Unicode
-    // white space and line break (no-break space, line separator, ideographic space...).
+    // QString::trimmed() stops at the Latin-1 spaces; the history trims every Unicode white
+    // space and line break (no-break space, line and paragraph separators, ideographic space).
     qsizetype start = 0;
     qsizetype end = text.size();
-    auto isSpace = [](char32_t c) { return QChar::isSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; };
-    while (start < end && isSpace(text.at(start).unicode()))
+    while (start < end && text.at(start).isSpace())
         ++start;
-    while (end > start && isSpace(text.at(end - 1).unicode()))
+    while (end > start && text.at(end - 1).isSpace())
         --end;
     return text.mid(start, end - start);
 }
@@ -35,8 +34,9 @@ std::optional<QUuid> uuidFromText(const QString& text)
 
 bool TranscriptionRecord::hasAIEdits() const
 {
-    const QString raw = trimmedText(rawText);
-    return !raw.isEmpty() && raw != trimmedText(finalText);
+    // Canonically equivalent texts are the same words, whatever their normalization form.
+    const QString raw = trimmedText(rawText).normalized(QString::NormalizationForm_C);
+    return !raw.isEmpty() && raw != trimmedText(finalText).normalized(QString::NormalizationForm_C);
 }
 
 QJsonObject TranscriptionRecord::toJson() const

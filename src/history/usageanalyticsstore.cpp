@@ -15,6 +15,12 @@ double secondsBetween(const QDateTime& from, const QDateTime& to)
     return double(from.msecsTo(to)) / 1000.0;
 }
 
+// Application names compare as text: canonically equivalent spellings are one application.
+bool sameText(const QString& a, const QString& b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
 } // namespace
 
 UsageAnalyticsStore::UsageAnalyticsStore(QObject* parent) : QObject(parent), m_file(fileName.toString())
@@ -237,7 +243,7 @@ void UsageAnalyticsStore::touchSession(const QString& app, UsageSessionKind kind
         m_openSessionKeys = 0;
         m_openSessionKind = kind;
     } else if (m_openSessionApp) {
-        if (*m_openSessionApp == app) {
+        if (sameText(*m_openSessionApp, app)) {
             // A typing session becomes an ai or dictation session at its first rewrite or
             // dictation, and keeps that kind.
             if (kind != UsageSessionKind::typing && m_openSessionKind == UsageSessionKind::typing)

@@ -306,6 +306,7 @@ TEST(TranscriptionRecord, HasAIEditsOnlyWhenTheWordsDiffer)
         {"hello", "\thello  ", false},
         {"um so hello", "So hello.", true},
         {"hello", "", true},
+        {"caf\xC3\xA9", "cafe\xCC\x81", false}, // é precomposed and decomposed
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.raw);
