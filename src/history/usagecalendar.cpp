@@ -11,7 +11,17 @@ QDate localDate(const QDateTime& at)
 
 QString dayKey(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    // Every refresh formats a few hundred keys (streak walk, chart, week, month), once per
+    // keystroke; the general date formatter costs about a microsecond each, this a fraction.
+    const int year = date.year();
+    if (!date.isValid() || year < 0 || year > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    const auto digit = [](int n) { return QChar(u'0' + n); };
+    const int month = date.month();
+    const int day = date.day();
+    const QChar text[10] = {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10), u'-',
+                            digit(month / 10), digit(month % 10), u'-', digit(day / 10), digit(day % 10)};
+    return QString(text, 10);
 }
 
 QString dayKey(const QDateTime& at)

@@ -194,6 +194,14 @@ TEST(UsageFigures, HeatMapIsPositionalAndScaledByTheBusiestKey)
     EXPECT_EQ(UsageFigures::buildHeatmap({{QStringLiteral("0"), 1}})[10].frequency, 1.0);
 }
 
+TEST(UsageCalendar, DayKeysMatchTheDateFormatter)
+{
+    for (QDate d(1999, 1, 1); d < QDate(2031, 1, 1); d = d.addDays(1))
+        ASSERT_EQ(UsageCalendar::dayKey(d), d.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(UsageCalendar::dayKey(QDate(12, 3, 4)), QStringLiteral("0012-03-04"));
+    EXPECT_EQ(UsageCalendar::dayKey(local(2026, 3, 4, 23, 59).toUTC()), QStringLiteral("2026-03-04")) << "the local day";
+}
+
 TEST(UsageCalendar, DayLabelsAndPeriods)
 {
     const QDateTime wednesday = local(2026, 3, 4, 10);
