@@ -164,6 +164,9 @@ std::optional<QString> TranscriptionHistoryStore::archiveAudio(const QString& so
     const QString directory = DictationAudioArchive::audioDirectory();
     QDir().mkpath(directory);
     const QString target = QDir(directory).filePath(name);
+    // Archiving a record's own file again must not delete it before the copy.
+    if (QFileInfo(sourcePath).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target))
+        return name;
     QFile::remove(target);
     if (!QFile::copy(sourcePath, target))
         return std::nullopt;

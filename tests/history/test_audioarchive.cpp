@@ -93,6 +93,9 @@ TEST(DictationAudioArchive, ArchiveCopiesUnderTheRecordIdUnlessRetentionIsOff)
     EXPECT_EQ(store.archiveAudio(source, id), name);
     EXPECT_EQ(readFile(audioFile(*name)), QByteArray("second take")) << "archiving again replaces the file";
 
+    EXPECT_EQ(store.archiveAudio(audioFile(*name), id), name);
+    EXPECT_EQ(readFile(audioFile(*name)), QByteArray("second take")) << "its own file is not deleted first";
+
     EXPECT_FALSE(store.archiveAudio(source + QStringLiteral(".missing"), QUuid::createUuid()).has_value());
 }
 
