@@ -93,8 +93,9 @@ TEST(UsageSnapshot, DeltasCompareWithYesterdaysBucket)
         UsageAnalyticsStore store;
         EXPECT_EQ(store.todaySnapshot().keystrokesDeltaPercent, row.delta);
         EXPECT_EQ(store.todaySnapshot().aiRewritesDelta.has_value(), row.rewriteDelta);
-        if (row.rewriteDelta)
+        if (row.rewriteDelta) {
             EXPECT_EQ(*store.todaySnapshot().aiRewritesDelta, -3);
+        }
     }
 }
 

@@ -112,8 +112,9 @@ TEST(UsageFile, ReadsWholeFilesWithFallbacksForOlderOnes)
         EXPECT_EQ(d.recordPeakWPM, row.recordPeakWPM);
         EXPECT_EQ(d.lifetimeKeystrokesSaved, row.saved);
         EXPECT_EQ(d.estimatedKeystrokesSavedBase, row.savedBase);
-        if (!row.readable)
+        if (!row.readable) {
             EXPECT_TRUE(d.buckets.isEmpty() && d.sessions.isEmpty());
+        }
     }
 }
 
