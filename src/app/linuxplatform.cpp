@@ -1,7 +1,10 @@
 #include "app/linuxplatform.h"
 
 #include "platform/linux/jsondefaultsstore.h"
+#include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/processenvironment.h"
+#include "platform/linux/qtaudioinput.h"
+#include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
 #include "platform/service.h"
@@ -12,4 +15,7 @@ void installLinuxPlatform()
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());
+    platform::install<KeySoundOutput>(std::make_shared<QtKeySoundOutput>());
+    platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
 }
