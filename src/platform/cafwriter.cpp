@@ -86,7 +86,8 @@ bool CafWriter::append(const AudioBuffer& buffer)
         qToLittleEndian(s, out);
         out += 4;
     }
-    if (m_file.write(bytes) != bytes.size())
+    // Flushed per buffer, so that what was captured is on disk even if the process dies.
+    if (m_file.write(bytes) != bytes.size() || !m_file.flush())
         return false;
     m_frames += buffer.frameLength();
     return true;
