@@ -2,6 +2,7 @@
 
 #include "audio/dictationrecorder.h"
 #include "audio/systemaudiomuter.h"
+#include "platform/audiofilereader.h"
 #include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/qtaudioinput.h"
 #include "platform/linux/qtkeysoundoutput.h"
@@ -13,13 +14,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QCoreApplication>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A private PulseAudio server with one null sink, on its own socket, for the length of a test.
+// A private PulseAudio server with one null sink, and a microphone "murnavel_mic" that hears
+// what the sink plays, on its own socket, for the length of a test.
 class NullSinkServer
 {
 public:
@@ -43,6 +49,8 @@ public:
                                 QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm"),
                                 QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=no"),
                                 QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=murnavel_test"),
+                                QStringLiteral("-L"),
+                                QStringLiteral("module-remap-source master=murnavel_test.monitor source_name=murnavel_mic"),
                                 QStringLiteral("-L"),
                                 QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + m_socket});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -153,4 +161,56 @@ TEST(QtKeySoundOutput, WithoutAnOutputDeviceStartFailsPromptly)
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, QStringLiteral("no audio output device"));
     EXPECT_FALSE(output.isRunning());
+}
+
+// The real capture and click paths against the private server: clicks played on the null sink
+// are captured back from its monitor, on the capture thread, into the recording.
+TEST(QtAudioInput, RecordsFromAPulseAudioSourceOnItsOwnThread)
+{
+    NullSinkServer server;
+    QString why;
+    if (!server.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    // Qt Multimedia connects once per process, to the server named here.
+    qputenv("PULSE_SERVER", server.server().toUtf8());
+    QElapsedTimer listed;
+    listed.start();
+    while ((QMediaDevices::audioInputs().isEmpty() || QMediaDevices::audioOutputs().isEmpty())
+           && listed.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (QMediaDevices::audioInputs().isEmpty() || QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "Qt Multimedia sees no devices of the private server";
+
+    DictationRecorder recorder(std::make_shared<QtAudioInputBackend>());
+    ASSERT_FALSE(recorder.start(QStringLiteral("murnavel_mic")));
+    std::atomic<int> buffers{0};
+    std::atomic<bool> offMainThread{true};
+    const auto mainThread = std::this_thread::get_id();
+    recorder.setOnBuffer([&](const AudioBuffer& b) {
+        offMainThread = offMainThread && std::this_thread::get_id() != mainThread;
+        buffers += b.frameLength() == DictationRecorder::tapBufferFrames;
+    });
+
+    QtKeySoundOutput output;
+    ASSERT_FALSE(output.start({48000, 1}, 6));
+    output.schedule(0, audiotest::sine(48000, 1, 1000, 1.0), 1.0);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (buffers < 10 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(buffers, 3);
+    EXPECT_TRUE(offMainThread);
+    const auto url = recorder.stopAndTakeFileURL();
+    ASSERT_TRUE(url);
+    AudioFileReader reader;
+    ASSERT_TRUE(reader.open(*url));
+    EXPECT_GE(reader.frameCount(), 3 * DictationRecorder::tapBufferFrames);
+    const auto recorded = reader.readAll();
+    ASSERT_TRUE(recorded);
+    float peak = 0;
+    for (float s : recorded->samples)
+        peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.1f);   // the click came through
+    output.stop();
 }
