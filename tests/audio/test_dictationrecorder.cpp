@@ -230,16 +230,18 @@ TEST_F(DictationRecorderTest, CaptureThreadAndOwnerDoNotRace)
     std::atomic<int> levels{0};
     std::atomic<bool> done{false};
     std::atomic<int> delivered{0};
+    std::atomic<qint64> deliveredFrames{0};
+    recorder.setOnBuffer([&](const AudioBuffer& b) { deliveredFrames += b.frameLength(); });
     FakeAudioInputEngine* e = &engine(recorder);
     std::thread capture([&] {
         while (!done && e->deliver())
             ++delivered;
         delivered = 1000;
     });
-    // The owner swaps callbacks and then stops while buffers arrive on the other thread.
+    // The owner swaps the level callback while buffers arrive on the other thread.
     for (int i = 0; i < 200 || delivered < 20; ++i) {
         recorder.setOnLevel([&](float) { ++levels; });
-        recorder.setOnBuffer(i % 2 ? DictationRecorder::BufferCallback([](const AudioBuffer&) {}) : nullptr);
+        recorder.setOnLevel(nullptr);
     }
     done = true;
     capture.join();
@@ -247,7 +249,7 @@ TEST_F(DictationRecorderTest, CaptureThreadAndOwnerDoNotRace)
     ASSERT_TRUE(url);
     AudioFileReader reader;
     ASSERT_TRUE(reader.open(*url));
-    EXPECT_EQ(reader.frameCount() % 4096, 0);   // whole buffers only
+    EXPECT_EQ(reader.frameCount(), deliveredFrames.load());   // every buffer, whole, in the file
 }
 
 TEST_F(DictationRecorderTest, PlaysAWavFileAsTheMicrophoneInRealTimePace)
