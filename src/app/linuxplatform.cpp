@@ -2,8 +2,11 @@
 
 #include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/jsondefaultsstore.h"
+#include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
+#include "platform/linux/qtaudioinput.h"
+#include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
 #include "platform/service.h"
@@ -16,4 +19,7 @@ void installLinuxPlatform()
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
+    platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());
+    platform::install<KeySoundOutput>(std::make_shared<QtKeySoundOutput>());
+    platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
 }
