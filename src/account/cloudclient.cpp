@@ -152,15 +152,16 @@ QCoro::Task<CloudRawReply> CloudClient::roundTrip(const Request& request, const 
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // Errors below 200 are the connection's (refused, time-out, cancelled, proxy); protocol
-    // errors (3xx codes) mean no usable answer either. Content and server errors are only
-    // Qt's reading of an HTTP status, which the caller receives as such.
-    const bool transportFailure = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
-    if (transportFailure)
+    // Errors below 200 are the connection's (refused, time-out, cancelled, cut short, proxy):
+    // no usable answer. Any other error is only Qt's reading of an HTTP status (it calls a 400
+    // a protocol error), and the caller receives the status as such.
+    if (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         throw CloudClientError::transport(error, reply->errorString());
-    if (!status.isValid())
+    if (!status.isValid()) {
+        if (error != QNetworkReply::NoError)
+            throw CloudClientError::transport(error, reply->errorString());
         throw CloudClientError::notHTTP();
+    }
     co_return CloudRawReply{reply->readAll(), status.toInt()};
 }
 

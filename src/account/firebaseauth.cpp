@@ -71,12 +71,14 @@ AuthTransport FirebaseAuthREST::urlSessionTransport()
         co_await qCoro(reply).waitForFinished();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const auto error = reply->error();
-        const bool connectionFailed = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-            || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
-        if (connectionFailed)
+        // Below 200: the connection failed. Other errors are Qt's names for HTTP statuses.
+        if (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
             throw FirebaseAuthError::transport(reply->errorString());
-        if (!status.isValid())
+        if (!status.isValid()) {
+            if (error != QNetworkReply::NoError)
+                throw FirebaseAuthError::transport(reply->errorString());
             throw FirebaseAuthError::badResponse();
+        }
         co_return TransportReply{reply->readAll(), status.toInt()};
     };
 }

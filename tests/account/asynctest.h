@@ -4,9 +4,18 @@
 
 #include <QCoroTask>
 
+#include <QString>
+
 #include <exception>
+#include <ostream>
 #include <memory>
 #include <optional>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The end of a coroutine run from a test: its value or what it threw.
 template <class T>

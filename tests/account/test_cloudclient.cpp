@@ -110,6 +110,7 @@ TEST_F(CloudClientTest, UnauthorizedRule)
         {"401 then 200", QStringLiteral("old"), QStringLiteral("new"), {401, 200}, 2, 1, 0, 200},
         {"401 twice", QStringLiteral("old"), QStringLiteral("new"), {401, 401}, 2, 1, 1, 401},
         {"401 then 500", QStringLiteral("old"), QStringLiteral("new"), {401, 500}, 2, 1, 0, 500},
+        {"400", QStringLiteral("old"), QStringLiteral("new"), {400}, 1, 0, 0, 400},
         {"403", QStringLiteral("old"), QStringLiteral("new"), {403}, 1, 0, 0, 403},
         {"429", QStringLiteral("old"), QStringLiteral("new"), {429}, 1, 0, 0, 429},
         {"500", QStringLiteral("old"), QStringLiteral("new"), {500}, 1, 0, 0, 500},
