@@ -186,7 +186,8 @@ QCoro::Task<CloudRawReply> CloudClient::capped(Request request, Seconds cap)
     [](CloudClient* self, Request request, std::shared_ptr<CallGuard> guard,
        ResumeOnce<CloudRawReply> outcome) -> QCoro::Task<> {
         try {
-            outcome.resume(co_await self->perform(std::move(request), guard));
+            CloudRawReply reply = co_await self->perform(std::move(request), guard);
+            outcome.resume(std::move(reply));
         } catch (...) {
             outcome.resumeWithError(std::current_exception());
         }

@@ -177,7 +177,8 @@ QCoro::Task<void> FirebaseAuthREST::sendSignInLink(QString email)
 QCoro::Task<FirebaseTokens> FirebaseAuthREST::signInWithEmailLink(QString email, QString oobCode)
 {
     const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("oobCode"), oobCode}};
-    co_return identityToolkitTokens(co_await postJSON(QStringLiteral("accounts:signInWithEmailLink"), body));
+    const QJsonObject answer = co_await postJSON(QStringLiteral("accounts:signInWithEmailLink"), body);
+    co_return identityToolkitTokens(answer);
 }
 
 QCoro::Task<FirebaseTokens> FirebaseAuthREST::refresh(QString refreshToken)

@@ -120,8 +120,11 @@ QCoro::Task<ProviderCredential> GoogleSignInProvider::signIn()
         m_callback.resumeWithError(SignInError::couldNotStart());
 
     const QUrl callback = co_await m_callback;
-    m_session.reset();
+    // The listener may be inside its own socket's signal (the callback resumed us from there).
+    m_session.release()->deleteLater();
     GoogleOAuth::Exchange exchange{GoogleOAuth::code(callback, state), *verifier, m_config.clientID,
                                    m_config.clientSecret, redirectURI, m_config.tokenBase};
-    co_return ProviderCredential{co_await GoogleOAuth::exchange(std::move(exchange), m_config.transport), std::nullopt};
+    // Not inside the braces below: g++ 12 frees temporaries of an initializer across co_await.
+    const QString idToken = co_await GoogleOAuth::exchange(std::move(exchange), m_config.transport);
+    co_return ProviderCredential{idToken, std::nullopt};
 }
