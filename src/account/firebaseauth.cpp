@@ -97,7 +97,10 @@ QByteArray FirebaseAuthREST::formEncoded(const QList<QPair<QString, QString>>& i
 QCoro::Task<QJsonObject> FirebaseAuthREST::postJSON(QString method, QJsonObject body)
 {
     QUrl url = m_endpoints.identityToolkit;
-    url.setPath(url.path() + method);
+    QString path = url.path();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    url.setPath(path + method);
     url.setQuery(QUrlQuery{{QStringLiteral("key"), m_apiKey}});
     co_return co_await send(makeRequest(url, "application/json"), QJsonDocument(body).toJson(QJsonDocument::Compact));
 }

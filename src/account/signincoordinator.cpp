@@ -77,13 +77,11 @@ std::optional<QString> SignInCoordinator::message(std::exception_ptr error, cons
     }
 }
 
-QCoro::Task<> SignInCoordinator::run(std::optional<SignInFunnel::Step> cancelled,
-                                     std::function<QCoro::Task<>()> work)
+QCoro::Task<> SignInCoordinator::run(std::optional<SignInFunnel::Step> cancelled, QCoro::Task<> work)
 {
-    setPhase(Phase::working());
     std::exception_ptr failure;
     try {
-        co_await work();
+        co_await work;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -112,24 +110,42 @@ QCoro::Task<> SignInCoordinator::completeIdp(QString providerID, ProviderCredent
                                                    : SignInFunnel::Step::signedInApple);
 }
 
+QCoro::Task<> SignInCoordinator::providerWork(std::shared_ptr<SignInProvider> provider, QString providerID)
+{
+    ProviderCredential credential = co_await provider->signIn();
+    if (providerID == googleProviderID)
+        credential.rawNonce.reset();
+    co_await completeIdp(providerID, std::move(credential));
+}
+
+QCoro::Task<> SignInCoordinator::sendLinkWork(QString email)
+{
+    co_await m_api->sendSignInLink(email);
+    m_defaults.setValue(pendingEmailKey.toString(), email);
+    m_funnel.record(SignInFunnel::Step::emailLinkSent);
+    setPhase(Phase::emailSent(email));
+}
+
+QCoro::Task<> SignInCoordinator::linkWork(QString email, QString code)
+{
+    const FirebaseTokens tokens = co_await m_api->signInWithEmailLink(email, code);
+    m_defaults.remove(pendingEmailKey.toString());
+    m_session.complete(tokens);
+    m_funnel.record(SignInFunnel::Step::signedInEmail);
+}
+
+// Each flow shows `working` before its work starts (tasks start running when made).
 QCoro::Task<> SignInCoordinator::signInWithApple()
 {
-    co_await run(std::nullopt, [this]() -> QCoro::Task<> {
-        const std::unique_ptr<SignInProvider> provider = m_apple();
-        ProviderCredential credential = co_await provider->signIn();
-        co_await completeIdp(appleProviderID.toString(), std::move(credential));
-    });
+    setPhase(Phase::working());
+    co_await run(std::nullopt, providerWork(m_apple(), appleProviderID.toString()));
 }
 
 QCoro::Task<> SignInCoordinator::signInWithGoogle()
 {
     m_funnel.record(SignInFunnel::Step::googleStarted);
-    co_await run(SignInFunnel::Step::googleCancelled, [this]() -> QCoro::Task<> {
-        const std::unique_ptr<SignInProvider> provider = m_google();
-        ProviderCredential credential = co_await provider->signIn();
-        credential.rawNonce.reset();
-        co_await completeIdp(googleProviderID.toString(), std::move(credential));
-    });
+    setPhase(Phase::working());
+    co_await run(SignInFunnel::Step::googleCancelled, providerWork(m_google(), googleProviderID.toString()));
 }
 
 QCoro::Task<> SignInCoordinator::sendEmailLink(QString address)
@@ -139,12 +155,8 @@ QCoro::Task<> SignInCoordinator::sendEmailLink(QString address)
         setPhase(Phase::failed(QStringLiteral("Enter a valid email address.")));
         co_return;
     }
-    co_await run(std::nullopt, [this, email]() -> QCoro::Task<> {
-        co_await m_api->sendSignInLink(email);
-        m_defaults.setValue(pendingEmailKey.toString(), email);
-        m_funnel.record(SignInFunnel::Step::emailLinkSent);
-        setPhase(Phase::emailSent(email));
-    });
+    setPhase(Phase::working());
+    co_await run(std::nullopt, sendLinkWork(email));
 }
 
 QCoro::Task<bool> SignInCoordinator::handle(QUrl url)
@@ -164,11 +176,7 @@ QCoro::Task<bool> SignInCoordinator::handle(QUrl url)
         setPhase(Phase::failed(QStringLiteral("Enter your email again, then open the new link on this Mac.")));
         co_return true;
     }
-    co_await run(std::nullopt, [this, email = *pending, code = *code]() -> QCoro::Task<> {
-        const FirebaseTokens tokens = co_await m_api->signInWithEmailLink(email, code);
-        m_defaults.remove(pendingEmailKey.toString());
-        m_session.complete(tokens);
-        m_funnel.record(SignInFunnel::Step::signedInEmail);
-    });
+    setPhase(Phase::working());
+    co_await run(std::nullopt, linkWork(*pending, *code));
     co_return true;
 }

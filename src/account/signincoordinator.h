@@ -70,7 +70,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> completeIdp(QString providerID, ProviderCredential credential);
-    QCoro::Task<> run(std::optional<SignInFunnel::Step> cancelled, std::function<QCoro::Task<>()> work);
+    // Ends an attempt whose work is already running: success leaves `working` for idle,
+    // a failure becomes a message (or idle when cancelled) and one funnel step.
+    QCoro::Task<> run(std::optional<SignInFunnel::Step> cancelled, QCoro::Task<> work);
+    QCoro::Task<> providerWork(std::shared_ptr<SignInProvider> provider, QString providerID);
+    QCoro::Task<> sendLinkWork(QString email);
+    QCoro::Task<> linkWork(QString email, QString code);
 
     std::shared_ptr<FirebaseAuthAPI> m_api;
     AuthSession& m_session;
