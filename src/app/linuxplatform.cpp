@@ -1,5 +1,7 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/desktopurlopener.h"
+#include "platform/linux/getrandomsource.h"
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/secretservicekeychain.h"
@@ -12,4 +14,6 @@ void installLinuxPlatform()
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
+    platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
 }
