@@ -15,6 +15,14 @@
 
 namespace {
 
+// The real post, counting the posts that have come back.
+QCoro::Task<bool> countedPost(QString raw, std::shared_ptr<int> finished)
+{
+    const bool accepted = co_await SignInFunnel::post(std::move(raw));
+    ++*finished;
+    co_return accepted;
+}
+
 class FunnelTest : public testing::Test
 {
 protected:
@@ -33,7 +41,8 @@ protected:
 
     LoopbackServer proxy;
     // The real posting path: the shared cloud client, signed out.
-    SignInFunnel funnel{testplatform::defaults()};
+    std::shared_ptr<int> finished = std::make_shared<int>(0);
+    SignInFunnel funnel{testplatform::defaults(), [counter = finished](QString raw) { return countedPost(std::move(raw), counter); }};
 };
 
 TEST_F(FunnelTest, PostsEachStepOnceUntilAccepted)
@@ -64,16 +73,15 @@ TEST_F(FunnelTest, RefusedOrFailedPostsAreTriedAgainOnTheNextRecord)
     for (const int status : {500, 404}) {
         SCOPED_TRACE(status);
         proxy.answerAll(status, "{}");
-        const int before = proxy.count();
+        const int before = *finished;
         funnel.record(SignInFunnel::Step::gateShown);
-        ASSERT_TRUE(spinUntil([&] { return proxy.count() == before + 1; }));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        ASSERT_TRUE(spinUntil([&] { return *finished == before + 1; }));
         EXPECT_TRUE(acknowledged().isEmpty());
     }
     proxy.answerAll(200, "{}");
     funnel.record(SignInFunnel::Step::gateShown);
     ASSERT_TRUE(spinUntil([&] { return acknowledged() == QStringList{QStringLiteral("gate_shown")}; }));
+    EXPECT_EQ(proxy.count(), 3);
     EXPECT_EQ(body(0).value(QStringLiteral("version")).toString(), QString());   // no version: empty text
 }
 
