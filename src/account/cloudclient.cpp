@@ -2,6 +2,7 @@
 
 #include "account/authsession.h"
 #include "account/cloudrequestauth.h"
+#include "account/laterdeleter.h"
 #include "account/networksession.h"
 #include "account/resumeonce.h"
 #include "platform/clock.h"
@@ -171,7 +172,8 @@ QCoro::Task<CloudRawReply> CloudClient::capped(Request request, Seconds cap)
     ResumeOnce<CloudRawReply> outcome;
 
     // The sleeper: the clock's timer, so tests move time by hand.
-    std::unique_ptr<Timer> sleeper = platform::service<Clock>().createTimer();
+    // Released later: the call ends inside this timer's own signal when the cap wins.
+    std::unique_ptr<Timer, LaterDeleter> sleeper(platform::service<Clock>().createTimer().release());
     sleeper->setSingleShot(true);
     QObject::connect(sleeper.get(), &Timer::timeout, [guard, outcome]() mutable {
         guard->cutOff = true;

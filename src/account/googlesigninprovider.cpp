@@ -3,8 +3,10 @@
 #include "account/accountsettings.h"
 #include "account/cloudconfig.h"
 #include "account/googleoauth.h"
+#include "account/laterdeleter.h"
 #include "account/pkce.h"
 #include "account/signinerror.h"
+#include "platform/clock.h"
 #include "platform/service.h"
 #include "platform/urlopener.h"
 
@@ -118,6 +120,14 @@ QCoro::Task<ProviderCredential> GoogleSignInProvider::signIn()
     })));
     if (!platform::service<UrlOpener>().open(authorization))
         m_callback.resumeWithError(SignInError::couldNotStart());
+
+    // Released later: the attempt may end inside this timer's own signal.
+    const std::unique_ptr<Timer, LaterDeleter> limit(platform::service<Clock>().createTimer().release());
+    limit->setSingleShot(true);
+    QObject::connect(limit.get(), &Timer::timeout, [callback = m_callback]() mutable {
+        callback.resumeWithError(SignInError::cancelled());
+    });
+    limit->start(browserWaitLimit);
 
     const QUrl callback = co_await m_callback;
     // The listener may be inside its own socket's signal (the callback resumed us from there).

@@ -6,6 +6,7 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class LoopbackRedirectReceiver;
@@ -24,6 +25,10 @@ public:
         QUrl tokenBase;           // "/token" is appended
         AuthTransport transport = FirebaseAuthREST::urlSessionTransport();
     };
+
+    // A browser window closed by the user sends nothing back; after this long the attempt
+    // counts as cancelled, as a closed sign-in window does.
+    static constexpr std::chrono::minutes browserWaitLimit{10};
 
     explicit GoogleSignInProvider(Config config);
     ~GoogleSignInProvider() override;

@@ -215,6 +215,18 @@ TEST_F(ProvidersTest, GoogleSignInFailures)
         EXPECT_EQ(settle(provider.signIn()).errorAs<SignInError>(), SignInError::stateMismatch());
     }
     {
+        SCOPED_TRACE("browser closed without an answer");
+        opener->onOpen = nullptr;
+        GoogleSignInProvider provider(config);
+        auto attempt = start(provider.signIn());
+        testplatform::clock().advance(GoogleSignInProvider::browserWaitLimit - std::chrono::seconds(1));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(attempt->done);
+        testplatform::clock().advance(std::chrono::seconds(1));
+        ASSERT_TRUE(attempt->done);
+        EXPECT_EQ(attempt->errorAs<SignInError>(), SignInError::cancelled());
+    }
+    {
         SCOPED_TRACE("secure random failed");
         random->setFailing(true);
         const qsizetype opened = opener->opened().size();
