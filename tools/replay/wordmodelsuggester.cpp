@@ -17,8 +17,15 @@ WordModelSuggester::WordModelSuggester()
     std::sort(m_byWord.begin(), m_byWord.end());
 }
 
-QList<QPair<qint64, QString>> WordModelSuggester::frequentWithPrefix(const QString& prefix, int count) const
+const QList<QPair<qint64, QString>>& WordModelSuggester::frequentWithPrefix(const QString& prefix, int count)
 {
+    if (count != m_cachedCount) {
+        m_frequentByPrefix.clear();
+        m_cachedCount = count;
+    }
+    const auto cached = m_frequentByPrefix.constFind(prefix);
+    if (cached != m_frequentByPrefix.cend())
+        return *cached;
     QList<QPair<qint64, QString>> frequent;
     auto first = std::lower_bound(m_byWord.cbegin(), m_byWord.cend(), qMakePair(prefix, qint64(-1)));
     for (auto it = first; it != m_byWord.cend() && it->first.startsWith(prefix); ++it)
@@ -26,7 +33,7 @@ QList<QPair<qint64, QString>> WordModelSuggester::frequentWithPrefix(const QStri
     const qsizetype keep = std::min<qsizetype>(frequent.size(), count);
     std::partial_sort(frequent.begin(), frequent.begin() + keep, frequent.end());
     frequent.resize(keep);
-    return frequent;
+    return *m_frequentByPrefix.insert(prefix, frequent);
 }
 
 QStringList WordModelSuggester::suggest(const QString& typed, int count)

@@ -2,6 +2,7 @@
 
 #include "replay.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 
@@ -16,7 +17,11 @@ public:
     [[nodiscard]] QStringList suggest(const QString& typed, int count) override;
 
 private:
-    [[nodiscard]] QList<QPair<qint64, QString>> frequentWithPrefix(const QString& prefix, int count) const;
+    // The most frequent seed words of a prefix, remembered per prefix.
+    [[nodiscard]] const QList<QPair<qint64, QString>>& frequentWithPrefix(const QString& prefix, int count);
+
+    QHash<QString, QList<QPair<qint64, QString>>> m_frequentByPrefix;
+    int m_cachedCount = 0;
 
     double m_frequencyWeight = 0.3;
     // Seed words sorted alphabetically with their ranks, for prefix lookups.

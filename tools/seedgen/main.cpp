@@ -25,12 +25,14 @@ using Contexts = QHash<QString, Counts>;
 
 struct Limits
 {
-    qsizetype unigrams = 20000;
+    qsizetype unigrams = 40000;
     qsizetype bigramContexts = 10000;
     qsizetype bigramNextWords = 100;
     qsizetype trigramContexts = 15000;
     qsizetype trigramNextWords = 12;
     qint64 minCount = 2;
+    // Words seen once still belong in the word list: completing a rare word saves the most keys.
+    qint64 unigramMinCount = 1;
 };
 
 bool hasLetter(const QString& token)
@@ -97,7 +99,7 @@ struct Model
 
 QJsonObject build(const Model& model, const Limits& limits)
 {
-    const QStringList unigrams = topWords(model.unigrams, limits.minCount, limits.unigrams);
+    const QStringList unigrams = topWords(model.unigrams, limits.unigramMinCount, limits.unigrams);
 
     // Bigram contexts: the most frequent context words, each with its best next words.
     QList<QPair<QString, qint64>> contexts;
@@ -183,13 +185,14 @@ int main(int argc, char** argv)
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The resource to write."), QStringLiteral("file"));
     const QCommandLineOption trainingText(QStringLiteral("write-training-text"), QStringLiteral("Also write the training sentences as plain text."), QStringLiteral("file"));
     const QCommandLineOption heldOutText(QStringLiteral("write-held-out-text"), QStringLiteral("Also write the held-out sentences as plain text."), QStringLiteral("file"));
-    const QCommandLineOption unigrams(QStringLiteral("unigrams"), QStringLiteral("Words in the frequency list."), QStringLiteral("n"), QStringLiteral("20000"));
+    const QCommandLineOption unigrams(QStringLiteral("unigrams"), QStringLiteral("Words in the frequency list."), QStringLiteral("n"), QStringLiteral("40000"));
     const QCommandLineOption bigramContexts(QStringLiteral("bigram-contexts"), QStringLiteral("Bigram contexts."), QStringLiteral("n"), QStringLiteral("10000"));
     const QCommandLineOption trigramContexts(QStringLiteral("trigram-contexts"), QStringLiteral("Trigram contexts."), QStringLiteral("n"), QStringLiteral("15000"));
     const QCommandLineOption bigramNext(QStringLiteral("bigram-next-words"), QStringLiteral("Next words per bigram context."), QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption trigramNext(QStringLiteral("trigram-next-words"), QStringLiteral("Next words per trigram context."), QStringLiteral("n"), QStringLiteral("12"));
     const QCommandLineOption minCount(QStringLiteral("min-count"), QStringLiteral("Least count of a kept word or pair."), QStringLiteral("n"), QStringLiteral("2"));
-    parser.addOptions({minCount});
+    const QCommandLineOption unigramMinCount(QStringLiteral("unigram-min-count"), QStringLiteral("Least count of a listed word."), QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions({minCount, unigramMinCount});
     parser.addOptions({brown, categories, holdOut, text, out, trainingText, heldOutText, unigrams, bigramContexts,
         trigramContexts, bigramNext, trigramNext});
     parser.process(app);
@@ -222,6 +225,7 @@ int main(int argc, char** argv)
     limits.bigramContexts = parser.value(bigramContexts).toLongLong();
     limits.trigramContexts = parser.value(trigramContexts).toLongLong();
     limits.minCount = parser.value(minCount).toLongLong();
+    limits.unigramMinCount = parser.value(unigramMinCount).toLongLong();
     limits.bigramNextWords = parser.value(bigramNext).toLongLong();
     limits.trigramNextWords = parser.value(trigramNext).toLongLong();
     const QJsonObject root = build(model, limits);
