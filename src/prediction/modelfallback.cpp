@@ -388,13 +388,18 @@ void ModelFallback::setSeedResourcePath(const QString& path)
     g_seedPath = path;
 }
 
-NgramSeeds ModelFallback::loadBundledNgramSeeds()
+static NgramSeeds loadSeedsFrom(const QString& path)
 {
     registerSeedResource();
-    QFile file(g_seedPath);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return NgramSeeds::fromDeflate(file.readAll()).value_or(NgramSeeds{});
+}
+
+NgramSeeds ModelFallback::loadBundledNgramSeeds()
+{
+    return loadSeedsFrom(g_seedPath);
 }
 
 void ModelFallback::warmBundledSeeds()
@@ -403,8 +408,8 @@ void ModelFallback::warmBundledSeeds()
         return;
     registerSeedResource();
     const quint64 startedIn = g_generation;
-    QThreadPool::globalInstance()->start([startedIn] {
-        auto seeds = std::make_shared<const NgramSeeds>(loadBundledNgramSeeds());
+    QThreadPool::globalInstance()->start([startedIn, path = g_seedPath] {
+        auto seeds = std::make_shared<const NgramSeeds>(loadSeedsFrom(path));
         QMetaObject::invokeMethod(QCoreApplication::instance(), [startedIn, seeds] {
             if (startedIn != g_generation || state().cachedBundleNgrams)
                 return; // a reader loaded them meanwhile, or the model was reset

@@ -64,7 +64,7 @@ public:
     // Starts loading the seeds on a pool thread; the main thread adopts them unless a reader
     // loaded them first. Returns at once.
     static void warmBundledSeeds();
-    // Reads and builds the seeds; the empty seeds on any failure. Safe on any thread.
+    // Reads and builds the seeds; the empty seeds on any failure.
     [[nodiscard]] static NgramSeeds loadBundledNgramSeeds();
     // The seed access rule: the cached seeds, loading them synchronously when not yet there.
     [[nodiscard]] static const NgramSeeds& bundleNgrams();
