@@ -60,6 +60,8 @@ QList<Token> tokenizeWithRanges(const QString& text);
 
 // Adds `amount` to `next` after `context`, cutting the map to its best 16 past 32 entries.
 void countNextWord(NgramStore& store, const QString& context, const QString& next, qint64 amount);
+// Keeps casing and votes only for the words still counted.
+void keepOnlyWordsOf(const WordCounts& words);
 // Applies the unigram cap and keeps casing and votes only for the words that remain.
 void applyUnigramCap();
 
