@@ -179,3 +179,22 @@ TEST_F(ModelFallbackTest, NothingIsLearnedWhileLearningIsOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModelFallbackTokenize, WordTokensInTextOrderWithTheirCase)
+{
+    const std::pair<const char*, QStringList> cases[] = {
+        {"I can't go, it's late!", {s("I"), s("can't"), s("go"), s("it's"), s("late")}},
+        {"l\u2019\u00E9t\u00E9 \U0001F600 ok", {s("l\u2019\u00E9t\u00E9"), s("ok")}},
+        {"e-mail bob@example.com", {s("e"), s("mail"), s("bob"), s("example"), s("com")}},
+        {"  ...  ", {}},
+        {"room 101", {s("room"), s("101")}},
+    };
+    for (const auto& [text, tokens] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ModelFallback::tokenize(s(text)), tokens);
+    }
+}
+
+} // namespace
