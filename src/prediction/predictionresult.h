@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/learnedwordsummary.h"
+
 #include <QStringList>
 
 // The ordered words of a prediction, at most 12.
@@ -12,10 +14,3 @@ struct PredictionResult
     friend bool operator==(const PredictionResult&, const PredictionResult&) = default;
 };
 
-// One row of the learned-words summary.
-struct LearnedWordSummary
-{
-    QString word;
-    qint64 score = 0;
-    friend bool operator==(const LearnedWordSummary&, const LearnedWordSummary&) = default;
-};
