@@ -47,7 +47,7 @@ public:
     static constexpr double defaultPaintDeadlineSeconds = 0.04;
     static constexpr qsizetype systemAnswerMemoSize = 8;
     // U+0000 "force-refresh-" <UUID>: no real window equals it.
-    static inline const QString forcedRefreshMarkerPrefix = QStringLiteral("\u0000force-refresh-");
+    [[nodiscard]] static QString forcedRefreshMarkerPrefix();
 
     // A null provider asks SystemCandidateSource::candidates().
     explicit PredictionEngine(UserPreferences& preferences, SystemCandidateProvider systemCandidates = {},
