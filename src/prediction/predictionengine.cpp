@@ -14,7 +14,11 @@
 #include "platform/spellchecker.h"
 #include "settings/userpreferences.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace {
@@ -185,14 +189,15 @@ void PredictionEngine::refresh(const TypingContext& context, const PredictionCom
         && m_lastIsMidWord == completion)
         return;
 
-    QList<SpellCorrectionService::Candidate> chips;
+    // Correction chips: cleared now; a misspelled partial word gets its chips when the
+    // checker's guesses arrive from a worker thread (hunspell needs ~15 ms a word).
+    ++m_correctionGeneration;
+    publishSpellCorrections({});
     if (completion) {
-        const QString settled = spellPrefix.trimmed().toLower();
-        if (ModelFallback::unigramCasingVotes().value(settled, 0) <= 0)
-            chips = SpellCorrectionService::selectChips(
-                SpellCorrectionService::corrections(spellPrefix, QString(), 3));
+        const QString trimmed = spellPrefix.trimmed();
+        if (ModelFallback::unigramCasingVotes().value(trimmed.toLower(), 0) <= 0)
+            requestCorrections(trimmed, window);
     }
-    publishSpellCorrections(chips);
 
     const QString typedPartial = completion ? spellPrefix : QString();
     if (const auto hit = m_cache.lookup(key)) {
@@ -234,6 +239,26 @@ void PredictionEngine::refresh(const TypingContext& context, const PredictionCom
         scheduleFoundationNextWordMerge(TypingContext::snapToSentenceStart(window), window);
 }
 
+void PredictionEngine::requestCorrections(const QString& word, const QString& window)
+{
+    if (!SpellCorrectionService::isCorrectableToken(word) || !platform::isInstalled<SpellChecker>()
+        || !platform::service<SpellChecker>().firstMisspelling(word, 0))
+        return;
+    const qint64 generation = m_correctionGeneration;
+    QPointer<PredictionEngine> self(this);
+    QThreadPool::globalInstance()->start([self, generation, word, window] {
+        const auto chips = SpellCorrectionService::selectChips(SpellCorrectionService::corrections(word, QString(), 3));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, window, chips] {
+                if (!self || self->m_correctionGeneration != generation || self->m_contextTail != window || chips.isEmpty())
+                    return;
+                self->publishSpellCorrections(chips);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void PredictionEngine::speculateNextWordAfterSuggestionAccept(const QString& localTypingTail,
                                                               const PredictionCompositionSnapshot& composition)
 {
@@ -254,6 +279,7 @@ void PredictionEngine::speculateNextWordAfterSuggestionAccept(const QString& loc
     publishPartialWordLength(built.partialWordLen);
     publishLastIsMidWord(false);
     publishContextTail(window);
+    ++m_correctionGeneration;
     publishSpellCorrections({});
     present(built.result.words, window, QString(), composition.hasPendingSpace);
     if (m_preferences.foundationNextWordEnrichmentEnabled())

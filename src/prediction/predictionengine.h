@@ -26,8 +26,9 @@ class UserPreferences;
 // Published state: result(), lastIsMidWord(), partialWordLength(), contextTail() and
 // spellCorrections(). Every assignment emits willChange() first and then the property's
 // xChanged(value) (also when the value is equal, unless a step compares first, as the word
-// list's paint does). Correction chips, context and mode flags change synchronously inside
-// refresh(); the word list changes when the system candidates answer or the paint deadline
+// list's paint does). Context and mode flags change synchronously inside refresh(); correction
+// chips are cleared there and arrive when the spell checker's guesses come back from a worker
+// thread (for the window still shown); the word list changes when the system candidates answer or the paint deadline
 // passes (at most paintDeadline later), or at once when a remembered answer exists.
 class PredictionEngine : public QObject
 {
@@ -140,6 +141,7 @@ private:
     void finishPresentation(qint64 seq, const QString& window, const QString& key, const QStringList& local,
                             const QString& typedPartial, bool answered, const QStringList& words);
 
+    void requestCorrections(const QString& word, const QString& window);
     void scheduleFoundationNextWordMerge(const QString& precedingWindow, const QString& capturedTail);
     void cancelFoundationMerge();
 
@@ -169,4 +171,5 @@ private:
     qint64 m_deadlineMissCount = 0;
     QString m_lastLearnedTailKey;
     qint64 m_foundationGeneration = 0;
+    qint64 m_correctionGeneration = 0;
 };

@@ -9,6 +9,7 @@
 #include "vocabulary/vocabularystore.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <memory>
 #include <ostream>
@@ -69,6 +70,15 @@ protected:
     {
         testplatform::clock().advance(std::chrono::milliseconds(ms));
         drain();
+    }
+    // Waits for work that comes back from a worker thread, at most 5 s.
+    template <class Condition>
+    static void waitFor(Condition condition)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(condition());
     }
     void refreshAtEnd(const QString& text, PredictionCompositionSnapshot composition = {})
     {

@@ -3,6 +3,9 @@
 #include "prediction/modelfallback.h"
 #include "prediction/suggestionfusion.h"
 
+#include <QDeadlineTimer>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +170,8 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
     FakeSpellChecker& checker = testplatform::spellChecker();
     checker.setGuesses(s("Thsi"), {s("this"), s("thus"), s("Thai"), s("this")});
     refreshAtEnd(s("Thsi"));
+    EXPECT_TRUE(engine->spellCorrections().isEmpty()) << "guesses come from a worker thread";
+    waitFor([&] { return !engine->spellCorrections().isEmpty(); });
     using Candidate = SpellCorrectionService::Candidate;
     EXPECT_EQ(engine->spellCorrections(),
               (QList<Candidate>{{s("Thsi"), s("This"), 1}, {s("Thsi"), s("Thai"), 1}}));
@@ -176,7 +181,21 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
 
     testplatform::defaults().setValue(ModelFallback::unigramCasingVotesKey, QByteArray(R"({"thsi": 2})"));
     ModelFallback::resetForTesting();
+    const int guesses = checker.guessCount();
     refreshAtEnd(s("Thsi"));
+    QThreadPool::globalInstance()->waitForDone();
+    drain();
+    EXPECT_TRUE(engine->spellCorrections().isEmpty());
+    EXPECT_EQ(checker.guessCount(), guesses);
+}
+
+TEST_F(PredictionEngineTest, LateCorrectionsForAWindowLeftBehindAreDropped)
+{
+    testplatform::spellChecker().setGuesses(s("Thsi"), {s("this")});
+    refreshAtEnd(s("Thsi"));
+    refreshAtEnd(s("meet "));
+    QThreadPool::globalInstance()->waitForDone();
+    drain();
     EXPECT_TRUE(engine->spellCorrections().isEmpty());
 }
 
