@@ -239,6 +239,16 @@ void PredictionEngine::refresh(const TypingContext& context, const PredictionCom
         scheduleFoundationNextWordMerge(TypingContext::snapToSentenceStart(window), window);
 }
 
+QThreadPool* PredictionEngine::correctionPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool(QCoreApplication::instance());
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return pool;
+}
+
 void PredictionEngine::requestCorrections(const QString& word, const QString& window)
 {
     if (!SpellCorrectionService::isCorrectableToken(word) || !platform::isInstalled<SpellChecker>()
@@ -246,7 +256,10 @@ void PredictionEngine::requestCorrections(const QString& word, const QString& wi
         return;
     const qint64 generation = m_correctionGeneration;
     QPointer<PredictionEngine> self(this);
-    QThreadPool::globalInstance()->start([self, generation, word, window] {
+    // One guess at a time; a guess still queued for an older word is dropped.
+    QThreadPool* const pool = correctionPool();
+    pool->clear();
+    pool->start([self, generation, word, window] {
         const auto chips = SpellCorrectionService::selectChips(SpellCorrectionService::corrections(word, QString(), 3));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
 class UserPreferences;
 
 // Turns the text before the caret into the chip row's words and correction chips.
@@ -78,6 +79,8 @@ public:
     [[nodiscard]] qint64 presentSeq() const { return m_presentSeq; }
     [[nodiscard]] bool isPresenting() const { return m_presentTask != nullptr; }
     [[nodiscard]] bool hasPendingFoundationMerge() const { return m_foundationTask != nullptr; }
+    // Where correction guesses run (one at a time); tests wait on it.
+    [[nodiscard]] static QThreadPool* correctionPool();
 
     // ---- Pure helpers (shared with the merge, the learner and tests) --------------------------
     [[nodiscard]] static bool shouldOfferCompletions(const TypingContext& context,

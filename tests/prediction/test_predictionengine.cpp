@@ -183,7 +183,7 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
     ModelFallback::resetForTesting();
     const int guesses = checker.guessCount();
     refreshAtEnd(s("Thsi"));
-    QThreadPool::globalInstance()->waitForDone();
+    PredictionEngine::correctionPool()->waitForDone();
     drain();
     EXPECT_TRUE(engine->spellCorrections().isEmpty());
     EXPECT_EQ(checker.guessCount(), guesses);
@@ -194,7 +194,7 @@ TEST_F(PredictionEngineTest, LateCorrectionsForAWindowLeftBehindAreDropped)
     testplatform::spellChecker().setGuesses(s("Thsi"), {s("this")});
     refreshAtEnd(s("Thsi"));
     refreshAtEnd(s("meet "));
-    QThreadPool::globalInstance()->waitForDone();
+    PredictionEngine::correctionPool()->waitForDone();
     drain();
     EXPECT_TRUE(engine->spellCorrections().isEmpty());
 }

@@ -143,6 +143,20 @@ struct HunspellSpellChecker::CompletionIndex
         qint64 rank = std::numeric_limits<qint64>::max();
     };
     QList<Entry> entries; // sorted by `lowered`
+    // The best entries of every prefix of one or two characters, best first: those ranges are
+    // too long to rank on each keystroke.
+    QHash<QString, QList<const Entry*>> shortPrefixTops;
+    static constexpr qsizetype shortPrefixLength = 2;
+    static constexpr qsizetype shortPrefixTopCount = 32;
+
+    static bool better(const Entry* a, const Entry* b)
+    {
+        if (a->rank != b->rank)
+            return a->rank < b->rank;
+        if (a->lowered.size() != b->lowered.size())
+            return a->lowered.size() < b->lowered.size();
+        return a->lowered < b->lowered;
+    }
 };
 
 void HunspellSpellChecker::buildCompletionIndex() const
@@ -196,6 +210,14 @@ void HunspellSpellChecker::buildCompletionIndex() const
         index->entries.append(std::move(entry));
     std::sort(index->entries.begin(), index->entries.end(),
               [](const auto& a, const auto& b) { return a.lowered < b.lowered; });
+    for (const auto& entry : index->entries)
+        for (qsizetype length = 1; length <= CompletionIndex::shortPrefixLength && length <= entry.lowered.size(); ++length)
+            index->shortPrefixTops[entry.lowered.left(length)].append(&entry);
+    for (auto& top : index->shortPrefixTops) {
+        const qsizetype keep = std::min(CompletionIndex::shortPrefixTopCount, top.size());
+        std::partial_sort(top.begin(), top.begin() + keep, top.end(), &CompletionIndex::better);
+        top.resize(keep);
+    }
     QMutexLocker lock(&m_indexMutex);
     m_index = std::move(index);
 }
@@ -231,19 +253,17 @@ QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizet
         return {};
     const QString prefix = partialWord.toLower();
     using Entry = CompletionIndex::Entry;
-    auto it = std::lower_bound(index->entries.cbegin(), index->entries.cend(), prefix,
-                               [](const Entry& entry, const QString& key) { return entry.lowered < key; });
     QList<const Entry*> matches;
-    for (; it != index->entries.cend() && it->lowered.startsWith(prefix); ++it)
-        matches.append(&*it);
+    if (prefix.size() <= CompletionIndex::shortPrefixLength && limit <= CompletionIndex::shortPrefixTopCount) {
+        matches = index->shortPrefixTops.value(prefix);
+    } else {
+        auto it = std::lower_bound(index->entries.cbegin(), index->entries.cend(), prefix,
+                                   [](const Entry& entry, const QString& key) { return entry.lowered < key; });
+        for (; it != index->entries.cend() && it->lowered.startsWith(prefix); ++it)
+            matches.append(&*it);
+    }
     const qsizetype keep = std::min(limit, matches.size());
-    std::partial_sort(matches.begin(), matches.begin() + keep, matches.end(), [](const Entry* a, const Entry* b) {
-        if (a->rank != b->rank)
-            return a->rank < b->rank;
-        if (a->lowered.size() != b->lowered.size())
-            return a->lowered.size() < b->lowered.size();
-        return a->lowered < b->lowered;
-    });
+    std::partial_sort(matches.begin(), matches.begin() + keep, matches.end(), &CompletionIndex::better);
     const bool capitalise = partialWord.at(0).isUpper();
     QStringList words;
     words.reserve(keep);
