@@ -59,9 +59,7 @@ void PredictionEngine::present(const QStringList& local, const QString& window, 
     if (marker)
         query += u' ';
 
-    auto task = std::make_unique<PresentTask>();
-    PresentTask* const taskPointer = task.get();
-    m_presentTask = std::move(task);
+    m_presentTask = std::make_unique<PresentTask>();
     QPointer<PredictionEngine> self(this);
     const SystemCandidateProvider provider = m_systemCandidateProvider;
     const auto deadline = std::chrono::milliseconds(qint64(std::llround(std::max(0.0, m_paintDeadline) * 1000.0)));
@@ -79,21 +77,17 @@ void PredictionEngine::present(const QStringList& local, const QString& window, 
             self->finishPresentation(seq, window, key, local, typedPartial,
                                      outcome.kind == SystemCandidateRace::Outcome::Kind::answered, outcome.words);
         });
-    // The race may have ended at once (a remembered-free empty answer is still queued, so this
-    // only guards a synchronous deadline): keep the task only while it runs.
-    Q_UNUSED(taskPointer)
 }
 
 void PredictionEngine::finishPresentation(qint64 seq, const QString& window, const QString& key,
                                           const QStringList& local, const QString& typedPartial, bool answered,
                                           const QStringList& words)
 {
-    if (seq != m_presentSeq || m_contextTail != window)
+    if (seq != m_presentSeq)
         return;
-    // The race is over: the task has nothing left to cancel.
-    if (m_presentTask)
-        m_presentTask->cancelDeadline = nullptr;
     m_presentTask.reset();
+    if (m_contextTail != window)
+        return;
     ++m_presentCount;
     if (answered) {
         const QStringList cleaned = SuggestionFusion::cleanSystemCandidates(words, typedPartial);
