@@ -1,6 +1,8 @@
 #include "predictionenginefixture.h"
 
 #include "platform/linux/hunspellspellchecker.h"
+#include "platform/linux/unavailableondevicelanguagemodel.h"
+#include "prediction/foundationmodelsnextwordservice.h"
 #include "prediction/predictiontierprobe.h"
 #include "prediction/systemcandidaterace.h"
 #include "prediction/systemcandidatesource.h"
@@ -152,6 +154,10 @@ TEST(HunspellCompletions, PrefixIndexRankedBySeedFrequency)
     ASSERT_EQ(completions.size(), 5);
     EXPECT_EQ(completions.mid(0, 3), (QStringList{QStringLiteral("Their"), QStringLiteral("There"), QStringLiteral("These")}));
     EXPECT_TRUE(checker.completions(QStringLiteral("qzxv"), 5).isEmpty());
+    // One- and two-letter prefixes come from the ranked tops built with the index.
+    EXPECT_EQ(checker.completions(QStringLiteral("th"), 3),
+              (QStringList{QStringLiteral("their"), QStringLiteral("there"), QStringLiteral("these")}));
+    EXPECT_EQ(checker.completions(QStringLiteral("t"), 40).size(), 40);
 
     std::promise<QStringList> promise;
     auto future = promise.get_future();
@@ -221,4 +227,31 @@ TEST_F(PredictionEngineTest, TierProbeRewriteRows)
     EXPECT_EQ(row.title, QStringLiteral("Anthropic rewrite (BYOK)"));
     EXPECT_FALSE(row.ok);
     EXPECT_EQ(row.detail, QStringLiteral("The API key was rejected."));
+}
+
+TEST_F(PredictionEngineTest, OnDeviceNextWordsAnswerEmptyWithoutAModelOrAFragment)
+{
+    std::optional<FoundationModelsNextWordService::Answer> answer;
+    const auto receive = [&](FoundationModelsNextWordService::Answer a) { answer = std::move(a); };
+
+    FoundationModelsNextWordService::suggestThreeNextWords(QStringLiteral("  \n"), 0, receive);
+    drain();
+    EXPECT_EQ(answer, FoundationModelsNextWordService::Answer{});
+    EXPECT_EQ(model->requestCount(), 0);
+
+    answer.reset();
+    FoundationModelsNextWordService::suggestThreeNextWords(QStringLiteral(" see you "), 2, receive);
+    ASSERT_EQ(model->pendingPrompts().size(), 1);
+    EXPECT_TRUE(model->pendingPrompts().first().contains(QStringLiteral("\"see you\"")));
+    testplatform::clock().advance(std::chrono::milliseconds(120));
+    model->fail();
+    drain();
+    EXPECT_EQ(answer, (FoundationModelsNextWordService::Answer{{}, 120}));
+
+    answer.reset();
+    platform::install<OnDeviceLanguageModel>(std::make_shared<UnavailableOnDeviceLanguageModel>());
+    FoundationModelsNextWordService::suggestThreeNextWords(QStringLiteral("see you"), 2, receive);
+    EXPECT_FALSE(answer) << "answers on a later turn, never inside the call";
+    drain();
+    EXPECT_EQ(answer, FoundationModelsNextWordService::Answer{});
 }
