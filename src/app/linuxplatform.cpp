@@ -5,6 +5,8 @@
 #include "platform/linux/qtpasteboard.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
+#include "platform/linux/x11eventtaps.h"
+#include "platform/linux/xtesteventposter.h"
 #include "platform/service.h"
 
 void installLinuxPlatform()
@@ -14,4 +16,8 @@ void installLinuxPlatform()
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
+    const auto xtest = std::make_shared<XTestEventPoster>();
+    platform::install<KeyEventPoster>(xtest);
+    platform::install<InputEventPoster>(xtest);
+    platform::install<EventTaps>(std::make_shared<X11EventTaps>());
 }

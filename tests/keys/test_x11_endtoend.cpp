@@ -1,0 +1,185 @@
+#include "platform/keys/hotkeymanager.h"
+#include "platform/keys/keyinjector.h"
+#include "platform/linux/x11eventtaps.h"
+#include "platform/linux/xtesteventposter.h"
+#include "settings/keyboardkey.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint64 control = 0x40000;
+constexpr quint64 option = 0x80000;
+constexpr quint64 command = 0x100000;
+
+// A private X server, and the one-field application in another process on it.
+class X11EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        // -displayfd 1: the server writes its display number once it accepts clients.
+        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
+        ASSERT_TRUE(m_server.waitForStarted(10000));
+        QByteArray number;
+        QDeadlineTimer deadline(15000);
+        while (!number.contains('\n') && !deadline.hasExpired() && m_server.waitForReadyRead(int(deadline.remainingTime())))
+            number += m_server.readAllStandardOutput();
+        ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display number";
+        m_display = ":" + number.trimmed();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, QString::fromLatin1(m_display));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        m_target.setProcessEnvironment(env);
+        m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_target.start(QStringLiteral(MURNAVEL_KEYTARGET_PATH), {});
+        ASSERT_TRUE(m_target.waitForStarted(10000));
+        ASSERT_TRUE(waitForLine("focused", 20000)) << "the target window never took the keyboard focus";
+    }
+
+    void TearDown() override
+    {
+        if (m_target.state() != QProcess::NotRunning) {
+            m_target.write("quit\n");
+            if (!m_target.waitForFinished(5000))
+                m_target.kill();
+            m_target.waitForFinished(5000);
+        }
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    // Waits for a line starting with `prefix` from the target; returns its rest.
+    std::optional<QByteArray> waitForLine(const QByteArray& prefix, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            while (m_target.canReadLine()) {
+                const QByteArray line = m_target.readLine().trimmed();
+                if (line.startsWith(prefix))
+                    return line.mid(prefix.size());
+            }
+            if (deadline.hasExpired())
+                return std::nullopt;
+            m_target.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 100)));
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::optional<QString> ask(const QByteArray& what)
+    {
+        m_target.write(what + "\n");
+        const auto answer = waitForLine(what + ":", 5000);
+        if (!answer)
+            return std::nullopt;
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(*answer));
+    }
+
+    // Asks until the answer is `expected` or the deadline passes; returns the last answer.
+    QString askUntil(const QByteArray& what, const QString& expected, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        QString last;
+        while (!deadline.hasExpired()) {
+            last = ask(what).value_or(u"<no answer>"_s);
+            if (last == expected)
+                break;
+            QTest::qWait(20);
+        }
+        return last;
+    }
+
+    QProcess m_server;
+    QProcess m_target;
+    QByteArray m_display;
+};
+
+KeyboardKey virtualKey(quint16 code, const QString& label)
+{
+    KeyboardKey key;
+    key.id = u"a."_s + label;
+    key.label = label;
+    key.kind = KeyKind::virtualKey(code, label);
+    return key;
+}
+
+} // namespace
+
+// Text with punctuation, a digit and a letter no key of the US layout types reaches another
+// application; Command-A (Control-A on X11) then selects it all.
+TEST_F(X11EndToEnd, TypesIntoAnotherApplicationAndSelectsAll)
+{
+    XTestEventPoster poster(m_display);
+    ASSERT_TRUE(poster.isAvailable());
+    KeyInjector injector(&poster, &poster);
+
+    EXPECT_TRUE(injector.typeUnicodeText(u"Hello, wörld 1"_s, 0));
+    EXPECT_EQ(askUntil("text", u"Hello, wörld 1"_s), u"Hello, wörld 1"_s);
+
+    EXPECT_TRUE(injector.tapKey(virtualKey(0, u"a"_s), command));
+    EXPECT_EQ(askUntil("selection", u"Hello, wörld 1"_s), u"Hello, wörld 1"_s);
+
+    // Delete removes the selection; typing by key codes and text alike.
+    EXPECT_TRUE(injector.tapKey(KeyInjector::deleteKeyCode, 0));
+    EXPECT_TRUE(injector.typeText(u"é!"_s, 0));
+    EXPECT_EQ(askUntil("text", u"é!"_s), u"é!"_s);
+
+    poster.restoreKeyboardMapping();
+}
+
+// A registered shortcut fires on the chord and takes the key from the focused application;
+// holding the chord is one press; a mouse chord swallows its click.
+TEST_F(X11EndToEnd, GlobalShortcutsFire)
+{
+    XTestEventPoster poster(m_display);
+    X11EventTaps taps(m_display);
+    ASSERT_TRUE(poster.isAvailable());
+    ASSERT_TRUE(taps.isAvailable());
+    HotkeyManager manager(&taps);
+    int toggles = 0, selects = 0;
+    manager.startToggleKeyboard(HotkeyChord{40, control | option | command, u"k"_s, -1}, [&] { ++toggles; });
+    manager.startScanSelect(HotkeyChord{0, command, QString(), 1}, [&] { ++selects; });
+    ASSERT_EQ(manager.state(HotkeyManager::Slot::toggleKeyboard), HotkeyManager::SlotState::keyboardMonitor);
+    ASSERT_EQ(manager.state(HotkeyManager::Slot::scanSelect), HotkeyManager::SlotState::mouseTap);
+
+    KeyInjector injector(&poster, &poster);
+    EXPECT_TRUE(injector.tapKey(quint16(40), control | option | command));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggles == 1; }, 10000)) << toggles;
+
+    // Held: three presses without a release are auto-repeats of one press.
+    for (int i = 0; i < 3; ++i)
+        poster.postKeyCode(40, control | option | command, true, std::nullopt);
+    poster.postKeyCode(40, control | option | command, false, std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggles >= 2; }, 10000));
+    // The plain key still reaches the application: the grab takes only the chord.
+    EXPECT_TRUE(injector.tapKey(quint16(40), 0));
+    EXPECT_EQ(askUntil("text", u"k"_s), u"k"_s);
+    EXPECT_EQ(toggles, 2);
+
+    EXPECT_TRUE(poster.postMouseButton(1, true, QPoint(100, 20), command));
+    EXPECT_TRUE(poster.postMouseButton(1, false, QPoint(100, 20), command));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selects == 1; }, 10000));
+
+    manager.stopToggle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(injector.tapKey(quint16(40), control | option | command));
+    EXPECT_TRUE(injector.tapKey(quint16(38), 0));
+    EXPECT_EQ(askUntil("text", u"kj"_s), u"kj"_s) << "a stopped shortcut no longer takes its key";
+    EXPECT_EQ(toggles, 2);
+}
