@@ -1,5 +1,6 @@
 #include "platform/keys/hotkeymanager.h"
 #include "platform/keys/keyinjector.h"
+#include "platform/keys/modifiermousetap.h"
 #include "platform/linux/x11eventtaps.h"
 #include "platform/linux/xtesteventposter.h"
 #include "settings/keyboardkey.h"
@@ -182,4 +183,34 @@ TEST_F(X11EndToEnd, GlobalShortcutsFire)
     EXPECT_TRUE(injector.tapKey(quint16(38), 0));
     EXPECT_EQ(askUntil("text", u"kj"_s), u"kj"_s) << "a stopped shortcut no longer takes its key";
     EXPECT_EQ(toggles, 2);
+}
+
+// X11 cannot change a click in flight: the stamped click is held back and replayed with the
+// latched modifier keys down, so the application sees a Control-click (Command on X11).
+TEST_F(X11EndToEnd, LatchedModifierStampsTheNextClick)
+{
+    XTestEventPoster poster(m_display);
+    X11EventTaps taps(m_display);
+    ModifierMouseTap tap(&taps, &poster);
+    int completed = 0;
+    tap.onStampedClickCompleted = [&] { ++completed; };
+    tap.stamper.latchedFlags = command;
+    ASSERT_TRUE(tap.install());
+
+    // The "user" clicks into the field (XTest stands in for the mouse).
+    poster.postMouseButton(0, true, QPoint(50, 20), 0);
+    poster.postMouseButton(0, false, QPoint(50, 20), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completed == 1; }, 10000));
+    EXPECT_EQ(askUntil("clicks", QString::number(Qt::ControlModifier)), QString::number(Qt::ControlModifier));
+    EXPECT_EQ(poster.hardwareModifierFlags(), 0u) << "no modifier key is left down";
+
+    // Latches cleared: the tap goes and clicks arrive untouched.
+    tap.stamper.latchedFlags = 0;
+    tap.uninstall();
+    QCoreApplication::processEvents();
+    poster.postMouseButton(0, true, QPoint(60, 20), 0);
+    poster.postMouseButton(0, false, QPoint(60, 20), 0);
+    const QString expected = QString::number(Qt::ControlModifier) + u",0"_s;
+    EXPECT_EQ(askUntil("clicks", expected), expected);
+    EXPECT_EQ(completed, 1);
 }

@@ -1,8 +1,11 @@
 // One text field in a window. Commands on standard input, one per line:
 //   "text"      prints "text:" and the field's text, percent-encoded
 //   "selection" prints "selection:" and the selected text, percent-encoded
+//   "clicks"    prints "clicks:" and the keyboard modifiers of each mouse press on the field
+//               so far, as Qt::KeyboardModifiers numbers separated by commas
 // It prints "focused" once the field has keyboard focus, and the text again on exit.
 #include <QApplication>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -11,6 +14,20 @@
 #include <unistd.h>
 
 namespace {
+
+class ClickRecorder : public QObject
+{
+public:
+    QStringList clicks;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            clicks.append(QString::number(static_cast<QMouseEvent*>(event)->modifiers().toInt()));
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void say(const QByteArray& line)
 {
@@ -28,6 +45,8 @@ int main(int argc, char** argv)
     field.setObjectName(QStringLiteral("field"));
     field.resize(400, 40);
     field.move(0, 0);
+    ClickRecorder recorder;
+    field.installEventFilter(&recorder);
     field.show();
     field.activateWindow();
     field.setFocus();
@@ -61,6 +80,8 @@ int main(int argc, char** argv)
                 say("text:" + field.text().toUtf8().toPercentEncoding());
             else if (command == "selection")
                 say("selection:" + field.selectedText().toUtf8().toPercentEncoding());
+            else if (command == "clicks")
+                say("clicks:" + recorder.clicks.join(u',').toUtf8());
             else if (command == "quit")
                 app.quit();
         }
