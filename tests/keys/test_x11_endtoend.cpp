@@ -176,6 +176,12 @@ TEST_F(X11EndToEnd, GlobalShortcutsFire)
     EXPECT_TRUE(poster.postMouseButton(1, true, QPoint(100, 20), command));
     EXPECT_TRUE(poster.postMouseButton(1, false, QPoint(100, 20), command));
     EXPECT_TRUE(QTest::qWaitFor([&] { return selects == 1; }, 10000));
+    // A mouse chord ignores Caps Lock.
+    EXPECT_TRUE(injector.tapKey(quint16(57), 0));
+    EXPECT_TRUE(poster.postMouseButton(1, true, QPoint(100, 20), command));
+    EXPECT_TRUE(poster.postMouseButton(1, false, QPoint(100, 20), command));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selects == 2; }, 10000));
+    EXPECT_TRUE(injector.tapKey(quint16(57), 0));
 
     manager.stopToggle();
     QCoreApplication::processEvents();

@@ -107,11 +107,19 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
     QSet<KeyCode> keysDown;
     std::optional<Held> held;
 
-    QList<unsigned int> lockVariants() const
+    // NumLock has no part in a chord, so a chord works with it on or off. Caps Lock does: a
+    // key chord does not match with it on (the key then stays with the application), while
+    // a mouse chord ignores it.
+    QList<unsigned int> lockVariants(bool withCapsLock = false) const
     {
         QList<unsigned int> variants{0};
         if (numLockMask)
             variants.append(numLockMask);
+        if (withCapsLock) {
+            variants.append(LockMask);
+            if (numLockMask)
+                variants.append(LockMask | numLockMask);
+        }
         return variants;
     }
 
@@ -155,7 +163,7 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
             return;
         }
         for (const ButtonGrab& grab : std::as_const(buttonGrabs))
-            for (const unsigned int variant : lockVariants())
+            for (const unsigned int variant : lockVariants(!(grab.mask & LockMask)))
                 XGrabButton(display, grab.button, grab.mask | variant, root, False, events, GrabModeSync,
                             GrabModeAsync, None, None);
     }
@@ -201,7 +209,7 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
         keysDown.insert(kc);
         const auto grabs = keyGrabs; // a handler may add or remove monitors
         for (const KeyGrab& grab : grabs) {
-            if (!grab.keycodes.contains(kc) || cleanState(key.state) != grab.mask)
+            if (!grab.keycodes.contains(kc) || cleanState(key.state) != (grab.mask & ~LockMask))
                 continue;
             GlobalKeyEvent e;
             e.keyCode = macKeyCode(kc);
@@ -226,7 +234,7 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
     {
         const QPoint at(press.x_root, press.y_root);
         for (auto it = buttonGrabs.begin(); it != buttonGrabs.end(); ++it) {
-            if (it->button != press.button || cleanState(press.state) != it->mask)
+            if (it->button != press.button || cleanState(press.state) != (it->mask & ~LockMask))
                 continue;
             const auto handle = it->handle;
             const int id = it.key();
@@ -312,6 +320,9 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
         if (const auto it = keyGrabs.find(id); it != keyGrabs.end()) {
             X11ErrorTrap::begin(display);
             ungrabKeys(*it);
+            // A key held while its grab goes sends its release elsewhere.
+            for (const KeyCode kc : std::as_const(it->keycodes))
+                keysDown.remove(kc);
             keyGrabs.erase(it);
             (void)X11ErrorTrap::end(display);
             queueDispatch();

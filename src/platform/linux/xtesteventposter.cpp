@@ -227,7 +227,8 @@ bool XTestEventPoster::postKeyCode(quint16 keyCode, quint64 flags, bool keyDown,
         return false;
     X11ErrorTrap::begin(d->display);
     if (keyDown) {
-        const QList<KeyCode> modifiers = d->modifierKeys(flags);
+        // A layout that puts the keysym on the shifted level needs Shift to type it.
+        const QList<KeyCode> modifiers = d->modifierKeys(flags | (needsShift ? X11KeyTable::flagShift : 0));
         d->press(modifiers, true);
         d->heldModifiers.insert(kc, modifiers);
         XTestFakeKeyEvent(d->display, kc, True, CurrentTime);
