@@ -6,6 +6,8 @@
 #include "settings/keyboardkey.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -21,6 +23,33 @@ constexpr quint64 control = 0x40000;
 constexpr quint64 option = 0x80000;
 constexpr quint64 command = 0x100000;
 
+// Starts Xvfb on a free display; returns its name (":N"), or nothing when it did not come up.
+std::optional<QByteArray> startPrivateXServer(QProcess& server)
+{
+    // -displayfd 1: the server writes its display number once it accepts clients.
+    server.start(QStandardPaths::findExecutable(u"Xvfb"_s),
+                 {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
+    if (!server.waitForStarted(10000))
+        return std::nullopt;
+    QByteArray number;
+    QDeadlineTimer deadline(15000);
+    while (!number.contains('\n') && !deadline.hasExpired() && server.waitForReadyRead(int(deadline.remainingTime())))
+        number += server.readAllStandardOutput();
+    if (!number.contains('\n'))
+        return std::nullopt;
+    return ":" + number.trimmed();
+}
+
+void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
+
 // A private X server, and the one-field application in another process on it.
 class X11EndToEnd : public ::testing::Test
 {
@@ -30,15 +59,9 @@ protected:
         const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
         if (xvfb.isEmpty())
             GTEST_SKIP() << "Xvfb is not installed";
-        // -displayfd 1: the server writes its display number once it accepts clients.
-        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
-        ASSERT_TRUE(m_server.waitForStarted(10000));
-        QByteArray number;
-        QDeadlineTimer deadline(15000);
-        while (!number.contains('\n') && !deadline.hasExpired() && m_server.waitForReadyRead(int(deadline.remainingTime())))
-            number += m_server.readAllStandardOutput();
-        ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display number";
-        m_display = ":" + number.trimmed();
+        const auto display = startPrivateXServer(m_server);
+        ASSERT_TRUE(display) << "Xvfb did not start";
+        m_display = *display;
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"DISPLAY"_s, QString::fromLatin1(m_display));
@@ -58,12 +81,7 @@ protected:
                 m_target.kill();
             m_target.waitForFinished(5000);
         }
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000))
-                m_server.kill();
-            m_server.waitForFinished(5000);
-        }
+        stopProcess(m_server);
     }
 
     // Waits for a line starting with `prefix` from the target; returns its rest.
@@ -219,4 +237,60 @@ TEST_F(X11EndToEnd, LatchedModifierStampsTheNextClick)
     const QString expected = QString::number(Qt::ControlModifier) + u",0"_s;
     EXPECT_EQ(askUntil("clicks", expected), expected);
     EXPECT_EQ(completed, 1);
+}
+
+// Our own windows under a point, topmost first, as the stamping tap looks for the panel. Runs
+// again in a child process on the X11 platform of a private server.
+TEST(X11Windows, OwnWindowsUnderAPoint)
+{
+    if (QGuiApplication::platformName() != u"xcb"_s) {
+        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        QProcess server;
+        const auto display = startPrivateXServer(server);
+        ASSERT_TRUE(display) << "Xvfb did not start";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, QString::fromLatin1(*display));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=X11Windows.OwnWindowsUnderAPoint"_s});
+        const bool finished = child.waitForFinished(60000);
+        const QByteArray output = child.readAll();
+        if (!finished)
+            child.kill();
+        stopProcess(server);
+        ASSERT_TRUE(finished) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    QWidget panel;
+    panel.setObjectName(u"keyboard"_s);
+    panel.setGeometry(0, 0, 200, 100);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QWidget indicator;
+    indicator.setObjectName(ModifierMouseTap::dwellIndicatorIdentifier.toString());
+    indicator.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    indicator.setGeometry(40, 40, 20, 20);
+    indicator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
+
+    X11EventTaps taps(qgetenv("DISPLAY"));
+    ASSERT_TRUE(taps.isAvailable());
+    const auto identifiers = [&](QPoint at) {
+        QStringList names;
+        for (const StackedWindow& w : taps.windowsAt(at, ModifierMouseTap::windowSearchLimit))
+            names.append((w.isOwn ? u"own "_s : u"other "_s) + w.identifier);
+        return names;
+    };
+    const QStringList expected{u"own murnavel.dwell.indicator"_s, u"own keyboard"_s};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return identifiers(QPoint(50, 50)) == expected; }, 10000))
+        << identifiers(QPoint(50, 50)).join(u", "_s).toStdString();
+    EXPECT_TRUE(ModifierMouseTap::ownPanelWindow(taps.windowsAt(QPoint(50, 50), 12)));
+    EXPECT_TRUE(ModifierMouseTap::ownPanelWindow(taps.windowsAt(QPoint(150, 50), 12)));
+    EXPECT_FALSE(ModifierMouseTap::ownPanelWindow(taps.windowsAt(QPoint(500, 400), 12)));
 }

@@ -4,11 +4,12 @@
 #include "platform/log.h"
 #include "platform/x11keytable.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHash>
 #include <QMetaObject>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <QWindow>
 
 #include <X11/XKBlib.h>
@@ -504,8 +505,8 @@ QList<StackedWindow> X11EventTaps::windowsAt(QPoint position, int maxCount) cons
     if (!d->display)
         return result;
     QHash<WId, QWindow*> own;
-    if (QGuiApplication::platformName() == u"xcb")
-        for (QWindow* window : QGuiApplication::allWindows())
+    if (QApplication::platformName() == u"xcb")
+        for (QWindow* window : QApplication::allWindows())
             if (window->handle())
                 own.insert(window->winId(), window);
 
@@ -541,6 +542,13 @@ QList<StackedWindow> X11EventTaps::windowsAt(QPoint position, int maxCount) cons
         if (mine) {
             window.identifier = mine->objectName();
             window.ignoresMouse = mine->flags().testFlag(Qt::WindowTransparentForInput);
+            // A widget's window carries the widget's identifier.
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->windowHandle() == mine) {
+                    window.identifier = widget->objectName();
+                    window.ignoresMouse = window.ignoresMouse || widget->testAttribute(Qt::WA_TransparentForMouseEvents);
+                }
+            }
         }
         result.append(window);
     }
