@@ -174,3 +174,16 @@ TEST(HotkeyManager, MouseChordTapSwallowsItsClick)
     taps.disableTaps();
     EXPECT_EQ(taps.enableCount(), 1) << "a disabled tap is enabled again";
 }
+
+// A monitor the desktop does not create leaves the slot empty, and nothing is reported.
+TEST(HotkeyManager, MonitorThatCannotBeCreated)
+{
+    FakeEventTaps taps;
+    taps.setMonitorsAllowed(false);
+    HotkeyManager manager(&taps);
+    int unavailable = 0;
+    manager.onMouseTapUnavailable = [&] { ++unavailable; };
+    manager.startToggleKeyboard(keyChord(40, u"k"_s), [] {});
+    EXPECT_EQ(manager.state(Slot::toggleKeyboard), State::nothing);
+    EXPECT_EQ(unavailable, 0);
+}
