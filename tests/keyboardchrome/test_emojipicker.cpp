@@ -62,7 +62,7 @@ TEST_F(EmojiPicker, OpensOnTheFirstCategoryUntilAnEmojiWasUsedThenOnRecent)
     EXPECT_EQ(view.selectedCategoryID(), QStringLiteral("smileys"));
     const QStringList smileys = EmojiCatalog::emojisForDisplay(QString(), QStringLiteral("smileys"));
     EXPECT_EQ(view.displayedEmojis(), smileys);
-    ASSERT_EQ(buttons().size(), smileys.size());
+    ASSERT_FALSE(buttons().isEmpty());
 
     EmojiKeyButton* first = buttons().first();
     EXPECT_EQ(first->objectName(), QStringLiteral("emoji-") + grinning);
@@ -107,6 +107,30 @@ TEST_F(EmojiPicker, GridHasEightEqualColumnsFourPointsApart)
     EXPECT_NEAR(b[7]->x() + b[7]->width(), view.findChild<EmojiGrid*>()->width(), 1);
 }
 
+TEST_F(EmojiPicker, OnlyTheRowsInViewHaveButtons)
+{
+    // A search that matches most of the catalog builds a few rows of buttons, not thousands.
+    view.setSearchText(QStringLiteral("a"));
+    QCoreApplication::processEvents();
+    const QStringList shown = view.displayedEmojis();
+    ASSERT_GT(shown.size(), 1000);
+    auto* grid = view.findChild<EmojiGrid*>();
+    EXPECT_EQ(grid->firstBuiltIndex(), 0);
+    EXPECT_LT(buttons().size(), 20 * EmojiGrid::columns);
+    EXPECT_EQ(buttons().first()->emoji(), shown.first());
+    EXPECT_EQ(grid->height(), grid->heightForWidth(grid->width()));
+
+    auto* scroll = qobject_cast<QScrollArea*>(grid->parentWidget()->parentWidget());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const auto built = buttons();
+    EXPECT_LT(built.size(), 20 * EmojiGrid::columns);
+    EXPECT_EQ(built.last()->emoji(), shown.last());
+    EXPECT_EQ(built.last()->objectName(), QStringLiteral("emoji-") + shown.last());
+    EXPECT_EQ(built.last()->geometry(), grid->cellRect(shown.size() - 1));
+    for (qsizetype k = 0; k < built.size(); ++k)
+        ASSERT_EQ(built[k]->emoji(), shown[grid->firstBuiltIndex() + k]) << k;
+}
+
 TEST_F(EmojiPicker, SearchHidesTheTabsAndClearingBringsThemBack)
 {
     auto* field = child<QLineEdit>(QStringLiteral("emoji-search"));
@@ -126,7 +150,6 @@ TEST_F(EmojiPicker, SearchHidesTheTabsAndClearingBringsThemBack)
     EXPECT_TRUE(view.isSearching());
     EXPECT_FALSE(tabStrip()->isVisible());
     EXPECT_TRUE(view.displayedEmojis().contains(grinning));
-    EXPECT_EQ(buttons().size(), view.displayedEmojis().size());
 
     view.setSearchText(QStringLiteral("qqxqqxqq"));
     EXPECT_EQ(view.emptyMessage(), QStringLiteral("No emoji found"));

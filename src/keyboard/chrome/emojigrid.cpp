@@ -15,20 +15,7 @@ EmojiGrid::EmojiGrid(QWidget* parent) : QWidget(parent)
 
 void EmojiGrid::setEmojis(const QStringList& emojis)
 {
-    if (m_emojis == emojis && !m_pool.isEmpty())
-        return;
     m_emojis = emojis;
-    while (m_pool.size() < m_emojis.size()) {
-        auto* button = new EmojiKeyButton(this);
-        button->setLook(m_look);
-        connect(button, &EmojiKeyButton::selected, this, &EmojiGrid::emojiSelected);
-        m_pool.append(button);
-    }
-    for (qsizetype i = 0; i < m_pool.size(); ++i) {
-        if (i < m_emojis.size())
-            m_pool[i]->setEmoji(m_emojis[i]);
-        m_pool[i]->setVisible(i < m_emojis.size());
-    }
     updateGeometry();
     layoutButtons();
 }
@@ -46,7 +33,7 @@ void EmojiGrid::setLook(const EmojiPickerLook& look)
 
 QList<EmojiKeyButton*> EmojiGrid::buttons() const
 {
-    return m_pool.mid(0, m_emojis.size());
+    return m_pool.mid(0, m_builtCount);
 }
 
 int EmojiGrid::rowHeight() const
@@ -74,7 +61,14 @@ void EmojiGrid::resizeEvent(QResizeEvent* event)
     layoutButtons();
 }
 
-void EmojiGrid::layoutButtons()
+void EmojiGrid::moveEvent(QMoveEvent* event)
+{
+    // The scroll area scrolls by moving the grid: other rows come into view.
+    QWidget::moveEvent(event);
+    layoutButtons();
+}
+
+QRect EmojiGrid::cellRect(qsizetype index) const
 {
     const int rowH = rowHeight();
     const double columnWidth =
@@ -82,11 +76,42 @@ void EmojiGrid::layoutButtons()
     // Centred when the columns' minimum width is wider than the grid.
     const double used = columns * columnWidth + (columns - 1) * spacing;
     const double left = std::max(0.0, (width() - used) / 2);
-    for (qsizetype i = 0; i < m_emojis.size(); ++i) {
-        const auto row = i / columns;
-        const auto column = i % columns;
-        const int x = qRound(left + column * (columnWidth + spacing));
-        const int nextX = qRound(left + (column + 1) * (columnWidth + spacing) - spacing);
-        m_pool[i]->setGeometry(x, int(spacing + row * (rowH + spacing)), nextX - x, rowH);
+    const auto row = index / columns;
+    const auto column = index % columns;
+    const int x = qRound(left + column * (columnWidth + spacing));
+    const int nextX = qRound(left + (column + 1) * (columnWidth + spacing) - spacing);
+    return {x, int(spacing + row * (rowH + spacing)), nextX - x, rowH};
+}
+
+void EmojiGrid::layoutButtons()
+{
+    // The part of the grid the viewport shows, one row more on either side.
+    QRect visible = rect();
+    if (const QWidget* viewport = parentWidget())
+        visible &= QRect(mapFromParent(QPoint(0, 0)), viewport->size());
+    const int pitch = rowHeight() + spacing;
+    const qsizetype firstRow = std::max(0, (visible.top() - spacing) / pitch - 1);
+    const qsizetype lastRow = std::max(0, (visible.bottom() - spacing) / pitch + 1);
+    const qsizetype first = std::min(firstRow * columns, m_emojis.size());
+    const qsizetype end = std::min((lastRow + 1) * columns, m_emojis.size());
+    const qsizetype count = visible.isEmpty() ? 0 : end - first;
+
+    while (m_pool.size() < count) {
+        auto* button = new EmojiKeyButton(this);
+        button->setLook(m_look);
+        connect(button, &EmojiKeyButton::selected, this, &EmojiGrid::emojiSelected);
+        m_pool.append(button);
     }
+    for (qsizetype k = 0; k < m_pool.size(); ++k) {
+        EmojiKeyButton* button = m_pool[k];
+        if (k < count) {
+            button->setEmoji(m_emojis[first + k]);
+            button->setGeometry(cellRect(first + k));
+            button->show();
+        } else {
+            button->hide();
+        }
+    }
+    m_firstBuilt = first;
+    m_builtCount = count;
 }

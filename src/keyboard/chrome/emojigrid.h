@@ -9,8 +9,11 @@
 class EmojiKeyButton;
 
 // The picker's grid: 8 equal columns 4 points apart, rows 4 apart, 4 points of padding at top
-// and bottom, one EmojiKeyButton per emoji. Buttons are kept and reused when the list changes,
-// so a new search result does not rebuild widgets.
+// and bottom, one EmojiKeyButton per emoji.
+//
+// Built lazily: only the rows inside the scroll area's viewport (and one more on each side)
+// have buttons, taken from a pool and given their emoji as the grid scrolls, so that a search
+// matching most of the catalog does not create two thousand widgets on one keystroke.
 class EmojiGrid final : public QWidget
 {
     Q_OBJECT
@@ -25,8 +28,12 @@ public:
     [[nodiscard]] const QStringList& emojis() const { return m_emojis; }
     void setLook(const EmojiPickerLook& look);
 
-    // The buttons now shown, in grid order.
+    // The buttons now built (the visible rows), in grid order.
     [[nodiscard]] QList<EmojiKeyButton*> buttons() const;
+    // The index of the emoji of buttons().first().
+    [[nodiscard]] qsizetype firstBuiltIndex() const { return m_firstBuilt; }
+    // Where the emoji at `index` goes, in grid coordinates.
+    [[nodiscard]] QRect cellRect(qsizetype index) const;
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -37,6 +44,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     [[nodiscard]] int rowHeight() const;
@@ -45,4 +53,6 @@ private:
     QStringList m_emojis;
     EmojiPickerLook m_look;
     QList<EmojiKeyButton*> m_pool;
+    qsizetype m_firstBuilt = 0;
+    qsizetype m_builtCount = 0;
 };

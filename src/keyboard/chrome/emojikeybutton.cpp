@@ -58,7 +58,9 @@ void EmojiKeyButton::setLook(const EmojiPickerLook& look)
 
 QFont EmojiKeyButton::emojiFont(const QFont& base, double scale)
 {
+    // The colour emoji face first: text faces also carry some emoji, drawn in black and white.
     QFont f = base;
+    f.setFamilies({QStringLiteral("Noto Color Emoji"), base.family()});
     f.setPixelSize(std::max(1, qRound(18 * scale)));
     return f;
 }
