@@ -169,6 +169,10 @@ TEST(EmojiCatalog, GeneratedDataIsEmbedded)
             for (const char32_t scalar : e.toUcs4())
                 ASSERT_FALSE(scalar >= 0x1F3FB && scalar <= 0x1F3FF) << qPrintable(e);
     EXPECT_TRUE(EmojiCatalog::emojisForDisplay(QStringLiteral("grinning"), {}).contains(u(0x1F600)));
-    EXPECT_TRUE(EmojiCatalog::emojisForDisplay(QStringLiteral("germany"), {}).contains(
-        u(0x1F1E9) + u(0x1F1EA)));
+    // Short names are the CLDR names in lower case joined by "_".
+    // ("man", a whole term, is contained in the query as well.)
+    EXPECT_EQ(EmojiCatalog::emojisForDisplay(QStringLiteral("flag_germany"), {}),
+              (QStringList{u(0x1F468), u(0x1F1E9) + u(0x1F1EA)}));
+    EXPECT_TRUE(EmojiCatalog::emojisForDisplay(QStringLiteral("keycap_#"), {}).contains(
+        QStringLiteral("#") + u(0xFE0F) + u(0x20E3)));
 }

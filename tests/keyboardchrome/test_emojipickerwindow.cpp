@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,13 @@ TEST(EmojiPickerWindow, ShowsBesideTheKeyboardAndReportsItsState)
         keyboard.frameGeometry(), available, window->frameGeometry().size());
     EXPECT_EQ(window->frameGeometry().topLeft(), expected);
     EXPECT_EQ(window->frameGeometry().left(), keyboard.frameGeometry().right() + 1 + 10);
+
+    // Only the search field lets the window take focus, until an emoji is chosen.
+    ASSERT_NE(window->windowHandle(), nullptr);
+    controller.acceptFocusForTyping();
+    EXPECT_FALSE(window->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    controller.releaseFocus();
+    EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
     // The close button hides the window; the next show reuses it.
     window->close();
