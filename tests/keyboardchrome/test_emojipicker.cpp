@@ -1,3 +1,4 @@
+#include "app/emojipickerwindowcontroller.h"
 #include "emoji/emojicatalog.h"
 #include "keyboard/chrome/emojigrid.h"
 #include "keyboard/chrome/emojikeybutton.h"
@@ -269,4 +270,20 @@ TEST_F(EmojiPicker, FollowsTheThemeAndScale)
     EXPECT_EQ(view.look().scale, 2.0);
     EXPECT_GT(buttons().first()->height(), before);
     EXPECT_EQ(child<EmojiPickerSymbolButton>(QStringLiteral("chrome-Next category"))->width(), 40);
+}
+
+TEST(EmojiPickerWindowContent, DestroyedWhileSearching)
+{
+    // Going off screen clears the search, which brings back a long category list; while the
+    // window is being destroyed that must not build buttons.
+    UserPreferences prefs(testplatform::defaults());
+    prefs.recordRecentEmoji(grinning);
+    auto* view = new EmojiPickerView(prefs);
+    {
+        EmojiPickerWindowController controller(view);
+        controller.show(nullptr);
+        view->setSearchText(QStringLiteral("zzqqx"));
+        view->setSelectedCategoryID(QStringLiteral("people"));
+    }
+    SUCCEED();
 }

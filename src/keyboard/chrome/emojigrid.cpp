@@ -61,6 +61,12 @@ void EmojiGrid::resizeEvent(QResizeEvent* event)
     layoutButtons();
 }
 
+void EmojiGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutButtons();
+}
+
 void EmojiGrid::moveEvent(QMoveEvent* event)
 {
     // The scroll area scrolls by moving the grid: other rows come into view.
@@ -94,7 +100,9 @@ void EmojiGrid::layoutButtons()
     const qsizetype lastRow = std::max(0, (visible.bottom() - spacing) / pitch + 1);
     const qsizetype first = std::min(firstRow * columns, m_emojis.size());
     const qsizetype end = std::min((lastRow + 1) * columns, m_emojis.size());
-    const qsizetype count = visible.isEmpty() ? 0 : end - first;
+    // A hidden grid builds nothing: it may be hidden because its window is being destroyed,
+    // when no child can be created. Showing it builds the rows.
+    const qsizetype count = visible.isEmpty() || !isVisible() ? 0 : end - first;
 
     while (m_pool.size() < count) {
         auto* button = new EmojiKeyButton(this);

@@ -28,11 +28,10 @@ constexpr int rowSpacing = 6;
 constexpr double searchBarRadius = 9;
 constexpr int tabScrollMs = 180;
 
+// Lets the picker's own painting show through (scroll areas fill their viewports by default).
 void makeTransparent(QWidget* widget)
 {
     widget->setAutoFillBackground(false);
-    widget->setAttribute(Qt::WA_TranslucentBackground);
-    widget->setStyleSheet(QStringLiteral("background: transparent;"));
 }
 
 // The scroll bar's knob in the light or the dark style, so that it reads on the panel.
