@@ -1,8 +1,14 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/hunspellspellchecker.h"
+#include "platform/linux/desktopurlopener.h"
+#include "platform/linux/getrandomsource.h"
 #include "platform/linux/jsondefaultsstore.h"
+#include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
+#include "platform/linux/qtaudioinput.h"
+#include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
 #include "platform/linux/x11eventtaps.h"
@@ -16,6 +22,12 @@ void installLinuxPlatform()
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
+    platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
+    platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());
+    platform::install<KeySoundOutput>(std::make_shared<QtKeySoundOutput>());
+    platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
+    platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
+    platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
     const auto xtest = std::make_shared<XTestEventPoster>();
     platform::install<KeyEventPoster>(xtest);
     platform::install<InputEventPoster>(xtest);

@@ -1,6 +1,8 @@
 #include "support/testplatform.h"
 
 #include "platform/log.h"
+#include "platform/fake/fakesecurerandom.h"
+#include "platform/fake/fakeurlopener.h"
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
 #include "settings/devenvfile.h"
@@ -34,6 +36,7 @@ FakeDefaultsStore& defaults() { return installed<FakeDefaultsStore, DefaultsStor
 FakeEnvironment& environment() { return installed<FakeEnvironment, Environment>(); }
 FakeKeychain& keychain() { return installed<FakeKeychain, Keychain>(); }
 FakePasteboard& pasteboard() { return installed<FakePasteboard, Pasteboard>(); }
+FakeSpellChecker& spellChecker() { return installed<FakeSpellChecker, SpellChecker>(); }
 QString homePath() { return g_home; }
 QString dataPath() { return g_data; }
 
@@ -55,6 +58,9 @@ void reset()
     platform::install<DefaultsStore>(std::make_shared<FakeDefaultsStore>());
     platform::install<Keychain>(std::make_shared<FakeKeychain>());
     platform::install<Pasteboard>(std::make_shared<FakePasteboard>());
+    platform::install<SpellChecker>(std::make_shared<FakeSpellChecker>());
+    platform::install<UrlOpener>(std::make_shared<FakeUrlOpener>());
+    platform::install<SecureRandom>(std::make_shared<FakeSecureRandom>());
 
     AppDataDirectory::resetForTesting();
     DevEnvFile::resetForTesting();

@@ -5,6 +5,7 @@
 #include "platform/fake/fakeenvironment.h"
 #include "platform/fake/fakekeychain.h"
 #include "platform/fake/fakepasteboard.h"
+#include "platform/fake/fakespellchecker.h"
 
 #include <QString>
 
@@ -18,6 +19,7 @@ namespace testplatform {
 [[nodiscard]] FakeEnvironment& environment();
 [[nodiscard]] FakeKeychain& keychain();
 [[nodiscard]] FakePasteboard& pasteboard();
+[[nodiscard]] FakeSpellChecker& spellChecker();
 
 // The per-test folders.
 [[nodiscard]] QString homePath();
