@@ -1,4 +1,4 @@
-// murnavel_fieldtarget [line|text] [initial text]
+// murnavel_fieldtarget [line|text|password] [initial text]
 //
 // Shows a window with one focused field (a QLineEdit or a QTextEdit) holding the initial text,
 // prints "READY" once the field has focus, and after every change prints the field's text as
@@ -48,6 +48,8 @@ int main(int argc, char** argv)
     } else {
         auto* edit = new QLineEdit(initial);
         edit->setAccessibleName(QStringLiteral("field"));
+        if (args.value(1) == QLatin1String("password"))
+            edit->setEchoMode(QLineEdit::Password);
         QObject::connect(edit, &QLineEdit::textChanged, edit, [](const QString& text) { report(text); });
         field = edit;
     }
