@@ -3,6 +3,7 @@
 // a selection replaced through the Linux implementation; the application reports what it shows.
 
 #include "platform/focusedfield/focusedappreader.h"
+#include "platform/focusedfield/focusobserver.h"
 #include "platform/focusedfield/suggestioninsertionplan.h"
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/x11workspace.h"
@@ -239,8 +240,15 @@ TEST_F(AtspiEndToEnd, ReadsLocatesInsertsAndReplacesInAnotherApplication)
     EXPECT_EQ(afterInsert->fullText, QStringLiteral("Hello world "));
     EXPECT_EQ(afterInsert->selectedRange, (TextRange{12, 0}));
 
+    // The frontmost application is the target, and a caret move in its field is observed.
+    EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, m_target->processID());
+    int changes = 0;
+    FocusObserver observer([&] { ++changes; });
+    EXPECT_EQ(observer.observedPID(), m_target->processID());
+
     // Replace a selection: the user selects "Hello", a rewrite puts "Howdy" in its place.
     ASSERT_EQ(pair->element->setSelectedTextRange({0, 5}), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return changes > 0; })) << "no selection change was observed";
     std::optional<TypingContextPair> selected;
     ASSERT_TRUE(waitUntil([&] {
         auto result = reader.readTypingContextPair(m_target->processID());
