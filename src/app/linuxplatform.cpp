@@ -1,9 +1,12 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/jsondefaultsstore.h"
+#include "platform/linux/linuxmicrophoneauthorization.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
+#include "platform/linux/x11workspace.h"
 #include "platform/service.h"
 
 void installLinuxPlatform()
@@ -12,4 +15,7 @@ void installLinuxPlatform()
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    platform::install<Accessibility>(std::make_shared<AtspiAccessibility>());
+    platform::install<Workspace>(std::make_shared<X11Workspace>());
+    platform::install<MicrophoneAuthorization>(std::make_shared<LinuxMicrophoneAuthorization>());
 }
