@@ -1,9 +1,11 @@
 #include "app/linuxplatform.h"
 
 #include "platform/linux/atspiaccessibility.h"
+#include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/linuxmicrophoneauthorization.h"
 #include "platform/linux/processenvironment.h"
+#include "platform/linux/qtpasteboard.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
 #include "platform/linux/x11workspace.h"
@@ -18,4 +20,6 @@ void installLinuxPlatform()
     platform::install<Accessibility>(std::make_shared<AtspiAccessibility>());
     platform::install<Workspace>(std::make_shared<X11Workspace>());
     platform::install<MicrophoneAuthorization>(std::make_shared<LinuxMicrophoneAuthorization>());
+    platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
+    platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
 }

@@ -22,12 +22,11 @@ protected:
     void SetUp() override
     {
         desktop = std::make_shared<FakeDesktop>(ownPID);
-        pasteboard = std::make_shared<FakePasteboard>();
+        pasteboard = &testplatform::pasteboard();
         microphone = std::make_shared<FakeMicrophoneAuthorization>();
         platform::install<Accessibility>(desktop);
         platform::install<Workspace>(desktop);
         platform::install<KeyEventPoster>(desktop);
-        platform::install<Pasteboard>(pasteboard);
         platform::install<MicrophoneAuthorization>(microphone);
         FocusedAppReader::resetWebAccessibilityRequestsForTesting();
     }
@@ -37,7 +36,6 @@ protected:
         platform::install<Accessibility>(nullptr);
         platform::install<Workspace>(nullptr);
         platform::install<KeyEventPoster>(nullptr);
-        platform::install<Pasteboard>(nullptr);
         platform::install<MicrophoneAuthorization>(nullptr);
     }
 
@@ -71,7 +69,7 @@ protected:
     }
 
     std::shared_ptr<FakeDesktop> desktop;
-    std::shared_ptr<FakePasteboard> pasteboard;
+    FakePasteboard* pasteboard = nullptr;   // the test main's fresh one
     std::shared_ptr<FakeMicrophoneAuthorization> microphone;
     FakeElementRef app;
     FakeElementRef window;

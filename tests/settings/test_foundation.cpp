@@ -151,3 +151,14 @@ TEST(APIKeyStore, DeletingAMissingItemIsQuiet)
 }
 
 } // namespace
+
+#include "settings/userpreferences.h"
+
+TEST(UserPreferencesLayout, ActiveLayoutFollowsTheSetting)
+{
+    UserPreferences prefs;
+    EXPECT_EQ(prefs.activeLayout()->name(), KeyboardLayoutProvider::forLayout(KeyboardLayoutID::qwerty)->name());
+    prefs.setKeyboardLayoutID(KeyboardLayoutID::colemakDH);
+    EXPECT_EQ(prefs.activeLayout()->name(), KeyboardLayoutProvider::forLayout(KeyboardLayoutID::colemakDH)->name());
+    EXPECT_NE(prefs.activeLayout()->name(), KeyboardLayoutProvider::forLayout(KeyboardLayoutID::qwerty)->name());
+}

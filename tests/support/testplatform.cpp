@@ -33,6 +33,8 @@ FakeClock& clock() { return installed<FakeClock, Clock>(); }
 FakeDefaultsStore& defaults() { return installed<FakeDefaultsStore, DefaultsStore>(); }
 FakeEnvironment& environment() { return installed<FakeEnvironment, Environment>(); }
 FakeKeychain& keychain() { return installed<FakeKeychain, Keychain>(); }
+FakePasteboard& pasteboard() { return installed<FakePasteboard, Pasteboard>(); }
+FakeSpellChecker& spellChecker() { return installed<FakeSpellChecker, SpellChecker>(); }
 QString homePath() { return g_home; }
 QString dataPath() { return g_data; }
 
@@ -53,6 +55,8 @@ void reset()
     platform::install<Clock>(std::make_shared<FakeClock>());
     platform::install<DefaultsStore>(std::make_shared<FakeDefaultsStore>());
     platform::install<Keychain>(std::make_shared<FakeKeychain>());
+    platform::install<Pasteboard>(std::make_shared<FakePasteboard>());
+    platform::install<SpellChecker>(std::make_shared<FakeSpellChecker>());
 
     AppDataDirectory::resetForTesting();
     DevEnvFile::resetForTesting();

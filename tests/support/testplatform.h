@@ -4,6 +4,8 @@
 #include "platform/fake/fakedefaultsstore.h"
 #include "platform/fake/fakeenvironment.h"
 #include "platform/fake/fakekeychain.h"
+#include "platform/fake/fakepasteboard.h"
+#include "platform/fake/fakespellchecker.h"
 
 #include <QString>
 
@@ -16,6 +18,8 @@ namespace testplatform {
 [[nodiscard]] FakeDefaultsStore& defaults();
 [[nodiscard]] FakeEnvironment& environment();
 [[nodiscard]] FakeKeychain& keychain();
+[[nodiscard]] FakePasteboard& pasteboard();
+[[nodiscard]] FakeSpellChecker& spellChecker();
 
 // The per-test folders.
 [[nodiscard]] QString homePath();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/spellchecker.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+
+// A spell checker with a dictionary the test sets. Words are accepted exactly as added or
+// in lower case; guesses are whatever the test scripted for a word. It counts the questions
+// it was asked, so tests can see that a cache answered instead.
+class FakeSpellChecker : public SpellChecker
+{
+public:
+    explicit FakeSpellChecker(QStringList dictionary = {}, QString language = QStringLiteral("en_US"));
+
+    [[nodiscard]] QString language() const override;
+    [[nodiscard]] bool isCorrect(const QString& word) const override;
+    [[nodiscard]] QStringList guesses(const QString& word) const override;
+    void learnWord(const QString& word) override;
+    void unlearnWord(const QString& word) override;
+    [[nodiscard]] bool hasLearnedWord(const QString& word) const override;
+
+    void addDictionaryWords(const QStringList& words);
+    void setGuesses(const QString& word, const QStringList& guesses);
+    [[nodiscard]] QStringList learnedWords() const;
+    [[nodiscard]] int checkCount() const;
+    [[nodiscard]] int guessCount() const;
+
+private:
+    mutable QMutex m_mutex;
+    QString m_language;
+    QSet<QString> m_dictionary;
+    QSet<QString> m_learned;
+    QHash<QString, QStringList> m_guesses;
+    mutable int m_checks = 0;
+    mutable int m_guessCalls = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/spellchecker.h"
+
+#include <QMutex>
+#include <QSet>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class Hunspell;
+
+// The spell checker over hunspell and a system dictionary (Debian's hunspell-en-us).
+//
+// Two hunspell instances: one answers checks, the other guesses, so that a slow guess on a
+// worker thread never holds up a check on the typing road. Taught words go to both.
+// Loading a dictionary takes ~200 ms, so the checking one loads on a thread of its own from
+// construction; a call that comes earlier waits for it.
+class HunspellSpellChecker : public SpellChecker
+{
+public:
+    static constexpr QStringView defaultDirectory = u"/usr/share/hunspell";
+    static constexpr QStringView defaultLanguage = u"en_US";
+
+    explicit HunspellSpellChecker(const QString& directory = defaultDirectory.toString(),
+                                  const QString& language = defaultLanguage.toString());
+    ~HunspellSpellChecker() override;
+
+    [[nodiscard]] bool isLoaded() const { return checker() != nullptr; }
+
+    [[nodiscard]] QString language() const override;
+    [[nodiscard]] bool isCorrect(const QString& word) const override;
+    [[nodiscard]] QStringList guesses(const QString& word) const override;
+    void learnWord(const QString& word) override;
+    void unlearnWord(const QString& word) override;
+    [[nodiscard]] bool hasLearnedWord(const QString& word) const override;
+
+private:
+    Hunspell* checker() const;
+    Hunspell* guesser() const;
+
+    QString m_affPath;
+    QString m_dicPath;
+    QString m_language;
+    mutable QMutex m_checkMutex;
+    mutable QMutex m_guessMutex;
+    mutable std::once_flag m_loadOnce;
+    mutable std::unique_ptr<Hunspell> m_checker;    // null when the dictionary is missing
+    std::thread m_preload;
+    mutable std::unique_ptr<Hunspell> m_guesser;   // loaded on the first guess
+    QSet<QString> m_learned;                        // guarded by m_checkMutex
+    QSet<QString> m_added;                          // learned words hunspell did not know
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The system spell checker: a dictionary of the user's language that checks words, guesses
+// corrections and can be taught the user's own words.
+//
+// Every method may be called from any thread. Checking is cheap (microseconds) and fine on the
+// typing road; guessing is slow (hunspell needs ~15 ms a word) and must stay off the main
+// thread. Taught words live in memory only: whoever teaches words keeps its own record and
+// teaches them again at start-up.
+class SpellChecker
+{
+public:
+    // A run of UTF-16 units inside a text.
+    struct Range
+    {
+        qsizetype location = 0;
+        qsizetype length = 0;
+        friend bool operator==(const Range&, const Range&) = default;
+    };
+
+    virtual ~SpellChecker() = default;
+
+    // The dictionary's language code ("en_US"); empty when no dictionary could be loaded.
+    [[nodiscard]] virtual QString language() const = 0;
+
+    // Whether the checker accepts one word (taught words included). Without a dictionary
+    // every word is accepted, so nothing is flagged by mistake.
+    [[nodiscard]] virtual bool isCorrect(const QString& word) const = 0;
+
+    // Corrections for one word, most likely first; empty when there are none. Slow.
+    [[nodiscard]] virtual QStringList guesses(const QString& word) const = 0;
+
+    // Teaches a word for the rest of the process; teaching a known word is harmless.
+    virtual void learnWord(const QString& word) = 0;
+    // Forgets a word taught with learnWord(); words of the dictionary itself stay.
+    virtual void unlearnWord(const QString& word) = 0;
+    // Whether the word was taught with learnWord() and not forgotten since.
+    [[nodiscard]] virtual bool hasLearnedWord(const QString& word) const = 0;
+
+    // The first word of `text`, at or after `from`, that the checker does not accept.
+    // Words are found by Unicode word boundaries; runs without a letter (numbers,
+    // punctuation, spaces) are never misspelled.
+    [[nodiscard]] std::optional<Range> firstMisspelling(const QString& text, qsizetype from = 0) const;
+};

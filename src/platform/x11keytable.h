@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+#include <optional>
+
+// The one translation from the macOS key numbers we store (virtual key codes, Quartz event
+// flags, media key types) to X11 keysyms and modifier masks, for posting keys with XTest and
+// grabbing shortcuts. Command acts as Control (so Command-V pastes) and Option as Alt.
+namespace X11KeyTable {
+
+// Quartz event flag bits (macOS values, stored in settings and shortcuts).
+inline constexpr quint64 flagAlphaShift = 0x10000;
+inline constexpr quint64 flagShift = 0x20000;
+inline constexpr quint64 flagControl = 0x40000;
+inline constexpr quint64 flagAlternate = 0x80000;
+inline constexpr quint64 flagCommand = 0x100000;
+inline constexpr quint64 flagSecondaryFn = 0x800000;
+
+// The keysym of a macOS virtual key code (US ANSI positions, function, navigation, keypad and
+// modifier keys), or none for codes with no X11 counterpart (Fn).
+[[nodiscard]] std::optional<quint32> keysym(quint16 macKeyCode);
+
+// The X11 modifier mask (ShiftMask, LockMask, ControlMask, Mod1Mask) of a Quartz flag set.
+// Bits without a counterpart (Fn, numeric pad, device-specific bits) are ignored.
+[[nodiscard]] unsigned int modifierMask(quint64 macFlags);
+
+// The modifier keys to hold down while posting a key with these flags, in press order
+// (Shift_L, Control_L, Alt_L); Caps Lock is a lock, not held, so it is not among them.
+[[nodiscard]] QList<quint32> modifierKeysyms(quint64 macFlags);
+
+// The XF86 keysym of a system-defined media key type (the NX_KEYTYPE numbers: 0 volume up,
+// 1 volume down, 2 brightness up, 3 brightness down, 7 mute, 16 play, 17 next, 18 previous).
+[[nodiscard]] std::optional<quint32> mediaKeysym(int keyType);
+
+} // namespace X11KeyTable

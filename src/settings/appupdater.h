@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class UpdaterDriver;
+
+// The update state behind the hub's update card: an update is available, or one is downloaded
+// and ready to install. Starts the driver (only in the shipping build), remembers the version
+// whose card the user closed, and runs the install on request or as soon as an update is ready.
+// Main thread only; nothing is persisted.
+class AppUpdater : public QObject
+{
+    Q_OBJECT
+public:
+    struct State
+    {
+        enum class Kind { idle, available, readyToInstall };
+        Kind kind = Kind::idle;
+        QString version;   // the feed's display version; empty when idle
+
+        static State idle() { return {}; }
+        static State available(const QString& v) { return {Kind::available, v}; }
+        static State readyToInstall(const QString& v) { return {Kind::readyToInstall, v}; }
+        bool operator==(const State&) const = default;
+    };
+
+    // Values of the build.
+    struct BuildValues
+    {
+        QString shippingBundleID;   // only a build under this identifier starts the updater
+        QString downloadHost;       // the only host a feed-address override may name
+        [[nodiscard]] static BuildValues current();
+    };
+
+    using DriverFactory = std::function<std::unique_ptr<UpdaterDriver>(AppUpdater&)>;
+    using InstallCallback = std::function<void()>;
+
+    static constexpr QStringView feedURLDefaultsKey = u"murnavel.update.feedURL";
+
+    explicit AppUpdater(BuildValues build = BuildValues::current(), QObject* parent = nullptr);
+    ~AppUpdater() override;
+
+    [[nodiscard]] const State& state() const { return m_state; }
+    [[nodiscard]] const std::optional<QString>& dismissedVersion() const { return m_dismissedVersion; }
+    void setDismissedVersion(const std::optional<QString>& version);
+    [[nodiscard]] bool hasDriver() const { return m_driver != nullptr; }
+
+    // Starts the driver made by `makeDriver` (a StandardUpdaterDriver when empty) when none
+    // runs yet and `bundleID` is the shipping one; a failed start is logged and dropped.
+    void start(const std::optional<QString>& bundleID, DriverFactory makeDriver = {});
+    void installAsSoonAsReady(bool on);
+    // Brings the application forward (activationRequested) and asks for an interactive check.
+    void checkForUpdates();
+    void installReadyUpdate();
+
+    // From the driver.
+    void updateAvailable(const QString& version);
+    void updateReady(const QString& version, InstallCallback install);
+    void updateSessionEnded();
+
+    // What the card shows: the version unless the user closed its card.
+    [[nodiscard]] std::optional<QString> visibleReadyVersion() const;
+    [[nodiscard]] std::optional<QString> visibleAvailableVersion() const;
+
+    // Vets an override of the feed address: only an "https" address on the build's download
+    // host without user name or password passes, unchanged.
+    [[nodiscard]] static std::optional<QString> feedOverride(const std::optional<QString>& raw,
+                                                             const QString& downloadHost = BuildValues::current().downloadHost);
+
+Q_SIGNALS:
+    void stateChanged(const AppUpdater::State& state);
+    void dismissedVersionChanged(const std::optional<QString>& version);
+    // The shell brings the application to the front, even when another one is active.
+    void activationRequested();
+
+private:
+    void setState(const State& state);
+    void runInstall();
+
+    BuildValues m_build;
+    State m_state;
+    std::optional<QString> m_dismissedVersion;
+    std::unique_ptr<UpdaterDriver> m_driver;
+    InstallCallback m_installNow;
+    bool m_installsWhenReady = false;
+};

@@ -1,0 +1,79 @@
+#include "vocabulary/storagefile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+// 2001-01-01 00:00:00 UTC in milliseconds since 1970.
+constexpr qint64 referenceEpochMs = 978307200000LL;
+
+} // namespace
+
+namespace StorageFile {
+
+double encodeDate(const QDateTime& date)
+{
+    return double(date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
+}
+
+QDateTime decodeDate(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+}
+
+QString encodeUuid(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> decodeUuid(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    // Only the plain 36-character form is a UUID here, not the braced one QUuid also takes.
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+ReadResult read(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {ReadStatus::missing, {}};
+    if (!file.open(QIODevice::ReadOnly))
+        return {ReadStatus::unreadable, {}};
+    return {ReadStatus::ok, file.readAll()};
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString setAside(const QString& path, const QDateTime& now)
+{
+    if (!QFile::exists(path))
+        return {};
+    const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+} // namespace StorageFile

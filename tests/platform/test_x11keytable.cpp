@@ -1,0 +1,76 @@
+#include "platform/x11keytable.h"
+
+#include <gtest/gtest.h>
+
+// Keysym names only; X.h's macros (None, Bool, ...) would clash with GoogleTest.
+#include <X11/XF86keysym.h>
+#include <X11/keysym.h>
+
+namespace {
+// The core protocol's modifier masks.
+constexpr unsigned int ShiftMask = 1 << 0;
+constexpr unsigned int LockMask = 1 << 1;
+constexpr unsigned int ControlMask = 1 << 2;
+constexpr unsigned int Mod1Mask = 1 << 3;
+} // namespace
+
+TEST(X11KeyTable, KeyCodes)
+{
+    const struct { const char* name; quint16 mac; std::optional<quint32> keysym; } cases[] = {
+        {"a", 0, XK_a}, {"s", 1, XK_s}, {"q", 12, XK_q}, {"t", 17, XK_t}, {"y", 16, XK_y},
+        {"n", 45, XK_n}, {"m", 46, XK_m}, {"l", 37, XK_l},
+        {"1", 18, XK_1}, {"5", 23, XK_5}, {"6", 22, XK_6}, {"0", 29, XK_0},
+        {"-", 27, XK_minus}, {"=", 24, XK_equal}, {"[", 33, XK_bracketleft}, {"]", 30, XK_bracketright},
+        {"backslash", 42, XK_backslash}, {";", 41, XK_semicolon}, {"'", 39, XK_apostrophe},
+        {",", 43, XK_comma}, {".", 47, XK_period}, {"/", 44, XK_slash}, {"`", 50, XK_grave},
+        {"return", 36, XK_Return}, {"tab", 48, XK_Tab}, {"space", 49, XK_space},
+        {"delete is backspace", 51, XK_BackSpace}, {"forward delete", 117, XK_Delete},
+        {"escape", 53, XK_Escape}, {"left", 123, XK_Left}, {"right", 124, XK_Right},
+        {"down", 125, XK_Down}, {"up", 126, XK_Up}, {"home", 115, XK_Home}, {"page down", 121, XK_Next},
+        {"F1", 122, XK_F1}, {"F3", 99, XK_F3}, {"F7", 98, XK_F7}, {"F10", 109, XK_F10}, {"F12", 111, XK_F12},
+        {"command is control", 55, XK_Control_L}, {"option is alt", 58, XK_Alt_L},
+        {"control", 59, XK_Control_L}, {"shift", 56, XK_Shift_L}, {"caps lock", 57, XK_Caps_Lock},
+        {"keypad enter", 76, XK_KP_Enter}, {"volume up", 72, XF86XK_AudioRaiseVolume},
+        {"fn has no counterpart", 63, std::nullopt}, {"unused code", 10, std::nullopt},
+        {"out of range", 500, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(X11KeyTable::keysym(c.mac), c.keysym);
+    }
+}
+
+TEST(X11KeyTable, ModifierFlags)
+{
+    using namespace X11KeyTable;
+    const struct { const char* name; quint64 flags; unsigned int mask; QList<quint32> held; } cases[] = {
+        {"none", 0, 0, {}},
+        {"shift", flagShift, ShiftMask, {XK_Shift_L}},
+        {"caps lock is a lock", flagAlphaShift, LockMask, {}},
+        {"control", flagControl, ControlMask, {XK_Control_L}},
+        {"command acts as control", flagCommand, ControlMask, {XK_Control_L}},
+        {"command and control hold one key", flagCommand | flagControl, ControlMask, {XK_Control_L}},
+        {"option is alt", flagAlternate, Mod1Mask, {XK_Alt_L}},
+        {"shift option command", flagShift | flagAlternate | flagCommand, ShiftMask | ControlMask | Mod1Mask,
+         {XK_Shift_L, XK_Control_L, XK_Alt_L}},
+        {"fn and device bits are ignored", flagSecondaryFn | 0x100 | 0x8, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(modifierMask(c.flags), c.mask);
+        EXPECT_EQ(modifierKeysyms(c.flags), c.held);
+    }
+}
+
+TEST(X11KeyTable, MediaKeyTypes)
+{
+    const struct { int type; std::optional<quint32> keysym; } cases[] = {
+        {0, XF86XK_AudioRaiseVolume}, {1, XF86XK_AudioLowerVolume}, {2, XF86XK_MonBrightnessUp},
+        {3, XF86XK_MonBrightnessDown}, {7, XF86XK_AudioMute}, {16, XF86XK_AudioPlay},
+        {17, XF86XK_AudioNext}, {18, XF86XK_AudioPrev}, {4, std::nullopt}, {-1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(X11KeyTable::mediaKeysym(c.type), c.keysym);
+    }
+}
