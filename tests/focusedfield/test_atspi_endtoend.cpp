@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -128,6 +129,10 @@ protected:
         busUsed = true;
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A private runtime folder: the accessibility bus puts its socket there.
+        ASSERT_TRUE(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_xvfb = std::make_unique<Helper>(environment);
         ASSERT_TRUE(m_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                           QStringLiteral("-screen"), QStringLiteral("0"),
@@ -196,6 +201,7 @@ protected:
 
     std::shared_ptr<AtspiAccessibility> m_ax;
     std::shared_ptr<X11Workspace> m_workspace;
+    QTemporaryDir m_runtime;
     QProcessEnvironment m_environment;
     std::unique_ptr<Helper> m_xvfb;
     std::unique_ptr<Helper> m_bus;

@@ -179,16 +179,16 @@ TEST_F(RichPaste, PasteOnlyHostTakesTheTextByPaste)
 
 TEST_F(RichPaste, APasteThatNeverShowsFallsBackToTheValueOnce)
 {
-    // Nothing delivers Command-V: the paste never lands, so it must not count as done.
-    platform::install<KeyEventPoster>(nullptr);
-    auto field = focusedField(QStringLiteral("Hello world"));
+    // The application drops the paste: a posted Command-V must not count as done.
+    auto field = focusedField(QStringLiteral("Hello world"), {.ignoresPaste = true});
     FocusedAppReader reader;
     EXPECT_EQ(reader.replaceText(field, {field->text(), {6, 5}}, QStringLiteral("there")), std::nullopt);
     EXPECT_EQ(field->text(), QStringLiteral("Hello there"));
     EXPECT_EQ(field->selection(), (TextRange{11, 0}));
+    EXPECT_EQ(desktop->postedKeys(), QStringList{QStringLiteral("9/100000")});   // the paste was tried
 
     // And a paste-only host, where the value cannot be written either, reports the failure.
-    auto pasteOnly = desktop->addTextField(window, {.pasteOnly = true}, QStringLiteral("abc"));
+    auto pasteOnly = desktop->addTextField(window, {.pasteOnly = true, .ignoresPaste = true}, QStringLiteral("abc"));
     EXPECT_EQ(reader.replaceText(pasteOnly, {QStringLiteral("abc"), {0, 3}}, QStringLiteral("x")),
               FocusedAppReaderError::axFailure(AXError::cannotComplete));
     EXPECT_EQ(pasteOnly->text(), QStringLiteral("abc"));

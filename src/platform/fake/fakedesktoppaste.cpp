@@ -18,7 +18,7 @@ void FakeDesktop::copySelection(const FakeElementRef& field, bool cut)
 
 void FakeDesktop::paste(const FakeElementRef& field)
 {
-    if (field->m_options.readOnly || !platform::isInstalled<Pasteboard>())
+    if (field->m_options.readOnly || field->m_options.ignoresPaste || !platform::isInstalled<Pasteboard>())
         return;
     QString text = platform::service<Pasteboard>().string().value_or(QString());
     if (!field->m_options.multiLine)

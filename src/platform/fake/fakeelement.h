@@ -27,6 +27,8 @@ public:
         bool pasteOnly = false;
         // Reports accessibility writes as done without changing anything.
         bool ignoresWritesSilently = false;
+        // Does not take pasted text (an application that drops Command-V).
+        bool ignoresPaste = false;
         bool exposesValue = true;
         bool exposesSelectedRange = true;
         bool exposesCharacterCount = true;

@@ -132,7 +132,8 @@ bool FocusedAppReader::tryReplaceViaRichPaste(const AXElementRef& element, const
     if (replacement.isEmpty() || context.fullText.isEmpty()
         || documentCharacterCount(element) != std::optional<qint64>(context.fullText.size()))
         return false;
-    if (!platform::isInstalled<Pasteboard>())
+    // Without a pasteboard or a way to post Command-V there is nothing to paste with.
+    if (!platform::isInstalled<Pasteboard>() || !platform::isInstalled<KeyEventPoster>())
         return false;
     const TextRange sampleRange = range.length >= 1 ? range : TextRange{std::max<qint64>(range.location - 1, 0), 1};
     if (sampleRange.location < 0 || sampleRange.length <= 0)
