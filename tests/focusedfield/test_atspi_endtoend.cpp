@@ -8,6 +8,7 @@
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/service.h"
+#include "processhelper.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,89 +27,11 @@
 
 using namespace std::chrono_literals;
 
+using namespace testprocess;
+
 namespace {
 
 const QString busLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-
-// Polls `condition` while the event loop runs, until it holds or `timeout` passes.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s)
-{
-    QDeadlineTimer deadline(timeout);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// A helper process in its own process group, so that stopping it also stops what it started.
-class Helper
-{
-public:
-    explicit Helper(const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setChildProcessModifier([] { setpgid(0, 0); });
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            m_output += m_process.readAllStandardOutput();
-        });
-    }
-    ~Helper() { stop(); }
-
-    bool start(const QString& program, const QStringList& arguments)
-    {
-        m_process.start(program, arguments);
-        return m_process.waitForStarted(10'000);
-    }
-
-    // The first complete output line that starts with `prefix`, waiting for it.
-    std::optional<QByteArray> waitForLine(const QByteArray& prefix, std::chrono::milliseconds timeout = 20s)
-    {
-        std::optional<QByteArray> found;
-        waitUntil([&] {
-            m_process.waitForReadyRead(1);
-            m_output += m_process.readAllStandardOutput();
-            const QList<QByteArray> lines = m_output.split('\n');
-            for (qsizetype i = 0; i + 1 < lines.size() && !found; ++i)   // complete lines only
-                if (!lines[i].isEmpty() && lines[i].startsWith(prefix))
-                    found = lines[i].mid(prefix.size());
-            return found.has_value() || m_process.state() == QProcess::NotRunning;
-        }, timeout);
-        return found;
-    }
-
-    // The text the target application last reported.
-    QString lastReportedText()
-    {
-        m_process.waitForReadyRead(1);
-        m_output += m_process.readAllStandardOutput();
-        QString text;
-        for (const QByteArray& line : m_output.split('\n'))
-            if (line.startsWith("TEXT:"))
-                text = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
-        return text;
-    }
-
-    qint32 processID() const { return qint32(m_process.processId()); }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        const pid_t group = pid_t(m_process.processId());
-        ::kill(-group, SIGTERM);
-        if (!m_process.waitForFinished(3000)) {
-            ::kill(-group, SIGKILL);
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 } // namespace
 
@@ -134,13 +57,9 @@ protected:
         QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_xvfb = std::make_unique<Helper>(environment);
-        ASSERT_TRUE(m_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                          QStringLiteral("-screen"), QStringLiteral("0"),
-                                                          QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                          QStringLiteral("tcp")}));
-        const auto display = m_xvfb->waitForLine("");
-        ASSERT_TRUE(display && !display->isEmpty()) << "Xvfb reported no display";
-        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display->trimmed()));
+        const auto display = startXvfb(*m_xvfb);
+        ASSERT_TRUE(display) << "Xvfb reported no display";
+        environment.insert(QStringLiteral("DISPLAY"), *display);
 
         m_bus = std::make_unique<Helper>(environment);
         ASSERT_TRUE(m_bus->start(QStringLiteral("dbus-daemon"),

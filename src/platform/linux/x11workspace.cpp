@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/record.h>
 
 namespace {
 
@@ -33,6 +34,27 @@ struct X11Workspace::Private
 {
     Display* display = nullptr;
     QSocketNotifier* notifier = nullptr;
+    // The RECORD extension needs a connection of its own for the recorded data.
+    Display* recordDisplay = nullptr;
+    XRecordContext recordContext = 0;
+    QSocketNotifier* recordNotifier = nullptr;
+    X11Workspace* owner = nullptr;
+
+    static void recorded(XPointer self, XRecordInterceptData* data)
+    {
+        auto* d = reinterpret_cast<Private*>(self);
+        if (data->category == XRecordFromServer && data->data) {
+            // Only the event type is looked at: the key itself is never read.
+            switch (data->data[0] & 0x7f) {
+            case KeyPress: Q_EMIT d->owner->globalKeyDown(); break;
+            case ButtonPress: Q_EMIT d->owner->globalMouseDown(); break;
+            case ButtonRelease: Q_EMIT d->owner->globalMouseUp(); break;
+            default: break;
+            }
+        }
+        XRecordFreeData(data);
+    }
+
     Atom activeWindow = None;
     Atom wmPid = None;
     Atom clientList = None;
@@ -145,12 +167,54 @@ X11Workspace::X11Workspace(QObject* parent) : Workspace(parent), d(std::make_uni
     XFlush(d->display);
     d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
+    d->owner = this;
+    startInputMonitor();
 }
 
 X11Workspace::~X11Workspace()
 {
+    if (d->recordContext) {
+        XRecordDisableContext(d->display, d->recordContext);
+        XRecordFreeContext(d->display, d->recordContext);
+        XFlush(d->display);
+    }
+    if (d->recordDisplay)
+        XCloseDisplay(d->recordDisplay);
     if (d->display)
         XCloseDisplay(d->display);
+}
+
+void X11Workspace::startInputMonitor()
+{
+    int major = 0;
+    int minor = 0;
+    if (!XRecordQueryVersion(d->display, &major, &minor))
+        return;
+    d->recordDisplay = XOpenDisplay(DisplayString(d->display));
+    if (!d->recordDisplay)
+        return;
+    XRecordRange* range = XRecordAllocRange();
+    if (!range)
+        return;
+    range->device_events.first = KeyPress;
+    range->device_events.last = ButtonRelease;
+    XRecordClientSpec clients = XRecordAllClients;
+    d->recordContext = XRecordCreateContext(d->display, 0, &clients, 1, &range, 1);
+    XFree(range);
+    if (!d->recordContext)
+        return;
+    XSync(d->display, False);
+    if (!XRecordEnableContextAsync(d->recordDisplay, d->recordContext, &Private::recorded,
+                                   reinterpret_cast<XPointer>(d.get())))
+        return;
+    d->recordNotifier = new QSocketNotifier(ConnectionNumber(d->recordDisplay), QSocketNotifier::Read, this);
+    connect(d->recordNotifier, &QSocketNotifier::activated, this, &X11Workspace::readRecordedInput);
+    XRecordProcessReplies(d->recordDisplay);
+}
+
+void X11Workspace::readRecordedInput()
+{
+    XRecordProcessReplies(d->recordDisplay);
 }
 
 void X11Workspace::readEvents()

@@ -9,7 +9,8 @@ class QSocketNotifier;
 // id the toolkit published (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE), else the class of
 // WM_CLASS. Activations are reported as the window manager changes the active window.
 //
-// Global key and button monitors are not provided here; those signals never fire.
+// Key presses and mouse buttons anywhere on the display are watched through the RECORD
+// extension; only the fact that one happened is passed on, never which key.
 class X11Workspace : public Workspace
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
 
 private:
     void readEvents();
+    void readRecordedInput();
+    void startInputMonitor();
 
     struct Private;
     std::unique_ptr<Private> d;
