@@ -215,3 +215,24 @@ TEST_F(AtspiEndToEnd, PasswordFieldIsSecureAndNeverRead)
     ASSERT_TRUE(std::holds_alternative<FocusedAppReaderError>(result));
     EXPECT_EQ(std::get<FocusedAppReaderError>(result), FocusedAppReaderError::notTextField());
 }
+
+TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
+{
+    startTarget(QStringLiteral("line"), QStringLiteral("\U0001F600 wor"));
+    FocusedAppReader reader;
+    std::optional<TypingContextPair> pair;
+    ASSERT_TRUE(waitUntil([&] {
+        auto result = reader.readTypingContextPair(m_target->processID());
+        if (auto* p = std::get_if<TypingContextPair>(&result); p && !p->context.fullText.isEmpty())
+            pair = *p;
+        return pair.has_value();
+    }));
+    EXPECT_EQ(pair->context.fullText, QStringLiteral("\U0001F600 wor"));
+    EXPECT_EQ(pair->context.selectedRange, (TextRange{6, 0}));
+    ASSERT_TRUE(reader.replacePartialWordAtCaret(pair->element, QStringLiteral("wor"), QStringLiteral("world")));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("\U0001F600 world"); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+    ASSERT_EQ(pair->element->setSelectedTextRange({3, 5}), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return reader.liveSelectedPlainText(pair->element) == QStringLiteral("world"); }))
+        << "selected: " << reader.liveSelectedPlainText(pair->element).toStdString();
+}

@@ -160,6 +160,31 @@ public:
 
     AtspiAccessible* accessible() const { return m_accessible; }
 
+    // AT-SPI counts offsets in code points, but Qt's bridge passes its own UTF-16 positions
+    // through unchanged; the toolkit decides which conversion applies.
+    bool countsUtf16() const
+    {
+        if (!m_countsUtf16) {
+            GError* error = nullptr;
+            gchar* toolkit = nullptr;
+            if (AtspiAccessible* application = atspi_accessible_get_application(m_accessible, &error)) {
+                toolkit = atspi_accessible_get_toolkit_name(application, &error);
+                g_object_unref(application);
+            }
+            m_countsUtf16 = !takeError(&error) && toolkit && qstrcmp(toolkit, "Qt") == 0;
+            g_free(toolkit);
+        }
+        return *m_countsUtf16;
+    }
+    qint64 toUnits(const QString& text, qint64 offset) const
+    {
+        return countsUtf16() ? std::clamp<qint64>(offset, 0, text.size()) : utf16Offset(text, offset);
+    }
+    qint64 toOffset(const QString& text, qint64 units) const
+    {
+        return countsUtf16() ? std::clamp<qint64>(units, 0, text.size()) : codePointOffset(text, units);
+    }
+
     std::optional<qint32> processID() const override { return processOf(m_accessible); }
 
     AtspiRole atspiRole() const
@@ -200,8 +225,9 @@ public:
         return title;
     }
 
-    // The whole text in UTF-16; never the text of a password field.
-    std::optional<QString> fullText() const
+    // The whole text in UTF-16, or its first `codePoints` characters; never the text of a
+    // password field.
+    std::optional<QString> fullText(std::optional<qint64> codePoints = std::nullopt) const
     {
         if (isPassword())
             return std::nullopt;
@@ -212,7 +238,8 @@ public:
         const gint count = atspi_text_get_character_count(text, &error);
         std::optional<QString> result;
         if (!takeError(&error)) {
-            gchar* utf8 = atspi_text_get_text(text, 0, count, &error);
+            const gint end = codePoints ? gint(std::clamp<qint64>(*codePoints, 0, count)) : count;
+            gchar* utf8 = atspi_text_get_text(text, 0, end, &error);
             if (!takeError(&error) && utf8)
                 result = QString::fromUtf8(utf8);
             g_free(utf8);
@@ -255,11 +282,12 @@ public:
             return std::nullopt;
         if (selection->first < 0)
             return TextRange{-1, 0};
-        const auto text = fullText();
+        // Offsets are converted over the text before them only, not the whole document.
+        const auto text = fullText(selection->second);
         if (!text)   // a password field: its offsets as they are
             return TextRange{selection->first, selection->second - selection->first};
-        const qint64 start = utf16Offset(*text, selection->first);
-        return TextRange{start, utf16Offset(*text, selection->second) - start};
+        const qint64 start = toUnits(*text, selection->first);
+        return TextRange{start, toUnits(*text, selection->second) - start};
     }
 
     std::optional<qint64> numberOfCharacters() const override
@@ -280,7 +308,8 @@ public:
 
     std::optional<QString> stringForRange(TextRange range) const override
     {
-        const auto text = fullText();
+        // A code point takes at least one UTF-16 unit: this many code points cover the range.
+        const auto text = fullText(range.location + std::max<qint64>(range.length, 0));
         if (!text || range.location < 0 || range.length < 0 || range.location > text->size())
             return std::nullopt;
         return text->mid(range.location, range.length);
@@ -299,7 +328,7 @@ public:
         GError* error = nullptr;
         gint start = 0;
         gint end = 0;
-        GHashTable* attributes = atspi_text_get_attribute_run(iface, gint(codePointOffset(*text, range.location)),
+        GHashTable* attributes = atspi_text_get_attribute_run(iface, gint(toOffset(*text, range.location)),
                                                               FALSE, &start, &end, &error);
         if (!takeError(&error) && attributes) {
             GHashTableIter it;
@@ -385,8 +414,8 @@ public:
                 g_object_unref(iface);
             return AXError::attributeUnsupported;
         }
-        const gint start = gint(codePointOffset(*text, std::max<qint64>(range.location, 0)));
-        const gint end = gint(codePointOffset(*text, std::max<qint64>(range.location, 0) + std::max<qint64>(range.length, 0)));
+        const gint start = gint(toOffset(*text, std::max<qint64>(range.location, 0)));
+        const gint end = gint(toOffset(*text, std::max<qint64>(range.location, 0) + std::max<qint64>(range.length, 0)));
         GError* error = nullptr;
         bool done = false;
         const gint selections = atspi_text_get_n_selections(iface, &error);
@@ -429,7 +458,8 @@ public:
             return AXError::cannotComplete;
         // Leave the caret after the inserted text, as typing would.
         if (AtspiText* iface = atspi_accessible_get_text_iface(m_accessible)) {
-            atspi_text_set_caret_offset(iface, gint(start + replacement.toUcs4().size()), nullptr);
+            const qint64 inserted = countsUtf16() ? replacement.size() : replacement.toUcs4().size();
+            atspi_text_set_caret_offset(iface, gint(start + inserted), nullptr);
             g_object_unref(iface);
         }
         return AXError::success;
@@ -444,6 +474,7 @@ public:
 private:
     std::weak_ptr<AtspiAccessibility::Private> m_d;
     AtspiAccessible* m_accessible;
+    mutable std::optional<bool> m_countsUtf16;
 };
 
 qint32 AtspiObserver::addNotification(const AXElementRef& element, QStringView name)
