@@ -7,7 +7,8 @@
 
 // The accessibility layer over AT-SPI 2. Focus is tracked through AT-SPI focus events (with a
 // bounded search of the tree when no event has arrived yet); character offsets, which AT-SPI
-// counts in code points, are converted to UTF-16 units; every call is bounded by a short
+// counts in code points, are converted to UTF-16 units (Qt applications already send UTF-16
+// positions and are recognised by their toolkit name); every call is bounded by a short
 // time-out so that a hung application cannot freeze the keyboard. A password field
 // (ATSPI_ROLE_PASSWORD_TEXT) has the subrole "AXSecureTextField" and never gives its text.
 //
