@@ -220,3 +220,32 @@ TEST_F(RichPaste, BackupCapturesEveryItemAndType)
     FocusedAppReader::PasteboardBackup{}.restore(*pasteboard);
     EXPECT_TRUE(pasteboard->items().isEmpty());
 }
+
+namespace {
+
+// A field whose caret can be read twice, after which every read of it fails (as when the
+// application stops answering), while writes report success and change nothing.
+class CaretReadTwice : public FakeElement
+{
+public:
+    using FakeElement::FakeElement;
+    std::optional<TextRange> selectedTextRange() const override
+    {
+        if (m_reads++ > 1)
+            return std::nullopt;
+        return FakeElement::selectedTextRange();
+    }
+    mutable int m_reads = 0;
+};
+
+} // namespace
+
+TEST_F(ReaderWrite, AFailedCaretReadIsNeverTakenForAnInsertion)
+{
+    auto field = std::make_shared<CaretReadTwice>(nullptr, FakeElement::Kind::textField, appPID, QStringLiteral("AXTextField"));
+    field->options().ignoresWritesSilently = true;
+    field->setText(QStringLiteral("abc"));
+    FocusedAppReader reader;
+    EXPECT_FALSE(reader.insertPlainTextAtCaretVerified(field, QStringLiteral("x")));
+    EXPECT_EQ(field->m_reads, 6);   // two readings before the write, then four failed tries
+}
