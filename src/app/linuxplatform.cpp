@@ -2,10 +2,15 @@
 
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/hunspellspellchecker.h"
+#include "platform/linux/desktopurlopener.h"
+#include "platform/linux/getrandomsource.h"
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/linuxmicrophoneauthorization.h"
+#include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
+#include "platform/linux/qtaudioinput.h"
+#include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
 #include "platform/linux/x11workspace.h"
@@ -22,4 +27,9 @@ void installLinuxPlatform()
     platform::install<MicrophoneAuthorization>(std::make_shared<LinuxMicrophoneAuthorization>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
+    platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());
+    platform::install<KeySoundOutput>(std::make_shared<QtKeySoundOutput>());
+    platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
+    platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
+    platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
 }

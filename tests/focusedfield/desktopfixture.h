@@ -79,3 +79,14 @@ inline std::ostream& operator<<(std::ostream& os, const TextRange& r)
 {
     return os << "(" << r.location << ", " << r.length << ")";
 }
+
+inline std::ostream& operator<<(std::ostream& os, const TypingContext::Range& r)
+{
+    return os << "(" << r.location << ", " << r.length << ")";
+}
+
+// A context's range against the accessibility layer's.
+inline bool operator==(const TypingContext::Range& a, const TextRange& b)
+{
+    return a.location == b.location && a.length == b.length;
+}

@@ -141,7 +141,7 @@ TEST_F(AtspiEndToEnd, ReadsLocatesInsertsAndReplacesInAnotherApplication)
             pair = *p;
         return pair.has_value();
     })) << "the field was never read";
-    EXPECT_EQ(pair->context.selectedRange, (TextRange{9, 0}));
+    EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{9, 0}));
     EXPECT_EQ(pair->element->processID(), m_target->processID());
     EXPECT_FALSE(FocusedAppReader::isSecureTextElement(pair->element));
 
@@ -163,7 +163,7 @@ TEST_F(AtspiEndToEnd, ReadsLocatesInsertsAndReplacesInAnotherApplication)
     const auto afterInsert = reader.readWholeFieldText(pair->element);
     ASSERT_TRUE(afterInsert);
     EXPECT_EQ(afterInsert->fullText, QStringLiteral("Hello world "));
-    EXPECT_EQ(afterInsert->selectedRange, (TextRange{12, 0}));
+    EXPECT_EQ(afterInsert->selectedRange, (TypingContext::Range{12, 0}));
 
     // The frontmost application is the target, and a caret move in its field is observed.
     EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, m_target->processID());
@@ -177,7 +177,7 @@ TEST_F(AtspiEndToEnd, ReadsLocatesInsertsAndReplacesInAnotherApplication)
     std::optional<TypingContextPair> selected;
     ASSERT_TRUE(waitUntil([&] {
         auto result = reader.readTypingContextPair(m_target->processID());
-        if (auto* p = std::get_if<TypingContextPair>(&result); p && p->context.selectedRange == TextRange{0, 5})
+        if (auto* p = std::get_if<TypingContextPair>(&result); p && p->context.selectedRange == TypingContext::Range{0, 5})
             selected = *p;
         return selected.has_value();
     }));
@@ -228,7 +228,7 @@ TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
         return pair.has_value();
     }));
     EXPECT_EQ(pair->context.fullText, QStringLiteral("\U0001F600 wor"));
-    EXPECT_EQ(pair->context.selectedRange, (TextRange{6, 0}));
+    EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{6, 0}));
     ASSERT_TRUE(reader.replacePartialWordAtCaret(pair->element, QStringLiteral("wor"), QStringLiteral("world")));
     EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("\U0001F600 world"); }))
         << "the application shows: " << m_target->lastReportedText().toStdString();

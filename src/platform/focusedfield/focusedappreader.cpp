@@ -170,7 +170,7 @@ std::optional<TypingContext> FocusedAppReader::readViaValue(const AXElementRef& 
     const auto value = element->value();
     if (!value || value->isEmpty())
         return std::nullopt;
-    return TypingContext{*value, readSelectedRange(element).value_or(TextRange{value->size(), 0})};
+    return contextOf(*value, readSelectedRange(element).value_or(TextRange{value->size(), 0}));
 }
 
 std::optional<TypingContext> FocusedAppReader::readViaParameterizedString(const AXElementRef& element) const
@@ -219,7 +219,7 @@ std::optional<TypingContext> FocusedAppReader::readViaSelectedText(const AXEleme
     const auto range = readSelectedRange(element);
     if (!range && readNumberOfCharacters(element) <= 0)
         return std::nullopt;
-    return TypingContext{QString(), range.value_or(TextRange{})};
+    return contextOf(QString(), range.value_or(TextRange{}));
 }
 
 std::optional<QString> FocusedAppReader::stringForRange(const AXElementRef& element, qint64 start, qint64 length)
@@ -251,11 +251,11 @@ std::optional<TypingContext> FocusedAppReader::readWholeFieldText(const AXElemen
     const qint64 count = readNumberOfCharacters(element);
     const auto value = element->value();
     if (value && (count <= 0 || count == value->size()))
-        return TypingContext{*value, selection.value_or(TextRange{value->size(), 0})};
+        return contextOf(*value, selection.value_or(TextRange{value->size(), 0}));
     if (count >= 1 && count <= maxWholeFieldUnits) {
         const auto text = stringForRange(element, 0, count);
         if (text && text->size() == count)
-            return TypingContext{*text, selection.value_or(TextRange{count, 0})};
+            return contextOf(*text, selection.value_or(TextRange{count, 0}));
     }
     return std::nullopt;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/focusedfield/focusedappreadererror.h"
-#include "platform/focusedfield/typingcontext.h"
+#include "prediction/typingcontext.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "settings/appprofile.h"
@@ -109,6 +109,10 @@ private:
     [[nodiscard]] std::optional<TypingContext> readViaSelectedText(const AXElementRef& element) const;
     [[nodiscard]] static std::optional<QString> stringForRange(const AXElementRef& element, qint64 start, qint64 length);
     [[nodiscard]] static std::optional<TextRange> readSelectedRange(const AXElementRef& element);
+    [[nodiscard]] static TypingContext contextOf(const QString& text, TextRange selection)
+    {
+        return {text, {selection.location, selection.length}};
+    }
     [[nodiscard]] static qint64 readNumberOfCharacters(const AXElementRef& element);
     [[nodiscard]] static std::optional<TypingContext> readViaValueAttributeStatic(const AXElementRef& element);
 

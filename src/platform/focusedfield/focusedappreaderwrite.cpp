@@ -95,7 +95,7 @@ std::optional<TypingContext> FocusedAppReader::readViaValueAttributeStatic(const
     const auto value = element->value();
     if (!value || value->isEmpty())
         return std::nullopt;
-    return TypingContext{*value, readSelectedRange(element).value_or(TextRange{value->size(), 0})};
+    return contextOf(*value, readSelectedRange(element).value_or(TextRange{value->size(), 0}));
 }
 
 bool FocusedAppReader::isSafeFullDocumentValueContext(const AXElementRef& element, const TypingContext& context)

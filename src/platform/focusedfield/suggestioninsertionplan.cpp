@@ -1,5 +1,6 @@
 #include "platform/focusedfield/suggestioninsertionplan.h"
 
+#include "prediction/typingcontext.h"
 #include "settings/appprofile.h"
 
 #include <QTextBoundaryFinder>
@@ -84,18 +85,8 @@ Plan Plan::buildIgnoringFollowingWhitespace(const Context& context)
     const QString mirrorTail = context.localMirrorIsProvisional ? QString() : context.localMirrorTail;
 
     // 4. The partial word to replace.
-    const QString lowerWord = word.toLower();
-    const auto usable = [&](const std::optional<QString>& candidate) {
-        return candidate && !candidate->isEmpty()
-               && (context.isCorrection || lowerWord.startsWith(candidate->toLower()));
-    };
-    std::optional<QString> partial;
-    if (usable(localPartial) && usable(livePartial))
-        partial = characterCount(*livePartial) > characterCount(*localPartial) ? livePartial : localPartial;
-    else if (usable(localPartial))
-        partial = localPartial;
-    else if (usable(livePartial))
-        partial = livePartial;
+    const std::optional<QString> partial =
+        TypingContext::reconciledPartialForAcceptDeletion(livePartial, localPartial, word, context.isCorrection);
 
     // 5. The word is already there: at most a space to add.
     if (partial && *partial == word) {

@@ -1,0 +1,199 @@
+#include "history/transcriptionhistorystore.h"
+
+#include "history/dictationaudioarchive.h"
+#include "platform/clock.h"
+#include "platform/service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+TranscriptionHistoryStore::TranscriptionHistoryStore(QObject* parent)
+    : QObject(parent), m_file(fileName.toString())
+{
+    Clock& clock = platform::service<Clock>();
+    m_persistTimer = clock.createTimer(this);
+    m_persistTimer->setSingleShot(true);
+    connect(m_persistTimer.get(), &Timer::timeout, this, &TranscriptionHistoryStore::persistNow);
+    load();
+    m_purgeTimer = clock.createTimer(this);
+    connect(m_purgeTimer.get(), &Timer::timeout, this, &TranscriptionHistoryStore::purgeExpiredAudio);
+    m_purgeTimer->start(purgeInterval);
+}
+
+TranscriptionHistoryStore::~TranscriptionHistoryStore() = default;
+
+TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
+{
+    // Lives as long as the process; never destroyed, so no timer outlives its clock at exit.
+    static auto* store = new TranscriptionHistoryStore;
+    return *store;
+}
+
+void TranscriptionHistoryStore::load()
+{
+    if (const auto bytes = m_file.read()) {
+        if (auto decoded = TranscriptionRecord::decodeList(*bytes)) {
+            // A name that is not the record's own "<ID>.caf" points somewhere it must not.
+            for (auto& record : *decoded)
+                if (record.audioFilename && !DictationAudioArchive::isSafeAudioFilename(record))
+                    record.audioFilename.reset();
+            std::stable_sort(decoded->begin(), decoded->end(),
+                             [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+            m_records = std::move(*decoded);
+        } else {
+            m_file.markUndecodable();
+        }
+    }
+    Q_EMIT recordsChanged();
+    purgeExpiredAudio();
+}
+
+void TranscriptionHistoryStore::setRecords(QList<TranscriptionRecord> records)
+{
+    m_records = std::move(records);
+    Q_EMIT recordsChanged();
+}
+
+QList<TranscriptionDaySection> TranscriptionHistoryStore::sections() const
+{
+    const QDate today = platform::service<Clock>().now().toLocalTime().date();
+    const auto dayKey = [](const QDateTime& at) { return at.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); };
+
+    QMap<QString, QList<TranscriptionRecord>> byDay;
+    for (const auto& record : m_records)
+        byDay[dayKey(record.createdAt)].append(record);
+
+    QList<TranscriptionDaySection> out;
+    const QStringList keys = byDay.keys();
+    for (auto key = keys.crbegin(); key != keys.crend(); ++key) {
+        auto records = byDay.value(*key);
+        std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+        const QDate date = records.first().createdAt.toLocalTime().date();
+        QString title;
+        if (date == today)
+            title = QStringLiteral("Today");
+        else if (date == today.addDays(-1))
+            title = QStringLiteral("Yesterday");
+        else
+            title = QLocale().toUpper(QLocale().toString(date, QStringLiteral("MMMM d, yyyy")));
+        out.append({*key, title, std::move(records)});
+    }
+    return out;
+}
+
+void TranscriptionHistoryStore::updateTranscript(const QUuid& id, const QString& rawText, const QString& finalText)
+{
+    auto it = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r.id == id; });
+    if (it == m_records.end())
+        return;
+    it->rawText = trimmedText(rawText);
+    it->finalText = trimmedText(finalText);
+    it->failureReason.reset();
+    Q_EMIT recordsChanged();
+    schedulePersist();
+}
+
+void TranscriptionHistoryStore::undoAIEdit(const QUuid& id)
+{
+    auto it = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r.id == id; });
+    if (it == m_records.end())
+        return;
+    const QString raw = trimmedText(it->rawText);
+    if (raw.isEmpty())
+        return;
+    it->finalText = raw;
+    Q_EMIT recordsChanged();
+    schedulePersist();
+}
+
+void TranscriptionHistoryStore::remove(const QUuid& id)
+{
+    auto it = std::find_if(m_records.cbegin(), m_records.cend(), [&](const auto& r) { return r.id == id; });
+    if (it != m_records.cend())
+        deleteAudio(*it);
+    m_records.removeIf([&](const auto& r) { return r.id == id; });
+    Q_EMIT recordsChanged();
+    schedulePersist();
+}
+
+void TranscriptionHistoryStore::clearAll()
+{
+    for (const auto& record : std::as_const(m_records))
+        deleteAudio(record);
+    m_records.clear();
+    Q_EMIT recordsChanged();
+    schedulePersist();
+}
+
+void TranscriptionHistoryStore::pruneOverflow()
+{
+    if (m_records.size() <= maxRecords)
+        return;
+    for (qsizetype i = maxRecords; i < m_records.size(); ++i)
+        deleteAudio(m_records.at(i));
+    m_records.resize(maxRecords);
+    Q_EMIT recordsChanged();
+}
+
+void TranscriptionHistoryStore::schedulePersist()
+{
+    m_persistTimer->start(persistDelay);
+}
+
+void TranscriptionHistoryStore::persistNow()
+{
+    m_persistTimer->stop();
+    m_file.write(TranscriptionRecord::encodeList(m_records));
+}
+
+void TranscriptionHistoryStore::saveNow()
+{
+    if (m_persistTimer->isActive())
+        persistNow();
+}
+
+std::optional<QString> TranscriptionHistoryStore::archiveAudio(const QString& sourcePath, const QUuid& recordID)
+{
+    if (DictationAudioArchive::currentRetentionDays() == 0)
+        return std::nullopt;
+    const QString name = DictationAudioArchive::fileName(recordID);
+    const QString directory = DictationAudioArchive::audioDirectory();
+    QDir().mkpath(directory);
+    const QString target = QDir(directory).filePath(name);
+    // Archiving a record's own file again must not delete it before the copy.
+    if (QFileInfo(sourcePath).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target))
+        return name;
+    QFile::remove(target);
+    if (!QFile::copy(sourcePath, target))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> TranscriptionHistoryStore::audioPath(const TranscriptionRecord& record) const
+{
+    const QString path = DictationAudioArchive::safeAudioPath(record, DictationAudioArchive::audioDirectory());
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+void TranscriptionHistoryStore::deleteAudio(const TranscriptionRecord& record)
+{
+    if (const QString path = DictationAudioArchive::safeAudioPath(record, DictationAudioArchive::audioDirectory()); !path.isEmpty())
+        QFile::remove(path);
+}
+
+void TranscriptionHistoryStore::purgeExpiredAudio()
+{
+    const bool changed = DictationAudioArchive::sweepExpiredAudio(m_records, DictationAudioArchive::audioDirectory(),
+                                                                  DictationAudioArchive::currentRetentionDays(),
+                                                                  platform::service<Clock>().now());
+    if (changed) {
+        Q_EMIT recordsChanged();
+        schedulePersist();
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "history/storefile.h"
+#include "history/transcriptionrecord.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class Timer;
+
+// One day of the history as the Transcripts page shows it.
+struct TranscriptionDaySection
+{
+    QString id;     // the day key, "yyyy-MM-dd"
+    QString title;  // "Today", "Yesterday" or the upper-cased date
+    QList<TranscriptionRecord> records; // newest first
+
+    friend bool operator==(const TranscriptionDaySection&, const TranscriptionDaySection&) = default;
+};
+
+// The dictation history, newest first, saved as "transcriptions.json" in the data folder with
+// the recordings in "transcription-audio" (DictationAudioArchive). Main thread only.
+//
+// Writers (the dictation pipeline) add a record like this:
+//
+//     auto records = store.records();
+//     records.prepend(record);          // createdAt = now
+//     store.setRecords(records);
+//     store.pruneOverflow();
+//     store.purgeExpiredAudio();        // successful dictations only
+//     store.schedulePersist();
+class TranscriptionHistoryStore : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int maxRecords = 500;
+    static constexpr std::chrono::milliseconds persistDelay{400};
+    static constexpr std::chrono::milliseconds purgeInterval{3'600'000};
+    static constexpr QStringView fileName = u"transcriptions.json";
+
+    // Loads the file, sweeps expired audio once and starts the hourly sweep.
+    explicit TranscriptionHistoryStore(QObject* parent = nullptr);
+    ~TranscriptionHistoryStore() override;
+
+    // The process's store, created and loaded on first use.
+    static TranscriptionHistoryStore& shared();
+
+    [[nodiscard]] const QList<TranscriptionRecord>& records() const { return m_records; }
+    // Replaces the list and notifies; saves nothing by itself (call schedulePersist()).
+    void setRecords(QList<TranscriptionRecord> records);
+
+    // Grouped by local day, newest day first; recomputed on every call.
+    [[nodiscard]] QList<TranscriptionDaySection> sections() const;
+
+    void updateTranscript(const QUuid& id, const QString& rawText, const QString& finalText);
+    void undoAIEdit(const QUuid& id);
+    void remove(const QUuid& id);   // `delete`: the record(s) and the first one's audio
+    void clearAll();
+    void pruneOverflow();
+
+    void schedulePersist();
+    void persistNow();
+    // Writes a pending save at once; the shell calls it when the application quits.
+    void saveNow();
+
+    // Audio archive.
+    [[nodiscard]] std::optional<QString> archiveAudio(const QString& sourcePath, const QUuid& recordID);
+    [[nodiscard]] std::optional<QString> audioPath(const TranscriptionRecord& record) const;
+    void deleteAudio(const TranscriptionRecord& record);
+    void purgeExpiredAudio();
+
+Q_SIGNALS:
+    void recordsChanged();
+
+private:
+    void load();
+
+    QList<TranscriptionRecord> m_records;
+    StoreFile m_file;
+    std::unique_ptr<Timer> m_persistTimer;
+    std::unique_ptr<Timer> m_purgeTimer;
+};
