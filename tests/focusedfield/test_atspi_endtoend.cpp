@@ -236,3 +236,21 @@ TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
     EXPECT_TRUE(waitUntil([&] { return reader.liveSelectedPlainText(pair->element) == QStringLiteral("world"); }))
         << "selected: " << reader.liveSelectedPlainText(pair->element).toStdString();
 }
+
+TEST_F(AtspiEndToEnd, MultiLineFieldTakesTextAtTheCaret)
+{
+    startTarget(QStringLiteral("text"), QStringLiteral("line one\nline two"));
+    FocusedAppReader reader;
+    std::optional<TypingContextPair> pair;
+    ASSERT_TRUE(waitUntil([&] {
+        auto result = reader.readTypingContextPair(m_target->processID());
+        if (auto* p = std::get_if<TypingContextPair>(&result); p && !p->context.fullText.isEmpty())
+            pair = *p;
+        return pair.has_value();
+    }));
+    EXPECT_EQ(pair->context.fullText, QStringLiteral("line one\nline two"));
+    EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{17, 0}));
+    ASSERT_TRUE(reader.insertPlainTextAtCaretVerified(pair->element, QStringLiteral(" three")));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("line one\nline two three"); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+}
