@@ -1,10 +1,12 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/unavailableondevicelanguagemodel.h"
 #include "platform/linux/desktopurlopener.h"
 #include "platform/linux/getrandomsource.h"
 #include "platform/linux/jsondefaultsstore.h"
+#include "platform/linux/linuxmicrophoneauthorization.h"
 #include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
@@ -12,6 +14,9 @@
 #include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
+#include "platform/linux/x11eventtaps.h"
+#include "platform/linux/xtesteventposter.h"
+#include "platform/linux/x11workspace.h"
 #include "platform/service.h"
 
 void installLinuxPlatform()
@@ -20,6 +25,9 @@ void installLinuxPlatform()
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    platform::install<Accessibility>(std::make_shared<AtspiAccessibility>());
+    platform::install<Workspace>(std::make_shared<X11Workspace>());
+    platform::install<MicrophoneAuthorization>(std::make_shared<LinuxMicrophoneAuthorization>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
     platform::install<OnDeviceLanguageModel>(std::make_shared<UnavailableOnDeviceLanguageModel>());
@@ -28,4 +36,8 @@ void installLinuxPlatform()
     platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
     platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
     platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
+    const auto xtest = std::make_shared<XTestEventPoster>();
+    platform::install<KeyEventPoster>(xtest);
+    platform::install<InputEventPoster>(xtest);
+    platform::install<EventTaps>(std::make_shared<X11EventTaps>());
 }
