@@ -414,8 +414,9 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
     const bool autoShift = shouldAutoShiftForKey(key, flags);
     const quint64 tapFlags = isArrow(effective) ? m_modifiers->baseFlags() : (flags | (autoShift ? shift : 0));
 
+    bool posted = true;
     const auto fullFinish = [&] {
-        if ((autoShift || capitalPreview) && emittedGlyphIsLetter(effective, tapFlags))
+        if (posted && (autoShift || capitalPreview) && emittedGlyphIsLetter(effective, tapFlags))
             m_autoShiftSentenceStartConsumed = true;
         clearFunctionLayerAfterSystemKeyIfNeeded(key);
         finish();
@@ -487,7 +488,8 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
             logTrailingSpaceOwned(QStringLiteral("handleKeyTap(_:)"));
             return;
         }
-        if (!send())
+        posted = send();
+        if (!posted)
             break;
         m_services.usage->recordWord(1);
         updateLocalPredictionContext(effective, tapFlags);
@@ -510,7 +512,8 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
         }
         [[fallthrough]];
     default:
-        if (send())
+        posted = send();
+        if (posted)
             updateLocalPredictionContext(effective, tapFlags);
         break;
     }
