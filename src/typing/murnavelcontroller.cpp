@@ -1,7 +1,10 @@
+#include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
 
 #include "history/usageanalyticsstore.h"
 #include "platform/clock.h"
+#include "prediction/modelfallback.h"
+#include "prediction/typingcontext.h"
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
 #include "settings/devenvfile.h"
@@ -56,6 +59,11 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
     d->elevenLabsKeyPresent =
         DevEnvFile::resolve({QStringLiteral("MURNAVEL_ELEVENLABS_KEY"), QStringLiteral("ELEVENLABS_API_KEY")}).has_value();
 
+    ModelFallback::setLearningEnabled(true);
+    if (!ModelFallback::hasCachedSeeds())
+        ModelFallback::warmBundledSeeds();
+    ModelFallback::applyTimeDecayIfDue();
+    (void)ModelFallback::reconcileCasingConflicts();
     runFirstLaunchMigrations();
 
     auto& clock = platform::service<Clock>();
@@ -115,8 +123,7 @@ void MurnavelController::runFirstLaunchMigrations()
     for (const QString& flag : firstLaunchMigrationFlags) {
         if (defaults.boolReading(flag))
             continue;
-        if (m_services.clearPersonalVocabulary)
-            m_services.clearPersonalVocabulary();
+        ModelFallback::clearPersonalVocabulary();
         defaults.setValue(flag, true);
     }
 }
@@ -127,7 +134,8 @@ void MurnavelController::restoreTypingMirror()
     if (!stored || stored->isEmpty())
         return;
     m_localPredictionContextText = *stored;
-    m_hasPartialWord = !SpacingRules::trailingPartialWord(*stored).isEmpty();
+    const auto partial = TypingContext::trailingPartialWordRaw(*stored, TypingContext::partialWordScanChars);
+    m_hasPartialWord = partial && !partial->isEmpty();
     m_restoredMirrorPendingReconcile = true;
     updateAutoCapitalizePreview();
 }
@@ -276,7 +284,7 @@ void MurnavelController::refreshPredictions()
     if (!isKeyboardPanelVisible())
         return;
     if (m_services.predictions)
-        m_services.predictions->refresh(m_localPredictionContextText, {m_hasPartialWord, m_pendingSuggestionSpace});
+        m_services.predictions->refresh(TypingContext::atEnd(m_localPredictionContextText), {m_hasPartialWord, m_pendingSuggestionSpace});
     d->refreshDebounceTimer->start(refreshDebounce);
 }
 
@@ -296,7 +304,7 @@ void MurnavelController::refreshPredictionsNow()
         updateAutoCapitalizePreview();
     }
     if (m_services.predictions)
-        m_services.predictions->refresh(m_localPredictionContextText, {m_hasPartialWord, m_pendingSuggestionSpace});
+        m_services.predictions->refresh(TypingContext::atEnd(m_localPredictionContextText), {m_hasPartialWord, m_pendingSuggestionSpace});
 }
 
 void MurnavelController::armPasteSettleWindow(std::chrono::milliseconds duration)
@@ -341,18 +349,8 @@ void MurnavelController::appendToLocalPredictionContext(const QString& text)
     m_localPredictionContextText += text;
     if (m_localPredictionContextText.size() > mirrorCutThreshold) {
         // Keep a tail that starts at a word, so the first word is never a fragment.
-        QString tail = SpacingRules::lastCharacters(m_localPredictionContextText, mirrorTailLength);
-        const qsizetype cut = m_localPredictionContextText.size() - tail.size();
-        if (cut > 0 && SpacingRules::isWordCharacter(m_localPredictionContextText.mid(cut - 1, 1))) {
-            qsizetype i = 0;
-            while (i < tail.size() && SpacingRules::isWordCharacter(tail.mid(i, 1)))
-                ++i;
-            while (i < tail.size() && !SpacingRules::isWordCharacter(tail.mid(i, 1)))
-                ++i;
-            if (i < tail.size())
-                tail = tail.mid(i);
-        }
-        m_localPredictionContextText = tail;
+        m_localPredictionContextText = TypingContext::alignedLocalMirrorTail(
+            SpacingRules::lastCharacters(m_localPredictionContextText, mirrorTailLength));
     }
     m_lastLocalMirrorMutation = monotonicNow();
     m_hasPartialWord = !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
@@ -390,7 +388,7 @@ void MurnavelController::adoptIncomingMirror(const QString& text, bool resetSent
 
 void MurnavelController::updateAutoCapitalizePreview()
 {
-    const bool atStart = m_services.isAtSentenceStart && m_services.isAtSentenceStart(m_localPredictionContextText);
+    const bool atStart = SuggestionCasing::isAtSentenceStart(m_localPredictionContextText);
     const bool lowercaseFollows = m_caretFollowingCharacter && SpacingRules::isLetter(*m_caretFollowingCharacter)
         && m_caretFollowingCharacter->toLower() == *m_caretFollowingCharacter;
     const bool preview = atStart && !lowercaseFollows;

@@ -53,13 +53,6 @@ public:
         UsageAnalyticsStore* usage = nullptr;
         VocabularyStore* vocabulary = nullptr;
         InsertsStore* inserts = nullptr;
-        // Sentence and casing rules of the word model.
-        std::function<bool(const QString&)> isAtSentenceStart;
-        std::function<bool(const QString&)> shouldConvertDoubleSpaceToPeriod;
-        std::function<QString(const QString&)> contextBeforeTrailingPartialWord;
-        std::function<QString(const QString&)> normalizeAllowlistedTokens;
-        // Clears the learned word model's personal vocabulary (first-launch migrations).
-        std::function<void()> clearPersonalVocabulary;
         // Plays one key click; none plays nothing.
         std::function<void(double volume)> playKeySound;
         // Blocks the main thread between synthetic-input steps the target must see in order.

@@ -6,6 +6,7 @@
 #include "settings/keyboardlayoutprovider.h"
 #include "settings/keyboardoptionglyphs.h"
 #include "settings/userpreferences.h"
+#include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelcontroller_p.h"
 #include "typing/spacingrules.h"
@@ -284,7 +285,7 @@ void MurnavelController::updateLocalPredictionContext(const KeyboardKey& key, qu
 void MurnavelController::toggleModifier(ModifierRole role)
 {
     if (role == ModifierRole::shift && !m_modifiers->shiftSticky() && !m_modifiers->capsLockOn()
-        && m_services.isAtSentenceStart && m_services.isAtSentenceStart(m_localPredictionContextText)
+        && SuggestionCasing::isAtSentenceStart(m_localPredictionContextText)
         && !m_autoShiftSentenceStartDismissed) {
         // The first Shift at a sentence start turns the automatic capital off.
         setAutoShiftSentenceStartDismissed(true);
@@ -327,19 +328,19 @@ QString MurnavelController::formattedSuggestion(const QString& word) const
         sentenceCapitalAllowed = !dismissed || shiftOn || caps;
 
     const QString casingContext =
-        midWord && m_services.contextBeforeTrailingPartialWord ? m_services.contextBeforeTrailingPartialWord(context) : context;
+        midWord ? SuggestionCasing::contextBeforeTrailingPartialWord(context) : context;
     if (word.isEmpty())
         return word;
     if (caps || shiftLock)
         return word.toUpper();
-    const bool atStart = m_services.isAtSentenceStart && m_services.isAtSentenceStart(casingContext);
+    const bool atStart = SuggestionCasing::isAtSentenceStart(casingContext);
     const bool capitalize = sentenceCapitalAllowed ? (shiftOn || atStart) : shiftOn;
     QString result = word;
     if (capitalize) {
         const QString first = word.left(word.at(0).isHighSurrogate() && word.size() > 1 ? 2 : 1);
         result = first.toUpper() + word.mid(first.size());
     }
-    return m_services.normalizeAllowlistedTokens ? m_services.normalizeAllowlistedTokens(result) : result;
+    return SuggestionCasing::normalizeAllowlistedTokens(result);
 }
 
 void MurnavelController::handleActiveFlagsChanged(quint64 flags)

@@ -1,6 +1,7 @@
 // Double space to period, smart punctuation and the manual space of keystroke-spacing hosts.
 #include "settings/appprofile.h"
 #include "settings/userpreferences.h"
+#include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelcontroller_p.h"
 #include "typing/spacingrules.h"
@@ -34,9 +35,7 @@ bool MurnavelController::handleWhitespaceFormattingIfNeeded(const KeyboardKey& k
     const auto window = m_preferences->dwellEnabled() || m_preferences->scanModeEnabled() ? 4000ms : 1500ms;
     if (!previous || now - *previous < 0ns || now - *previous > window)
         return false;
-    const auto converts = [this](const QString& text) {
-        return m_services.shouldConvertDoubleSpaceToPeriod && m_services.shouldConvertDoubleSpaceToPeriod(text);
-    };
+    const auto converts = [](const QString& text) { return SuggestionCasing::shouldConvertDoubleSpaceToPeriod(text); };
     if (!converts(m_localPredictionContextText))
         return false;
     if (m_pendingSuggestionSpace

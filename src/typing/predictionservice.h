@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prediction/typingcontext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,8 @@ class PredictionService
 public:
     virtual ~PredictionService() = default;
 
-    // Computes and publishes suggestions for the text before the caret; returns at once.
-    virtual void refresh(const QString& textBeforeCaret, const PredictionCompositionSnapshot& composition) = 0;
+    // Computes and publishes suggestions for the context; returns at once.
+    virtual void refresh(const TypingContext& context, const PredictionCompositionSnapshot& composition) = 0;
     // The next refresh recomputes instead of reusing its memo.
     virtual void clearMemoForForcedRefresh() = 0;
     // Context of the last refresh and whether it was inside a word (for chip casing).

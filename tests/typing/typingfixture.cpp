@@ -1,6 +1,6 @@
 #include "typingfixture.h"
 
-#include "typing/spacingrules.h"
+#include "prediction/modelfallback.h"
 
 bool RecordingTarget::fail()
 {
@@ -149,24 +149,9 @@ KeyboardKey fnToggle()
 }
 } // namespace keys
 
-bool testSentenceStart(const QString& text)
-{
-    const QString trimmed = text;
-    if (trimmed.isEmpty() || trimmed.endsWith(u'\n'))
-        return true;
-    return trimmed.endsWith(u". ") || trimmed.endsWith(u"! ") || trimmed.endsWith(u"? ");
-}
-
-bool testDoubleSpace(const QString& text)
-{
-    if (!text.endsWith(u' ') || text.size() < 2)
-        return false;
-    const QChar before = text.at(text.size() - 2);
-    return !before.isSpace() && before != u'.' && before != u'!' && before != u'?' && before != u':';
-}
-
 void TypingTest::SetUp()
 {
+    ModelFallback::resetForTesting();
     usage = std::make_unique<UsageAnalyticsStore>();
     vocabulary = std::make_unique<VocabularyStore>();
     inserts = std::make_unique<InsertsStore>();
@@ -186,9 +171,6 @@ MurnavelController& TypingTest::controller()
         services.usage = usage.get();
         services.vocabulary = vocabulary.get();
         services.inserts = inserts.get();
-        services.isAtSentenceStart = testSentenceStart;
-        services.shouldConvertDoubleSpaceToPeriod = testDoubleSpace;
-        services.clearPersonalVocabulary = [this] { ++personalVocabularyClears; };
         services.pause = [this](std::chrono::milliseconds ms) { pauses.append(ms); };
         m_controller = std::make_unique<MurnavelController>(std::move(services));
     }

@@ -87,9 +87,9 @@ public:
     bool midWord = false;
     QStringList published;
 
-    void refresh(const QString& textBeforeCaret, const PredictionCompositionSnapshot&) override
+    void refresh(const TypingContext& context, const PredictionCompositionSnapshot&) override
     {
-        refreshedTails.append(textBeforeCaret);
+        refreshedTails.append(context.precedingWindowAtCaret());
     }
     void clearMemoForForcedRefresh() override { ++memoClears; }
     QString contextTail() const override { return tail; }
@@ -118,9 +118,6 @@ KeyboardKey modifier(ModifierRole role);
 KeyboardKey fnToggle();
 } // namespace keys
 
-// A simple sentence rule for the tests: the text is empty or ends in ". ", "! ", "? " or a line break.
-bool testSentenceStart(const QString& text);
-bool testDoubleSpace(const QString& text);
 
 class TypingTest : public ::testing::Test
 {
@@ -138,7 +135,6 @@ protected:
     std::unique_ptr<UsageAnalyticsStore> usage;
     std::unique_ptr<VocabularyStore> vocabulary;
     std::unique_ptr<InsertsStore> inserts;
-    int personalVocabularyClears = 0;
     QList<std::chrono::milliseconds> pauses;
     std::unique_ptr<MurnavelController> m_controller;
 };
