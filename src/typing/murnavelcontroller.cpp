@@ -108,14 +108,11 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
 
     restoreTypingMirror();
 
+    // The click-stamping handler of the latches is installed with the modifier mouse tap.
     m_modifiers->setLatchMode(ModifierLatchMode::doubleTapLock);
-    m_modifiers->onActiveFlagsChanged = [this](quint64 flags) { handleActiveFlagsChanged(flags); };
 }
 
-MurnavelController::~MurnavelController()
-{
-    m_modifiers->onActiveFlagsChanged = nullptr;
-}
+MurnavelController::~MurnavelController() = default;
 
 void MurnavelController::runFirstLaunchMigrations()
 {

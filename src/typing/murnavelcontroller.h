@@ -91,6 +91,8 @@ public:
     void handleKeyTap(const KeyboardKey& key);
     void toggleModifier(ModifierRole role);
     [[nodiscard]] bool shouldAutoShiftForKey(const KeyboardKey& key, quint64 baseFlags) const;
+    // A click stamped with the latched modifiers has ended (called by the modifier mouse tap).
+    void handleModifiedClickCompleted();
 
     // --- Typing mirror ----------------------------------------------------------------------
     [[nodiscard]] const QString& localPredictionContextText() const { return m_localPredictionContextText; }
@@ -173,7 +175,6 @@ private:
     [[nodiscard]] bool shouldInsertSpaceAfterPunctuation(const QString& bundleID) const;
 
     // Latches, mirror and start-up.
-    void handleActiveFlagsChanged(quint64 flags);
     void updateAutoCapitalizePreview();
     void scheduleMirrorPersist();
     void runFirstLaunchMigrations();

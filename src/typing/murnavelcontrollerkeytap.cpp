@@ -343,11 +343,14 @@ QString MurnavelController::formattedSuggestion(const QString& word) const
     return SuggestionCasing::normalizeAllowlistedTokens(result);
 }
 
-void MurnavelController::handleActiveFlagsChanged(quint64 flags)
+void MurnavelController::handleModifiedClickCompleted()
 {
-    // Stamping clicks of other applications with the latched modifiers belongs to the
-    // modifier mouse tap; until it is installed there is nothing to stamp.
-    Q_UNUSED(flags);
+    m_modifiers->clearStickiesAfterTyping();
+    const QString reason = QStringLiteral("modifiedClick");
+    setPendingSuggestionSpace(false, reason);
+    setPendingPunctuationSpace(false, reason);
+    m_compositionState->setTrailingSpaceOwned(false, false, reason);
+    refreshPredictionsNow();
 }
 
 void MurnavelController::handleKeyTap(const KeyboardKey& key)

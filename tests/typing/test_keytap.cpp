@@ -391,3 +391,27 @@ TEST_F(KeyTapTest, ChipCasingUnderLatches)
     c.refreshPredictionsNow();
     EXPECT_EQ(c.formattedSuggestion(QStringLiteral("hello")), QStringLiteral("hello"));
 }
+
+TEST_F(KeyTapTest, ClicksResolveDeferredSpacesAndSpendLatches)
+{
+    auto& c = controller();
+    type(QStringLiteral("Hi"));
+    c.setPendingSuggestionSpace(true, QStringLiteral("test"));
+    c.globalMouseDown();   // the space is typed before the click moves the caret
+    EXPECT_EQ(target->text, QStringLiteral("Hi "));
+    EXPECT_FALSE(c.pendingSuggestionSpace());
+    EXPECT_TRUE(c.compositionState().trailingSpaceOwned());
+
+    c.modifiers().toggle(ModifierRole::shift);
+    c.setPendingPunctuationSpace(true, QStringLiteral("test"));
+    c.handleModifiedClickCompleted();
+    EXPECT_FALSE(c.modifiers().shiftSticky());
+    EXPECT_FALSE(c.pendingPunctuationSpace());
+    EXPECT_FALSE(c.compositionState().trailingSpaceOwned());
+
+    // An unreadable field keeps the space owed.
+    c.setPendingSuggestionSpace(true, QStringLiteral("test"));
+    target->readable = false;
+    c.globalMouseDown();
+    EXPECT_TRUE(c.pendingSuggestionSpace());
+}
