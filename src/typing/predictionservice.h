@@ -1,22 +1,12 @@
 #pragma once
 
+#include "prediction/predictioncompositionsnapshot.h"
 #include "prediction/typingcontext.h"
 
 #include <QString>
 #include <QStringList>
 
 class QObject;
-
-// The two facts about the composition a prediction refresh needs.
-struct PredictionCompositionSnapshot
-{
-    // A partial word is being composed.
-    bool hasPartialWord = false;
-    // A deferred chip space is pending (forces next-word suggestions).
-    bool pendingSuggestionSpace = false;
-
-    bool operator==(const PredictionCompositionSnapshot&) const = default;
-};
 
 // The operations of the prediction engine the typing controller calls. The prediction engine
 // implements it; the controller never computes suggestions itself.
