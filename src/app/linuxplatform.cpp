@@ -1,6 +1,8 @@
 #include "app/linuxplatform.h"
 
 #include "platform/linux/hunspellspellchecker.h"
+#include "platform/linux/desktopurlopener.h"
+#include "platform/linux/getrandomsource.h"
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/processenvironment.h"
@@ -22,4 +24,6 @@ void installLinuxPlatform()
     platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());
     platform::install<KeySoundOutput>(std::make_shared<QtKeySoundOutput>());
     platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
+    platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
+    platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/learnedwordsummary.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -47,15 +49,6 @@ struct DictationCorrectionOutcome
 
     [[nodiscard]] bool isEmpty() const { return !addedKeyterm && !addedRule; }
     friend bool operator==(const DictationCorrectionOutcome&, const DictationCorrectionOutcome&) = default;
-};
-
-// A word the typing model or the dictation learner picked up by itself, with its score.
-struct LearnedWordSummary
-{
-    QString word;
-    int score = 0;
-
-    friend bool operator==(const LearnedWordSummary&, const LearnedWordSummary&) = default;
 };
 
 // Why a dictionary edit was refused; description() is shown to the user.

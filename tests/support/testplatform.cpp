@@ -1,6 +1,8 @@
 #include "support/testplatform.h"
 
 #include "platform/log.h"
+#include "platform/fake/fakesecurerandom.h"
+#include "platform/fake/fakeurlopener.h"
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
 #include "settings/devenvfile.h"
@@ -57,6 +59,8 @@ void reset()
     platform::install<Keychain>(std::make_shared<FakeKeychain>());
     platform::install<Pasteboard>(std::make_shared<FakePasteboard>());
     platform::install<SpellChecker>(std::make_shared<FakeSpellChecker>());
+    platform::install<UrlOpener>(std::make_shared<FakeUrlOpener>());
+    platform::install<SecureRandom>(std::make_shared<FakeSecureRandom>());
 
     AppDataDirectory::resetForTesting();
     DevEnvFile::resetForTesting();

@@ -1,0 +1,33 @@
+#include "account/cloudconfig.h"
+
+#include "account/accountsettings.h"
+
+namespace CloudConfig {
+
+QUrl proxyBaseURL() { return QUrl(AccountSettings::proxyBaseURL()); }
+
+QUrl realtimeRelayURL() { return relayURL(proxyBaseURL()); }
+
+QUrl appendingPath(const QUrl& base, QStringView path)
+{
+    QUrl url = base;
+    QString joined = base.path();
+    while (joined.endsWith(u'/'))
+        joined.chop(1);
+    if (!path.startsWith(u'/'))
+        joined += u'/';
+    joined += path;
+    url.setPath(joined);
+    return url;
+}
+
+QUrl routeURL(QStringView path) { return appendingPath(proxyBaseURL(), path); }
+
+QUrl relayURL(const QUrl& base)
+{
+    QUrl url = appendingPath(base, u"/v1/realtime/assemblyai");
+    url.setScheme(QStringLiteral("wss"));
+    return url;
+}
+
+} // namespace CloudConfig

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "prediction/ngramseeds.h"
+#include "prediction/predictionresult.h"
+#include "prediction/typingcontext.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The on-device word model behind the suggestion chips: English seed n-grams shipped with the
+// application plus what it learns from the user's typing, kept in the defaults store.
+//
+// Process-wide state, touched only from the main thread. The one exception is the seed
+// loading started by warmBundledSeeds(), which builds its maps on a pool thread and hands
+// them back to the main thread.
+//
+// Learned stores load lazily from the defaults store on first use. Changes are written 1 s after
+// the first one (later changes ride on that write), and at once by flushPendingSaves().
+class ModelFallback
+{
+public:
+    ModelFallback() = delete;
+
+    // Defaults keys.
+    static inline const QString bigramsKey = QStringLiteral("murnavel.fallbackBigrams");
+    static inline const QString trigramsKey = QStringLiteral("murnavel.fallbackTrigrams");
+    static inline const QString unigramsKey = QStringLiteral("murnavel.fallbackUnigrams");
+    static inline const QString unigramCasingKey = QStringLiteral("murnavel.fallbackUnigramCasing");
+    static inline const QString unigramCasingVotesKey = QStringLiteral("murnavel.fallbackUnigramCasingVotes");
+    static inline const QString recentWordsKey = QStringLiteral("murnavel.recentWords");
+    static inline const QString blocklistKey = QStringLiteral("murnavel.suggestionBlocklist");
+    static inline const QString lastDecayKey = QStringLiteral("murnavel.personalLastDecayAt");
+
+    // Limits.
+    static constexpr qsizetype bigramContextCap = 4000;
+    static constexpr qsizetype trigramContextCap = 2500;
+    static constexpr qsizetype unigramCap = 6000;
+    static constexpr qsizetype recentWordsCap = 40;
+    static constexpr qsizetype nextWordMapCap = 32;
+    static constexpr qsizetype nextWordMapKeep = 16;
+    static constexpr qsizetype maxLearnedWordChars = 24;
+    static constexpr qsizetype maxBlockedWordChars = 64;
+    static constexpr qint64 decayIntervalSeconds = 604800;
+    static constexpr double decayFactor = 0.95;
+    static constexpr qint64 casingVoteLimit = 12;
+    static constexpr std::chrono::milliseconds saveDelay{1000};
+
+    // The seed resource compiled into the application.
+    static inline const QString bundledSeedPath = QStringLiteral(":/prediction/EnglishNgramSeeds.deflate");
+
+    // ---- Seeds -------------------------------------------------------------------------------
+    // Where the seeds are read from (the bundled resource unless a tool or test points elsewhere).
+    [[nodiscard]] static QString seedResourcePath();
+    static void setSeedResourcePath(const QString& path);
+    // Starts loading the seeds on a pool thread; the main thread adopts them unless a reader
+    // loaded them first. Returns at once.
+    static void warmBundledSeeds();
+    // Reads and builds the seeds; the empty seeds on any failure.
+    [[nodiscard]] static NgramSeeds loadBundledNgramSeeds();
+    // The seed access rule: the cached seeds, loading them synchronously when not yet there.
+    [[nodiscard]] static const NgramSeeds& bundleNgrams();
+    [[nodiscard]] static bool hasCachedSeeds();
+
+    // ---- Stores (read-only views) ------------------------------------------------------------
+    [[nodiscard]] static const NgramStore& personal();
+    [[nodiscard]] static const NgramStore& personalTrigrams();
+    [[nodiscard]] static const QHash<QString, qint64>& personalUnigrams();
+    [[nodiscard]] static const QHash<QString, QString>& unigramCasing();
+    [[nodiscard]] static const QHash<QString, qint64>& unigramCasingVotes();
+    [[nodiscard]] static const QStringList& recentWords();
+    [[nodiscard]] static const QSet<QString>& blocklist();
+
+    [[nodiscard]] static bool learningEnabled();
+    static void setLearningEnabled(bool enabled);
+    [[nodiscard]] static std::optional<QString> adoptedContextPartial();
+    static void setAdoptedContextPartial(const std::optional<QString>& partial);
+    [[nodiscard]] static qint64 contextScoreComputeCount();
+    [[nodiscard]] static bool isSaveArmed();
+
+    // ---- Persistence, retention, decay, casing, blocklist ------------------------------------
+    [[nodiscard]] static QStringList tokenize(const QString& text);
+    [[nodiscard]] static QString displayForm(const QString& word);
+    static void applyTimeDecayIfDue();
+    static QStringList reconcileCasingConflicts();
+    static void flushPendingSaves();
+    static void clearPersonalVocabulary();
+    static void addToBlocklist(const QString& word);
+    static void removeFromBlocklist(const QString& word);
+    static void clearBlocklist();
+    [[nodiscard]] static QList<LearnedWordSummary> learnedWordSummaries(qsizetype limit, qint64 minimumScore);
+
+    using CommonWordPredicate = std::function<bool(const QString&)>;
+    [[nodiscard]] static QSet<QString> retainedKeys(
+        const QList<QPair<QString, qint64>>& entries, qsizetype cap, const CommonWordPredicate& isCommonWord = {});
+    static void trimPriorsWithHysteresis(NgramStore& store, qsizetype cap);
+
+    // ---- Learning ----------------------------------------------------------------------------
+    static void learn(const QString& text);
+    static void learnWord(const QString& word, bool atSentenceStart);
+    static void recordAcceptedNextWord(const QString& precedingWindow, const QString& chosen);
+
+    [[nodiscard]] static bool isJunkLearnToken(const QString& lowered);
+    [[nodiscard]] static bool looksLikeCodeIdentifier(const QString& token);
+    [[nodiscard]] static bool looksLikeSecret(const QString& text);
+    [[nodiscard]] static bool looksLikeFusedWithRecentWord(const QString& lowered);
+    static void bumpUnigram(const QString& word, qint64 amount);
+    static void noteRecentWord(const QString& word);
+    static void captureAcronymCasing(const QString& word, const QString& display);
+    static void castLeadingCapVote(const QString& word, const QString& display, bool atSentenceStart);
+
+    // ---- Prediction --------------------------------------------------------------------------
+    [[nodiscard]] static const QStringList& coldStart();
+    [[nodiscard]] static PredictionResult predict(const TypingContext& context);
+    [[nodiscard]] static QHash<QString, double> contextualNextWordScores(const TypingContext& context);
+    [[nodiscard]] static QStringList personalPrefixCompletions(const QString& prefix, qsizetype limit, qint64 minCount);
+    [[nodiscard]] static qint64 personalUnigramFrequency(const QString& word);
+    [[nodiscard]] static double englishFrequencyScore(const QString& word);
+
+    // Forgets every store, mark, timer and cache, as a fresh process would start.
+    static void resetForTesting();
+};

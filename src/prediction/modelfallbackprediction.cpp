@@ -1,0 +1,202 @@
+#include "prediction/modelfallback_p.h"
+
+#include "prediction/wordcharacters.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace modelfallback_p;
+
+namespace {
+
+struct Tail
+{
+    QString text;
+    QStringList tokens; // lower-cased, none empty
+};
+
+Tail tailOf(const TypingContext& context)
+{
+    Tail tail;
+    tail.text = TypingContext::snapToSentenceStart(context.precedingWindowAtCaret()).trimmed();
+    if (tail.text.isEmpty())
+        return tail;
+    for (const Token& t : tokenizeWithRanges(tail.text)) {
+        if (!t.text.isEmpty())
+            tail.tokens.append(t.text.toLower());
+    }
+    return tail;
+}
+
+const NextWordCounts* bucket(const NgramStore& store, const QString& key)
+{
+    const auto it = store.constFind(key);
+    return it == store.cend() ? nullptr : &*it;
+}
+
+void appendSortedBucket(const NextWordCounts* bucket, const QString& prior, QStringList& list, QSet<QString>& seen)
+{
+    if (!bucket || bucket->isEmpty() || list.size() >= PredictionResult::limit)
+        return;
+    QList<QPair<qint64, const QString*>> entries;
+    entries.reserve(bucket->size());
+    for (auto it = bucket->cbegin(); it != bucket->cend(); ++it)
+        entries.append({it.value(), &it.key()});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto& blocked = blockStore();
+    for (const auto& [weight, word] : entries) {
+        const QString lowered = word->toLower();
+        if (lowered == prior || blocked.contains(lowered) || seen.contains(lowered))
+            continue;
+        seen.insert(lowered);
+        list.append(ModelFallback::displayForm(lowered));
+        if (list.size() >= PredictionResult::limit)
+            return;
+    }
+}
+
+void appendBigramFallback(const QString& prior, QStringList& list, QSet<QString>& seen)
+{
+    appendSortedBucket(bucket(personalStore(), prior), prior, list, seen);
+    if (list.size() > PredictionResult::limit - 1)
+        return;
+    appendSortedBucket(bucket(ModelFallback::bundleNgrams().bigrams, prior), prior, list, seen);
+    if (list.size() > PredictionResult::limit - 1)
+        return;
+    const auto& blocked = blockStore();
+    for (const QString& word : ModelFallback::coldStart()) {
+        const QString lowered = word.toLower();
+        if (lowered == prior || blocked.contains(lowered) || seen.contains(lowered))
+            continue;
+        seen.insert(lowered);
+        list.append(word);
+        if (list.size() >= PredictionResult::limit)
+            return;
+    }
+}
+
+PredictionResult coldStartAnswer()
+{
+    PredictionResult result;
+    const auto& blocked = blockStore();
+    for (const QString& word : ModelFallback::coldStart()) {
+        if (!blocked.contains(word.toLower()))
+            result.words.append(word);
+    }
+    return result;
+}
+
+void addScores(QHash<QString, double>& scores, const NextWordCounts* bucket, double factor, const QString& prior)
+{
+    if (!bucket)
+        return;
+    const auto& blocked = blockStore();
+    for (auto it = bucket->cbegin(); it != bucket->cend(); ++it) {
+        const QString lowered = it.key().toLower();
+        if (lowered == prior || blocked.contains(lowered))
+            continue;
+        scores[lowered] += double(it.value()) * factor;
+    }
+}
+
+} // namespace
+
+const QStringList& ModelFallback::coldStart()
+{
+    static const QStringList words{QStringLiteral("the"), QStringLiteral("I"), QStringLiteral("and"),
+        QStringLiteral("to"), QStringLiteral("you"), QStringLiteral("a"), QStringLiteral("for"), QStringLiteral("is"),
+        QStringLiteral("of"), QStringLiteral("in"), QStringLiteral("we"), QStringLiteral("this")};
+    return words;
+}
+
+PredictionResult ModelFallback::predict(const TypingContext& context)
+{
+    const Tail tail = tailOf(context);
+    if (tail.text.isEmpty() || tail.tokens.isEmpty())
+        return coldStartAnswer();
+    PredictionResult result;
+    QSet<QString> seen;
+    const QString& prior = tail.tokens.back();
+    if (tail.tokens.size() >= 2) {
+        const QString key = trigramKey(tail.tokens[tail.tokens.size() - 2], prior);
+        appendSortedBucket(bucket(trigramStore(), key), prior, result.words, seen);
+        appendSortedBucket(bucket(bundleNgrams().trigrams, key), prior, result.words, seen);
+    }
+    appendBigramFallback(prior, result.words, seen);
+    return result;
+}
+
+QHash<QString, double> ModelFallback::contextualNextWordScores(const TypingContext& context)
+{
+    State& s = state();
+    const QString tailText = TypingContext::snapToSentenceStart(context.precedingWindowAtCaret()).trimmed();
+    if (tailText.isEmpty())
+        return {};
+    if (s.contextScoresMemo && s.contextScoresMemo->first == tailText)
+        return s.contextScoresMemo->second;
+    const Tail tail = tailOf(context);
+    if (tail.tokens.isEmpty())
+        return {};
+    ++s.contextScoreComputeCount;
+    // The seeds may load here; that clears the memo, which is about to be replaced anyway.
+    const NgramSeeds& seeds = bundleNgrams();
+    QHash<QString, double> scores;
+    const QString& prior = tail.tokens.back();
+    if (tail.tokens.size() >= 2) {
+        const QString key = trigramKey(tail.tokens[tail.tokens.size() - 2], prior);
+        addScores(scores, bucket(trigramStore(), key), 4.0, prior);
+        addScores(scores, bucket(seeds.trigrams, key), 2.5, prior);
+    }
+    addScores(scores, bucket(personalStore(), prior), 2.0, prior);
+    addScores(scores, bucket(seeds.bigrams, prior), 1.0, prior);
+
+    double best = 0;
+    for (const double v : std::as_const(scores))
+        best = std::max(best, v);
+    if (scores.isEmpty() || best <= 0) {
+        s.contextScoresMemo = qMakePair(tailText, QHash<QString, double>{});
+        return {};
+    }
+    for (double& v : scores)
+        v /= best;
+    s.contextScoresMemo = qMakePair(tailText, scores);
+    return scores;
+}
+
+QStringList ModelFallback::personalPrefixCompletions(const QString& prefix, qsizetype limit, qint64 minCount)
+{
+    const QString p = prefix.toLower();
+    if (p.isEmpty() || limit <= 0)
+        return {};
+    const auto& blocked = blockStore();
+    QList<QPair<qint64, QString>> found;
+    const auto& words = unigramStore();
+    for (auto it = words.cbegin(); it != words.cend(); ++it) {
+        if (it.value() >= minCount && it.key() != p && it.key().startsWith(p) && !blocked.contains(it.key()))
+            found.append({it.value(), it.key()});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return wordchars::characterCount(a.second) < wordchars::characterCount(b.second);
+    });
+    QStringList out;
+    for (qsizetype i = 0; i < std::min(limit, found.size()); ++i)
+        out.append(displayForm(found[i].second));
+    return out;
+}
+
+qint64 ModelFallback::personalUnigramFrequency(const QString& word)
+{
+    return unigramStore().value(word.toLower(), 0);
+}
+
+double ModelFallback::englishFrequencyScore(const QString& word)
+{
+    const auto& ranks = bundleNgrams().unigramRanks;
+    const qsizetype n = ranks.size();
+    const auto rank = ranks.constFind(word.toLower());
+    if (rank == ranks.cend() || n < 2)
+        return 0;
+    return std::max(0.0, 1.0 - std::log(double(*rank) + 1) / std::log(double(n)));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// A minimal HTTP/1.1 server on 127.0.0.1 that plays the proxy, Firebase and Google in tests.
+// Each request is recorded; the handler answers it, or returns none to hold it until
+// release() (to catch a call while its request is in flight).
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target;                    // path and query as sent
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    [[nodiscard]] QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    [[nodiscard]] bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
+    [[nodiscard]] QString path() const;
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+};
+
+class LoopbackServer : public QObject
+{
+public:
+    using Handler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+
+    LoopbackServer();
+
+    [[nodiscard]] QUrl baseURL() const;   // http://127.0.0.1:<port>
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Answers every request with this one response.
+    void answerAll(int status, QByteArray body);
+
+    [[nodiscard]] const QList<HttpRequest>& requests() const { return m_requests; }
+    [[nodiscard]] int count() const { return int(m_requests.size()); }
+    [[nodiscard]] int heldCount() const { return int(m_held.size()); }
+    // Answers the held requests, oldest first.
+    void release(const HttpResponse& response);
+    // Requests whose connection the client closed (an aborted call).
+    [[nodiscard]] int droppedCount() const { return m_dropped; }
+
+private:
+    void onConnection();
+    void onData(QTcpSocket* socket);
+    static void respond(QTcpSocket* socket, const HttpResponse& response);
+
+    QTcpServer m_server;
+    Handler m_handler;
+    QList<HttpRequest> m_requests;
+    QList<QPointer<QTcpSocket>> m_held;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    int m_dropped = 0;
+};
+
+// Runs the event loop until `done` holds; fails the test after a generous wall-clock limit
+// so a fault cannot hang the suite. Not a sleep: it returns as soon as the condition holds.
+bool spinUntil(const std::function<bool()>& done);

@@ -1,0 +1,89 @@
+#include "account/authtokenstore.h"
+#include "platform/linux/secretservicekeychain.h"
+#include "platform/service.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr char childVariable[] = "MURNAVEL_SECRET_SERVICE_CHILD";
+
+// Runs inside a private D-Bus session with an unlocked GNOME Keyring (see below).
+void roundTrip()
+{
+    platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    KeychainAuthTokenStore store;
+    store.clear();
+    EXPECT_EQ(store.read().kind, TokenStoreReadResult::Kind::none);
+
+    const StoredCredential first{QStringLiteral("uid-1"), QStringLiteral("me@example.com"), QStringLiteral("rt-1")};
+    ASSERT_TRUE(store.save(first));
+    TokenStoreReadResult read = store.read();
+    ASSERT_EQ(read.kind, TokenStoreReadResult::Kind::credential);
+    EXPECT_EQ(read.credential, first);
+
+    const StoredCredential second{QStringLiteral("uid-2"), std::nullopt, QStringLiteral("rt-2")};
+    ASSERT_TRUE(store.save(second));
+    read = store.read();
+    ASSERT_EQ(read.kind, TokenStoreReadResult::Kind::credential);
+    EXPECT_EQ(read.credential, second);
+
+    store.clear();
+    EXPECT_EQ(store.read().kind, TokenStoreReadResult::Kind::none);
+}
+
+TEST(SecretServiceTest, CredentialRoundTrip)
+{
+    if (qEnvironmentVariableIsSet(childVariable)) {
+        roundTrip();
+        return;
+    }
+    const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (dbus.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon";
+
+    // A fresh home, so the keyring is new and nothing touches the user's own.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // The daemon needs a non-empty password to create and unlock the new login keyring
+    // without asking anyone; --unlock returns once it is ready.
+    const QString script = QStringLiteral(
+        "printf ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 97; "
+        "exec \"$@\"");
+    child.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                       QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--gtest_filter=SecretServiceTest.CredentialRoundTrip")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool finished = child.waitForFinished(60000);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const QByteArray output = child.readAll();
+    ASSERT_TRUE(finished) << "the keyring child did not finish:\n" << output.toStdString();
+    if (child.exitCode() == 97)
+        GTEST_SKIP() << "gnome-keyring-daemon could not start here";
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace

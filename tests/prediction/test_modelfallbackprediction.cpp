@@ -1,0 +1,121 @@
+#include "modelfallbackfixture.h"
+
+#include <cmath>
+
+namespace {
+
+QStringList predictAfter(const char* text)
+{
+    return ModelFallback::predict(TypingContext::atEnd(QString::fromUtf8(text))).words;
+}
+
+QStringList words(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* w : list)
+        out.append(QString::fromUtf8(w));
+    return out;
+}
+
+TEST_F(ModelFallbackTest, ColdStart)
+{
+    EXPECT_EQ(predictAfter(""), ModelFallback::coldStart());
+    EXPECT_EQ(predictAfter("Done.  "), ModelFallback::coldStart()); // nothing after the full stop
+    ModelFallback::addToBlocklist(QStringLiteral("you"));
+    EXPECT_EQ(predictAfter("").size(), 11);
+    EXPECT_FALSE(predictAfter("").contains(QStringLiteral("you")));
+}
+
+TEST_F(ModelFallbackTest, NextWordOrderAcrossBuckets)
+{
+    useSeeds(R"({"unigrams": ["the", "a"],
+        "bigrams": {"meet": ["the", "you", "me"], "the": ["the", "end"]},
+        "trigrams": {"we\u001emeet": ["again", "today"]}})");
+    ModelFallback::learn(QStringLiteral("we meet tomorrow"));
+    ModelFallback::learn(QStringLiteral("they meet later"));
+    ModelFallback::learn(QStringLiteral("they meet later"));
+    ModelFallback::recordAcceptedNextWord(QStringLiteral("we meet"), QStringLiteral("you"));
+
+    // Learned trigrams, seed trigrams, learned bigrams, seed bigrams, then cold start.
+    EXPECT_EQ(predictAfter("So we meet"), words({"you", "tomorrow", "again", "today", "later", "the", "me", "I", "and",
+                                              "to", "a", "for"}));
+    // One word of context: no trigram lookup, and the context word never follows itself.
+    EXPECT_EQ(predictAfter("the"), words({"end", "I", "and", "to", "you", "a", "for", "is", "of", "in", "we", "this"}));
+    // The sentence before the last full stop plays no part.
+    EXPECT_EQ(predictAfter("We meet. The").front(), QStringLiteral("end"));
+}
+
+TEST_F(ModelFallbackTest, BlockedWordsAreNeverOfferedAndScoresFollowAtOnce)
+{
+    useSeeds(R"({"unigrams": [], "bigrams": {"the": ["end", "way"]}, "trigrams": {"at\u001ethe": ["end"]}})");
+    ModelFallback::learn(QStringLiteral("at the end"));
+    const TypingContext context = TypingContext::atEnd(QStringLiteral("at the"));
+    EXPECT_TRUE(ModelFallback::contextualNextWordScores(context).contains(QStringLiteral("end")));
+    ModelFallback::addToBlocklist(QStringLiteral("End"));
+    EXPECT_FALSE(ModelFallback::predict(context).words.contains(QStringLiteral("end")));
+    EXPECT_FALSE(ModelFallback::contextualNextWordScores(context).contains(QStringLiteral("end")));
+    EXPECT_EQ(ModelFallback::contextualNextWordScores(context).value(QStringLiteral("way")), 1.0);
+}
+
+TEST_F(ModelFallbackTest, CasingOfOfferedWords)
+{
+    useSeeds(R"({"unigrams": [], "bigrams": {"visit": ["paris", "nasa"]}, "trigrams": {}})");
+    testplatform::defaults().setValue(ModelFallback::unigramCasingVotesKey, QByteArray(R"({"paris": 2, "i": -5})"));
+    testplatform::defaults().setValue(ModelFallback::unigramCasingKey, QByteArray(R"({"nasa": "NASA"})"));
+    const QStringList offered = predictAfter("visit");
+    EXPECT_EQ(offered.mid(0, 3), words({"Paris", "NASA", "the"}));
+    EXPECT_TRUE(offered.contains(QStringLiteral("I"))); // cold-start words keep their form
+}
+
+TEST_F(ModelFallbackTest, ContextualScores)
+{
+    useSeeds(R"({"unigrams": [], "bigrams": {"team": ["the"]}, "trigrams": {}})");
+    testplatform::defaults().setValue(ModelFallback::trigramsKey, QByteArray(R"({"our\u001eteam": {"meeting": 3}})"));
+    const TypingContext context = TypingContext::atEnd(QStringLiteral("Hi. our team "));
+    const auto scores = ModelFallback::contextualNextWordScores(context);
+    EXPECT_EQ(scores.size(), 2);
+    EXPECT_DOUBLE_EQ(scores.value(QStringLiteral("meeting")), 0.12);
+    EXPECT_DOUBLE_EQ(scores.value(QStringLiteral("the")), 1.0);
+
+    const qint64 computed = ModelFallback::contextScoreComputeCount();
+    EXPECT_EQ(ModelFallback::contextualNextWordScores(context), scores);
+    EXPECT_EQ(ModelFallback::contextScoreComputeCount(), computed); // served from the memo
+    ModelFallback::learn(QStringLiteral("our team won"));          // any n-gram change clears it
+    EXPECT_TRUE(ModelFallback::contextualNextWordScores(context).contains(QStringLiteral("won")));
+    EXPECT_EQ(ModelFallback::contextScoreComputeCount(), computed + 1);
+
+    EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QString())).isEmpty());
+    EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QStringLiteral("nothing known"))).isEmpty());
+}
+
+TEST_F(ModelFallbackTest, PersonalPrefixCompletions)
+{
+    auto& d = testplatform::defaults();
+    d.setValue(ModelFallback::unigramsKey,
+        QByteArray(R"({"th": 9, "the": 10, "them": 4, "thx": 4, "they": 1, "other": 7, "thorough": 4})"));
+    d.setValue(ModelFallback::unigramCasingKey, QByteArray(R"({"thx": "THX"})"));
+    const QStringList all = ModelFallback::personalPrefixCompletions(QStringLiteral("Th"), 8, 2);
+    EXPECT_EQ(all.size(), 4);
+    EXPECT_EQ(all.front(), QStringLiteral("the"));
+    EXPECT_EQ(QSet<QString>(all.begin() + 1, all.begin() + 3), (QSet<QString>{QStringLiteral("THX"), QStringLiteral("them")}));
+    EXPECT_EQ(all.back(), QStringLiteral("thorough")); // equal counts: shorter first
+    EXPECT_EQ(ModelFallback::personalPrefixCompletions(QStringLiteral("th"), 1, 2), words({"the"}));
+    EXPECT_TRUE(ModelFallback::personalPrefixCompletions(QString(), 8, 2).isEmpty());
+    EXPECT_EQ(ModelFallback::personalUnigramFrequency(QStringLiteral("THE")), 10);
+    EXPECT_EQ(ModelFallback::personalUnigramFrequency(QStringLiteral("nope")), 0);
+}
+
+TEST_F(ModelFallbackTest, EnglishFrequencyScore)
+{
+    useSeeds(R"({"unigrams": ["the", "of", "and", "to"], "bigrams": {}, "trigrams": {}})");
+    EXPECT_DOUBLE_EQ(ModelFallback::englishFrequencyScore(QStringLiteral("The")), 1.0);
+    EXPECT_DOUBLE_EQ(ModelFallback::englishFrequencyScore(QStringLiteral("to")), 0.0);
+    EXPECT_NEAR(ModelFallback::englishFrequencyScore(QStringLiteral("of")), 1.0 - std::log(2.0) / std::log(4.0), 1e-12);
+    EXPECT_EQ(ModelFallback::englishFrequencyScore(QStringLiteral("zebra")), 0.0);
+
+    ModelFallback::resetForTesting();
+    useSeeds(R"({"unigrams": ["the"], "bigrams": {}, "trigrams": {}})");
+    EXPECT_EQ(ModelFallback::englishFrequencyScore(QStringLiteral("the")), 0.0);
+}
+
+} // namespace

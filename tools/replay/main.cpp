@@ -1,0 +1,104 @@
+// murnavel-replay: replays a plain-text file (one sentence per line) through the word model as
+// a user would type it, and prints keystroke savings and prediction latency.
+//
+//   murnavel-replay --seeds SEEDS.deflate --text TEXT.txt [--chips N] [--baseline-trigram TRAIN.txt]
+//
+// The learned stores start empty and live in memory only: the replay never reads or writes the
+// user's own settings.
+
+#include "replay.h"
+#include "trigrambaseline.h"
+#include "wordmodelsuggester.h"
+
+#include "platform/fake/fakeclock.h"
+#include "platform/fake/fakedefaultsstore.h"
+#include "platform/service.h"
+#include "prediction/modelfallback.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "murnavel-replay: %s\n", qPrintable(message));
+    return 2;
+}
+
+bool readLines(const QString& path, QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Replays a text through the word model."));
+    parser.addHelpOption();
+    const QCommandLineOption seeds(QStringLiteral("seeds"), QStringLiteral("Seed n-gram resource (raw DEFLATE)."), QStringLiteral("file"));
+    const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Text to type, one sentence per line."), QStringLiteral("file"));
+    const QCommandLineOption chips(QStringLiteral("chips"), QStringLiteral("Suggestions looked at (default 5)."), QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption baseline(QStringLiteral("baseline-trigram"), QStringLiteral("Replay a classic trigram predictor trained on this file instead."), QStringLiteral("file"));
+    parser.addOptions({seeds, text, chips, baseline});
+    parser.process(app);
+
+    if (!parser.isSet(text))
+        return fail(QStringLiteral("--text is required"));
+    bool chipsOk = false;
+    const int chipCount = parser.value(chips).toInt(&chipsOk);
+    if (!chipsOk || chipCount < 1)
+        return fail(QStringLiteral("--chips must be a positive number"));
+    QStringList lines;
+    if (!readLines(parser.value(text), lines))
+        return fail(QStringLiteral("cannot read ") + parser.value(text));
+
+    platform::install<DefaultsStore>(std::make_shared<FakeDefaultsStore>());
+    platform::install<Clock>(std::make_shared<FakeClock>());
+
+    std::unique_ptr<Suggester> suggester;
+    if (parser.isSet(baseline)) {
+        QStringList training;
+        if (!readLines(parser.value(baseline), training))
+            return fail(QStringLiteral("cannot read ") + parser.value(baseline));
+        suggester = std::make_unique<TrigramBaseline>(training);
+    } else {
+        if (!parser.isSet(seeds))
+            return fail(QStringLiteral("--seeds is required"));
+        if (!QFile::exists(parser.value(seeds)))
+            return fail(QStringLiteral("cannot read ") + parser.value(seeds));
+        ModelFallback::setSeedResourcePath(parser.value(seeds));
+        ModelFallback::setLearningEnabled(false);
+        QElapsedTimer load;
+        load.start();
+        const NgramSeeds& loaded = ModelFallback::bundleNgrams();
+        if (loaded.isEmpty())
+            return fail(QStringLiteral("not a seed resource: ") + parser.value(seeds));
+        std::fprintf(stderr, "seeds loaded in %lld ms (%lld words, %lld bigram contexts, %lld trigram contexts)\n",
+            qint64(load.elapsed()), qint64(loaded.unigramRanks.size()), qint64(loaded.bigrams.size()),
+            qint64(loaded.trigrams.size()));
+        suggester = std::make_unique<WordModelSuggester>();
+    }
+
+    const ReplayResult result = replay(lines, *suggester, chipCount);
+    std::printf("%s\n", qPrintable(result.summaryLine()));
+    return 0;
+}
