@@ -110,8 +110,8 @@ PanelNoticeCard::PanelNoticeCard(KeyboardSession& session, QString icon, QString
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
-        scroll->setAttribute(Qt::WA_TranslucentBackground);
         auto* row = new QWidget;
         row->setAutoFillBackground(false);
         auto* layout = new QHBoxLayout(row);

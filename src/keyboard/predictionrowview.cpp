@@ -42,7 +42,9 @@ PredictionRowView::PredictionRowView(KeyboardSession& session, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The chips sit on the panel's surface: nothing of the scroll area itself is painted.
+    setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                 "{ background: transparent; }"));
     viewport()->setAutoFillBackground(false);
     m_strip->setAutoFillBackground(false);
     setWidget(m_strip);
