@@ -16,4 +16,4 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth libx11-dev libxtst-dev libatspi2.0-dev at-spi2-core dbus-daemon dbus-x11 \
   gnome-keyring libsecret-1-0 openbox \
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-color-emoji
