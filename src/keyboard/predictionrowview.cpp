@@ -6,6 +6,7 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 QList<SuggestionChipItem> composeSuggestionRow(const SuggestionOffer& offer)
 {
@@ -123,6 +124,15 @@ void PredictionRowView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     relayout();
+}
+
+void PredictionRowView::wheelEvent(QWheelEvent* event)
+{
+    // The row only scrolls sideways, so an ordinary wheel moves it too.
+    const QPoint delta = event->angleDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
+    event->accept();
 }
 
 void PredictionRowView::relayout()
