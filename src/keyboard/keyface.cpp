@@ -182,6 +182,28 @@ Style style(const DesignTokens::ThemePalette& palette, const ColourState& s, dou
     return out;
 }
 
+Style blend(const Style& from, const Style& to, double t)
+{
+    if (t >= 1.0)
+        return to;
+    if (t <= 0.0)
+        return from;
+    auto mix = [t](const QColor& a, const QColor& b) {
+        return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                                static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
+                                static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    };
+    Style out = to;
+    out.fill = mix(from.fill, to.fill);
+    // A clear outline fades in from the target colour rather than from transparent black.
+    const QColor strokeFrom = from.stroke.alpha() == 0 ? QColor(to.stroke.red(), to.stroke.green(), to.stroke.blue(), 0) : from.stroke;
+    out.stroke = mix(strokeFrom, to.stroke);
+    out.strokeWidth = from.strokeWidth + (to.strokeWidth - from.strokeWidth) * t;
+    out.scale = from.scale + (to.scale - from.scale) * t;
+    return out;
+}
+
 bool repeats(const KeyKind& kind)
 {
     // Letter keys post their physical key code (a virtual key carrying its shifted letter) and

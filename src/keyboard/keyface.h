@@ -65,6 +65,9 @@ struct Style
 [[nodiscard]] Style style(const DesignTokens::ThemePalette& palette, const ColourState& state, double d,
                           double panelScale);
 
+// The look part-way (0 ... 1) from `from` to `to`, for the short hover transition.
+[[nodiscard]] Style blend(const Style& from, const Style& to, double progress);
+
 // Whether a held mouse button repeats the key.
 [[nodiscard]] bool repeats(const KeyKind& kind);
 

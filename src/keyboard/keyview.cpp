@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -164,15 +165,38 @@ void KeyView::mousePressEvent(QMouseEvent* event)
 void KeyView::enterEvent(QEnterEvent* event)
 {
     m_hovering = true;
-    update();
+    animateHover(true);
     QWidget::enterEvent(event);
 }
 
 void KeyView::leaveEvent(QEvent* event)
 {
     m_hovering = false;
-    update();
+    animateHover(false);
     QWidget::leaveEvent(event);
+}
+
+void KeyView::animateHover(bool hovering)
+{
+    if (m_hoverAnimation)
+        m_hoverAnimation->stop();
+    const double target = hovering ? 1.0 : 0.0;
+    if (m_session.displayOptions().reduceMotion) {
+        m_hoverProgress = target;
+        update();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_hoverProgress);
+    animation->setEndValue(target);
+    animation->setDuration(120);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hoverProgress = v.toDouble();
+        update();
+    });
+    m_hoverAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void KeyView::hideEvent(QHideEvent* event)
@@ -189,7 +213,13 @@ void KeyView::paintEvent(QPaintEvent*)
     const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
     const double d = KeyFace::baseDimension(width(), height());
     const double r = KeyFace::cornerRadius(d, m_panelScale);
-    const KeyFace::Style style = faceStyle();
+    // The drawn look moves towards the hover look over the short transition.
+    KeyFace::ColourState resting = colourState();
+    resting.hovering = false;
+    KeyFace::ColourState hovered = resting;
+    hovered.hovering = true;
+    const KeyFace::Style style = KeyFace::blend(KeyFace::style(palette, resting, d, m_panelScale),
+                                                KeyFace::style(palette, hovered, d, m_panelScale), m_hoverProgress);
     const KeyboardKey shown = displayedKey();
     const QString label = KeyFace::displayLabel(shown, labelState());
 

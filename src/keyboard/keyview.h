@@ -4,6 +4,7 @@
 #include "keyboard/keyrepeater.h"
 #include "settings/keyboardkey.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 class KeyboardSession;
 class KeyboardLayoutProvider;
+class QVariantAnimation;
 
 // One key of the on-screen keyboard. It draws its face from the session's latches and layers
 // and calls its tap action on a press, on a dwell and while a repeating key is held; it never
@@ -66,6 +68,11 @@ private:
     const KeyboardLayoutProvider* m_layout = nullptr;
     KeyRepeaterFactory m_repeaterFactory;
     std::unique_ptr<KeyRepeater> m_repeater;
+    void animateHover(bool hovering);
+
     bool m_pressed = false;
     bool m_hovering = false;
+    // 0 ... 1 through the 0.12 s hover transition; follows m_hovering at once under reduce motion.
+    double m_hoverProgress = 0.0;
+    QPointer<QVariantAnimation> m_hoverAnimation;
 };
