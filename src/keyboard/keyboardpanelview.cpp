@@ -88,8 +88,10 @@ void KeyboardPanelView::setHeaderBar(QWidget* view)
 {
     delete m_headerSlot;
     m_headerSlot = view;
-    if (view)
-        view->setParent(this), view->show();
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
     relayout();
 }
 
@@ -97,8 +99,10 @@ void KeyboardPanelView::setDwellToolbar(QWidget* view)
 {
     delete m_dwellToolbarSlot;
     m_dwellToolbarSlot = view;
-    if (view)
-        view->setParent(this), view->show();
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
     relayout();
 }
 
@@ -106,8 +110,10 @@ void KeyboardPanelView::setAIChipRow(QWidget* view)
 {
     delete m_aiChipSlot;
     m_aiChipSlot = view;
-    if (view)
-        view->setParent(this), view->show();
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
     relayout();
 }
 
