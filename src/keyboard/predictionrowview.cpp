@@ -90,7 +90,7 @@ void PredictionRowView::chipEntered(const QString& hoverKey)
 {
     m_hoveredSuggestion = hoverKey;
     for (auto* chip : std::as_const(m_chips))
-        chip->update();
+        chip->syncHover();
 }
 
 void PredictionRowView::chipLeft(const QString& hoverKey)
@@ -99,7 +99,7 @@ void PredictionRowView::chipLeft(const QString& hoverKey)
         return;
     m_hoveredSuggestion.clear();
     for (auto* chip : std::as_const(m_chips))
-        chip->update();
+        chip->syncHover();
 }
 
 void PredictionRowView::reload()

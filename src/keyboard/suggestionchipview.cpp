@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -52,6 +53,9 @@ SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowVi
     }
     setObjectName(m_dwellIdentifier);
     setAccessibleName(m_text);
+    // A chip that comes back under a resting pointer is hovered at once.
+    m_shownHovered = isHovered();
+    m_hoverProgress = m_shownHovered ? 1.0 : 0.0;
 }
 
 QString SuggestionChipView::hoverKey() const
@@ -116,6 +120,33 @@ QSize SuggestionChipView::sizeHint() const
         .grownBy(QMargins(1, 0, 1, 0));
 }
 
+void SuggestionChipView::syncHover()
+{
+    const bool hovered = isHovered();
+    if (hovered == m_shownHovered)
+        return;
+    m_shownHovered = hovered;
+    if (m_hoverAnimation)
+        m_hoverAnimation->stop();
+    const double target = hovered ? 1.0 : 0.0;
+    if (m_session.displayOptions().reduceMotion) {
+        m_hoverProgress = target;
+        update();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_hoverProgress);
+    animation->setEndValue(target);
+    animation->setDuration(120);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hoverProgress = v.toDouble();
+        update();
+    });
+    m_hoverAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void SuggestionChipView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -152,14 +183,15 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
     const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
     const double cs = m_chromeScale;
     const double radius = 9.9 * cs;
-    const bool hovered = isHovered();
+    const bool hovered = m_hoverProgress > 0.0;
+    const double t = m_hoverProgress;
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (hovered) {
         p.translate(box.center());
-        p.scale(1.01, 1.01);
+        p.scale(1 + 0.01 * t, 1 + 0.01 * t);
         p.translate(-box.center());
     }
     QPainterPath shape;
@@ -172,12 +204,14 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
         p.fillPath(shape, withOpacity(DesignTokens::keyFill(), 0.6));
         textColour = withOpacity(DesignTokens::ink(), 0.45);
     } else {
-        p.fillPath(shape, hovered ? withOpacity(palette.keyPressedFill, 0.55) : palette.keyFill);
+        p.fillPath(shape, palette.keyFill);
+        if (hovered)
+            p.fillPath(shape, withOpacity(palette.keyPressedFill, 0.55 * t));
         const bool isWord = m_item->kind == SuggestionChipItem::Kind::word;
         if (m_item->kind == SuggestionChipItem::Kind::insert)
             textColour = palette.accent;
         if (hovered) {
-            p.setPen(QPen(isWord ? withOpacity(palette.ink, 0.24) : withOpacity(palette.accent, 0.4), 1.4));
+            p.setPen(QPen(isWord ? withOpacity(palette.ink, 0.24 * t) : withOpacity(palette.accent, 0.4 * t), 1.4));
             p.drawPath(shape);
         }
     }

@@ -2,7 +2,10 @@
 
 #include "keyboard/predictionrowview.h"
 
+#include <QPointer>
 #include <QWidget>
+
+class QVariantAnimation;
 
 // One chip of the suggestion row (or the row's placeholder), drawn by itself. A click or a
 // dwell accepts it through the session; word chips offer "Don't suggest" in a context menu.
@@ -30,6 +33,8 @@ public:
     void blockFromMenu();
 
     void setChromeScale(double scale);
+    // The row's hovered chip changed: ease into or out of the hover look.
+    void syncHover();
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -47,4 +52,7 @@ private:
     QString m_text;
     QString m_dwellIdentifier;
     double m_chromeScale = 1.0;
+    double m_hoverProgress = 0.0;
+    bool m_shownHovered = false;
+    QPointer<QVariantAnimation> m_hoverAnimation;
 };
