@@ -1,6 +1,8 @@
 #include "app/keyboardpanelhost.h"
 
 #include "app/floatingpanelwindow.h"
+#include "app/keyrepeatmanagerrepeater.h"
+#include "keyboard/keyboardgridview.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/keyboardsession.h"
 #include "keyboard/panelgeometry.h"
@@ -30,6 +32,7 @@ KeyboardPanelHost::KeyboardPanelHost(KeyboardSession& session, QObject* parent)
     const QRectF frame = flip.toQt(QRectF(openingOrigin, size));
     m_panel->setGeometry(frame.toRect());
     m_view = new KeyboardPanelView(session);
+    m_view->grid()->setRepeaterFactory(keyRepeatManagerFactory());
     m_panel->setContent(m_view);
     m_panel->installEventFilter(this);
 }

@@ -2,7 +2,9 @@
 #include "app/floatingpanelwindow.h"
 #include "app/keyboardpanelhost.h"
 #include "app/minimizedpuckhost.h"
+#include "keyboard/keyboardgridview.h"
 #include "keyboard/keyboardpanelview.h"
+#include "keyboard/keyview.h"
 #include "keyboard/minimizedpuckview.h"
 #include "recordingsession.h"
 #include "support/testplatform.h"
@@ -191,4 +193,24 @@ TEST(AccessibilityDisplay, AnnouncesOnlyChangesInOrder)
     source->options.reduceTransparency = false;
     source->announce();
     EXPECT_EQ(order, QStringList{QStringLiteral("transparency:0")});
+}
+
+TEST(KeyboardPanelHost, HeldKeyRepeatsThroughTheKeyRepeatManager)
+{
+    RecordingSession session;
+    KeyboardPanelHost host(session);
+    host.showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.panel()));
+    KeyView* key = host.view()->grid()->keyView(QStringLiteral("q.q"));
+    ASSERT_NE(key, nullptr);
+    QTest::mousePress(key, Qt::LeftButton);
+    EXPECT_EQ(session.calls.count(QStringLiteral("tap:q.q")), 1);
+    testplatform::clock().advance(500ms);
+    EXPECT_EQ(session.calls.count(QStringLiteral("tap:q.q")), 1);
+    testplatform::clock().advance(100ms);
+    testplatform::clock().advance(100ms);
+    EXPECT_EQ(session.calls.count(QStringLiteral("tap:q.q")), 3);
+    QTest::mouseRelease(key, Qt::LeftButton);
+    testplatform::clock().advance(300ms);
+    EXPECT_EQ(session.calls.count(QStringLiteral("tap:q.q")), 3);
 }
