@@ -1,0 +1,282 @@
+#include "keyboard/keyview.h"
+
+#include "keyboard/keyboardsession.h"
+#include "keyboard/symbolglyphs.h"
+#include "platform/clock.h"
+#include "platform/service.h"
+#include "settings/designtokens.h"
+#include "settings/keyboardlayoutprovider.h"
+#include "settings/userpreferences.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+KeyView::KeyView(KeyboardSession& session, KeyboardKey key, int rowIndex, int columnIndex,
+                 std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_key(std::move(key))
+    , m_rowIndex(rowIndex)
+    , m_columnIndex(columnIndex)
+    , m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("key-") + m_key.id);
+    setAccessibleName(m_key.label.isEmpty() ? m_key.id : m_key.label);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+}
+
+KeyView::~KeyView() = default;
+
+void KeyView::setPanelScale(double scale)
+{
+    if (m_panelScale == scale)
+        return;
+    m_panelScale = scale;
+    update();
+}
+
+void KeyView::setLayout(const KeyboardLayoutProvider* layout)
+{
+    m_layout = layout;
+    update();
+}
+
+void KeyView::setRepeaterFactory(const KeyRepeaterFactory& factory)
+{
+    m_repeaterFactory = factory;
+    m_repeater.reset();
+}
+
+KeyFace::LabelState KeyView::labelState() const
+{
+    KeyFace::LabelState s;
+    s.shiftLatched = m_session.isModifierActive(ModifierRole::shift);
+    s.capsLockOn = m_session.isModifierActive(ModifierRole::capsLock);
+    s.optionLatched = m_session.isModifierActive(ModifierRole::option);
+    s.autoCapitalizePreview = m_session.autoCapitalizePreview();
+    s.autoShiftSentenceStartDismissed = m_session.autoShiftSentenceStartDismissed();
+    return s;
+}
+
+KeyboardKey KeyView::displayedKey() const
+{
+    if (!m_session.functionLayerActive())
+        return m_key;
+    if (m_layout)
+        return KeyFace::displayedKey(m_key, true, *m_layout);
+    return KeyFace::displayedKey(m_key, true, *m_session.preferences().activeLayout());
+}
+
+QString KeyView::displayLabel() const
+{
+    return KeyFace::displayLabel(displayedKey(), labelState());
+}
+
+bool KeyView::isModifierLocked() const
+{
+    const auto* modifier = m_key.kind.asModifier();
+    return modifier && m_session.isModifierLocked(modifier->role);
+}
+
+KeyFace::ColourState KeyView::colourState() const
+{
+    KeyFace::ColourState s;
+    s.pressed = m_pressed;
+    s.hovering = m_hovering;
+    if (const auto* modifier = m_key.kind.asModifier()) {
+        s.modifierLocked = m_session.isModifierLocked(modifier->role);
+        s.modifierLatched = m_session.isModifierActive(modifier->role);
+    }
+    s.functionKeyLit = m_key.kind.kind() == KeyKind::Case::functionLayerToggle && m_session.functionLayerActive();
+    s.scanHighlighted = m_session.isScanHighlighted(m_rowIndex, m_columnIndex);
+    s.optionDeadKey = KeyFace::isOptionDeadKeyHighlighted(displayedKey(), labelState());
+    s.increaseContrast = m_session.displayOptions().increaseContrast;
+    return s;
+}
+
+KeyFace::Style KeyView::faceStyle() const
+{
+    const auto& prefs = m_session.preferences();
+    const double d = KeyFace::baseDimension(width(), height());
+    return KeyFace::style(DesignTokens::palette(prefs.themePreset(), prefs), colourState(), d, m_panelScale);
+}
+
+void KeyView::flashPressed()
+{
+    m_pressed = true;
+    update();
+    // Each flash clears the flag when its own 90 ms are over, also under fast repeats.
+    platform::service<Clock>().singleShot(90ms, this, [this] {
+        m_pressed = false;
+        update();
+    });
+}
+
+void KeyView::onKeyPress()
+{
+    flashPressed();
+    if (m_onTap)
+        m_onTap();
+    const auto& prefs = m_session.preferences();
+    if (!KeyFace::repeats(m_key.kind) || !prefs.keyRepeatEnabled() || !m_repeaterFactory)
+        return;
+    // Read at every press, with floors that keep a zero setting from firing continuously.
+    const auto delay = std::chrono::milliseconds(
+        std::llround(std::max(prefs.keyRepeatInitialDelayMs() / 1000.0, 0.05) * 1000));
+    const auto interval = std::chrono::milliseconds(
+        std::llround(std::max(prefs.keyRepeatIntervalMs() / 1000.0, 0.03) * 1000));
+    if (!m_repeater)
+        m_repeater = m_repeaterFactory(this);
+    if (!m_repeater)
+        return;
+    m_repeater->start(delay, interval, [this] {
+        flashPressed();
+        if (m_onTap)
+            m_onTap();
+    });
+}
+
+void KeyView::dwellFire()
+{
+    flashPressed();
+    if (m_onTap)
+        m_onTap();
+}
+
+void KeyView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    onKeyPress();
+}
+
+void KeyView::enterEvent(QEnterEvent* event)
+{
+    m_hovering = true;
+    animateHover(true);
+    QWidget::enterEvent(event);
+}
+
+void KeyView::leaveEvent(QEvent* event)
+{
+    m_hovering = false;
+    animateHover(false);
+    QWidget::leaveEvent(event);
+}
+
+void KeyView::animateHover(bool hovering)
+{
+    if (m_hoverAnimation)
+        m_hoverAnimation->stop();
+    const double target = hovering ? 1.0 : 0.0;
+    if (m_session.displayOptions().reduceMotion) {
+        m_hoverProgress = target;
+        update();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_hoverProgress);
+    animation->setEndValue(target);
+    animation->setDuration(120);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hoverProgress = v.toDouble();
+        update();
+    });
+    m_hoverAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void KeyView::hideEvent(QHideEvent* event)
+{
+    if (m_repeater)
+        m_repeater->stop();
+    m_repeater.reset();
+    QWidget::hideEvent(event);
+}
+
+void KeyView::paintEvent(QPaintEvent*)
+{
+    const auto& prefs = m_session.preferences();
+    const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
+    const double d = KeyFace::baseDimension(width(), height());
+    const double r = KeyFace::cornerRadius(d, m_panelScale);
+    // The drawn look moves towards the hover look over the short transition.
+    KeyFace::ColourState resting = colourState();
+    resting.hovering = false;
+    KeyFace::ColourState hovered = resting;
+    hovered.hovering = true;
+    const KeyFace::Style style = KeyFace::blend(KeyFace::style(palette, resting, d, m_panelScale),
+                                                KeyFace::style(palette, hovered, d, m_panelScale), m_hoverProgress);
+    const KeyboardKey shown = displayedKey();
+    const QString label = KeyFace::displayLabel(shown, labelState());
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QRectF face = QRectF(rect());
+    // The ledge stands below the face, so the face leaves room for it.
+    const double ledgeRoom = style.ledgeVisible ? KeyFace::ledgeDrop(d, m_panelScale) : 0.0;
+    face.setHeight(face.height() - ledgeRoom);
+    p.translate(face.center());
+    p.scale(style.scale, style.scale);
+    p.translate(-face.center());
+
+    if (style.ledgeVisible) {
+        QPainterPath ledge;
+        ledge.addRoundedRect(face.translated(0, style.ledgeOffset), r, r);
+        p.fillPath(ledge, palette.ink);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(face, r, r);
+    p.fillPath(shape, style.fill);
+
+    const double pad = KeyFace::labelPadding(d, m_panelScale);
+    const QRectF inner = face.adjusted(pad, pad, -pad, -pad);
+    if (shown.sfSymbol && !shown.sfSymbol->isEmpty()) {
+        const double size = KeyFace::symbolSize(d, m_panelScale, prefs.themeFontScale());
+        SymbolGlyphs::draw(p, *shown.sfSymbol, inner, size, palette.ink);
+    } else if (!label.isEmpty()) {
+        const double size = KeyFace::glyphSize(label, d, m_panelScale, prefs.themeFontScale());
+        QFont font = DesignTokens::globalFont(size, QFont::DemiBold, prefs.keyboardTypeface());
+        // Shrink a label that does not fit, down to its allowed minimum.
+        const double natural = QFontMetricsF(font).horizontalAdvance(label);
+        if (natural > inner.width() && natural > 0) {
+            const double factor = std::max(inner.width() / natural, KeyFace::minimumLabelScale(label));
+            font.setPixelSize(std::max(1, static_cast<int>(size * factor)));
+        }
+        p.setFont(font);
+        p.setPen(palette.ink);
+        p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
+                   QFontMetrics(font).elidedText(label, Qt::ElideRight, static_cast<int>(inner.width()) + 1));
+    }
+
+    if (isModifierLocked()) {
+        const double size = KeyFace::lockBadgeSize(d, m_panelScale);
+        const double bpad = KeyFace::lockBadgePadding(d, m_panelScale);
+        const QRectF badge(face.right() - bpad - size, face.top() + bpad, size, size);
+        SymbolGlyphs::draw(p, QStringLiteral("lock.fill"), badge, size, palette.accent);
+    }
+
+    if (style.strokeWidth > 0 && style.stroke.alpha() > 0) {
+        QPen pen(style.stroke, style.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const double inset = style.strokeWidth / 2;
+        p.drawRoundedRect(face.adjusted(inset, inset, -inset, -inset), r, r);
+    }
+}

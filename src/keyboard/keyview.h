@@ -1,0 +1,78 @@
+#pragma once
+
+#include "keyboard/keyface.h"
+#include "keyboard/keyrepeater.h"
+#include "settings/keyboardkey.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class KeyboardSession;
+class KeyboardLayoutProvider;
+class QVariantAnimation;
+
+// One key of the on-screen keyboard. It draws its face from the session's latches and layers
+// and calls its tap action on a press, on a dwell and while a repeating key is held; it never
+// types itself and never takes keyboard focus.
+class KeyView : public QWidget
+{
+    Q_OBJECT
+public:
+    KeyView(KeyboardSession& session, KeyboardKey key, int rowIndex, int columnIndex, std::function<void()> onTap,
+            QWidget* parent = nullptr);
+    ~KeyView() override;
+
+    [[nodiscard]] const KeyboardKey& key() const { return m_key; }
+    [[nodiscard]] int rowIndex() const { return m_rowIndex; }
+    [[nodiscard]] int columnIndex() const { return m_columnIndex; }
+
+    void setPanelScale(double scale);
+    // The layout whose function-layer twins the face shows; owned by the grid.
+    void setLayout(const KeyboardLayoutProvider* layout);
+    void setRepeaterFactory(const KeyRepeaterFactory& factory);
+
+    // What the face shows and how it is coloured now.
+    [[nodiscard]] KeyboardKey displayedKey() const;
+    [[nodiscard]] QString displayLabel() const;
+    [[nodiscard]] KeyFace::Style faceStyle() const;
+    [[nodiscard]] bool isPressed() const { return m_pressed; }
+    [[nodiscard]] bool isHovering() const { return m_hovering; }
+    [[nodiscard]] bool isModifierLocked() const;
+
+    // A click: flash, tap, and on a repeating key start the repeat.
+    void onKeyPress();
+    // A completed dwell: flash and tap, never a repeat.
+    void dwellFire();
+    void flashPressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    [[nodiscard]] KeyFace::LabelState labelState() const;
+    [[nodiscard]] KeyFace::ColourState colourState() const;
+
+    KeyboardSession& m_session;
+    KeyboardKey m_key;
+    int m_rowIndex;
+    int m_columnIndex;
+    std::function<void()> m_onTap;
+    double m_panelScale = 1.0;
+    const KeyboardLayoutProvider* m_layout = nullptr;
+    KeyRepeaterFactory m_repeaterFactory;
+    std::unique_ptr<KeyRepeater> m_repeater;
+    void animateHover(bool hovering);
+
+    bool m_pressed = false;
+    bool m_hovering = false;
+    // 0 ... 1 through the 0.12 s hover transition; follows m_hovering at once under reduce motion.
+    double m_hoverProgress = 0.0;
+    QPointer<QVariantAnimation> m_hoverAnimation;
+};

@@ -1,0 +1,155 @@
+#include "keyboard/predictionrowview.h"
+
+#include "keyboard/suggestionchipview.h"
+#include "settings/designtokens.h"
+#include "settings/userpreferences.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+QList<SuggestionChipItem> composeSuggestionRow(const SuggestionOffer& offer)
+{
+    QList<SuggestionChipItem> items;
+    for (const ChipCorrection& correction : offer.corrections) {
+        SuggestionChipItem item;
+        item.kind = SuggestionChipItem::Kind::correction;
+        item.correction = correction;
+        items.append(item);
+    }
+    for (const TextInsert& insert : offer.inserts) {
+        SuggestionChipItem item;
+        item.kind = SuggestionChipItem::Kind::insert;
+        item.insert = insert;
+        items.append(item);
+    }
+    for (const QString& word : offer.words) {
+        if (items.size() >= suggestionRowCapacity)
+            break;
+        SuggestionChipItem item;
+        item.kind = SuggestionChipItem::Kind::word;
+        item.word = word;
+        items.append(item);
+    }
+    return items;
+}
+
+PredictionRowView::PredictionRowView(KeyboardSession& session, QWidget* parent)
+    : QScrollArea(parent), m_session(session), m_strip(new QWidget)
+{
+    setObjectName(QStringLiteral("suggestion-row"));
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    // The chips sit on the panel's surface: nothing of the scroll area itself is painted.
+    setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                 "{ background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    m_strip->setAutoFillBackground(false);
+    setWidget(m_strip);
+
+    connect(&m_session, &KeyboardSession::suggestionsChanged, this, &PredictionRowView::reload);
+    // Word chips show the word cased for the latches, so a latch change re-forms them.
+    connect(&m_session, &KeyboardSession::keyStateChanged, this, &PredictionRowView::reload);
+    auto& prefs = m_session.preferences();
+    connect(&prefs, &UserPreferences::themeFontScaleChanged, this, &PredictionRowView::relayout);
+    connect(&prefs, &UserPreferences::keyboardTypefaceChanged, this, &PredictionRowView::relayout);
+    reload();
+}
+
+PredictionRowView::~PredictionRowView() = default;
+
+QFont PredictionRowView::chipFont() const
+{
+    const auto& prefs = m_session.preferences();
+    return DesignTokens::globalFont(15.4 * prefs.themeFontScale() * m_chromeScale, QFont::Medium,
+                                    prefs.keyboardTypeface());
+}
+
+int PredictionRowView::rowHeight() const
+{
+    return qCeil(QFontMetricsF(chipFont()).height() + 2 * 5.5 * m_chromeScale) + 2;
+}
+
+void PredictionRowView::setChromeScale(double scale)
+{
+    if (m_chromeScale == scale)
+        return;
+    m_chromeScale = scale;
+    relayout();
+}
+
+bool PredictionRowView::showsPlaceholder() const
+{
+    return m_placeholder != nullptr;
+}
+
+void PredictionRowView::chipEntered(const QString& hoverKey)
+{
+    m_hoveredSuggestion = hoverKey;
+    for (auto* chip : std::as_const(m_chips))
+        chip->syncHover();
+}
+
+void PredictionRowView::chipLeft(const QString& hoverKey)
+{
+    if (m_hoveredSuggestion != hoverKey)
+        return;
+    m_hoveredSuggestion.clear();
+    for (auto* chip : std::as_const(m_chips))
+        chip->syncHover();
+}
+
+void PredictionRowView::reload()
+{
+    qDeleteAll(m_chips);
+    m_chips.clear();
+    delete m_placeholder;
+    m_placeholder = nullptr;
+
+    const QList<SuggestionChipItem> items = composeSuggestionRow(m_session.suggestions());
+    if (items.isEmpty()) {
+        auto* placeholder = new SuggestionChipView(m_session, *this, std::nullopt, 0, m_strip);
+        m_placeholder = placeholder;
+    } else {
+        for (int i = 0; i < items.size(); ++i)
+            m_chips.append(new SuggestionChipView(m_session, *this, items[i], i, m_strip));
+    }
+    relayout();
+}
+
+void PredictionRowView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PredictionRowView::wheelEvent(QWheelEvent* event)
+{
+    // The row only scrolls sideways, so an ordinary wheel moves it too.
+    const QPoint delta = event->angleDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
+    event->accept();
+}
+
+void PredictionRowView::relayout()
+{
+    QList<SuggestionChipView*> views = m_chips;
+    if (m_placeholder)
+        views = {static_cast<SuggestionChipView*>(m_placeholder)};
+    const int gap = qRound(6 * m_chromeScale);
+    const int height = std::max(rowHeight(), viewport()->height());
+    int x = 0;
+    for (SuggestionChipView* chip : views) {
+        chip->setChromeScale(m_chromeScale);
+        const QSize size = chip->sizeHint();
+        chip->setGeometry(x, (height - size.height()) / 2, size.width(), size.height());
+        chip->show();
+        x += size.width() + gap;
+    }
+    m_strip->resize(std::max(x - gap, viewport()->width()), height);
+    updateGeometry();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "keyboard/keyboardsession.h"
+
+#include <QFont>
+#include <QList>
+#include <QScrollArea>
+
+class SuggestionChipView;
+
+// One chip of the suggestion row.
+struct SuggestionChipItem
+{
+    enum class Kind { correction, insert, word };
+    Kind kind = Kind::word;
+    ChipCorrection correction;
+    TextInsert insert;
+    QString word;
+};
+
+// Every correction, then every insert, then as many words as fill the row to nine chips.
+[[nodiscard]] QList<SuggestionChipItem> composeSuggestionRow(const SuggestionOffer& offer);
+inline constexpr int suggestionRowCapacity = 9;
+
+// The row of suggestion chips above the keys: corrections, inserts and predicted words in one
+// sideways-scrolling line, or an inert "—" chip when there is nothing to offer.
+class PredictionRowView : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit PredictionRowView(KeyboardSession& session, QWidget* parent = nullptr);
+    ~PredictionRowView() override;
+
+    void setChromeScale(double scale);
+    [[nodiscard]] double chromeScale() const { return m_chromeScale; }
+
+    // Rebuilds the chips from the session's current suggestions.
+    void reload();
+
+    [[nodiscard]] const QList<SuggestionChipView*>& chips() const { return m_chips; }
+    [[nodiscard]] bool showsPlaceholder() const;
+    [[nodiscard]] QString hoveredSuggestion() const { return m_hoveredSuggestion; }
+    // The row's natural height at the current scale.
+    [[nodiscard]] int rowHeight() const;
+
+    [[nodiscard]] QFont chipFont() const;
+
+    // Hover bookkeeping of the chips: an exit clears only the chip's own key, so a late exit
+    // of one chip never clears its neighbour's hover.
+    void chipEntered(const QString& hoverKey);
+    void chipLeft(const QString& hoverKey);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void relayout();
+
+    KeyboardSession& m_session;
+    QWidget* m_strip;
+    QWidget* m_placeholder = nullptr;
+    QList<SuggestionChipView*> m_chips;
+    double m_chromeScale = 1.0;
+    QString m_hoveredSuggestion;
+};

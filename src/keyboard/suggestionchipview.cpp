@@ -1,0 +1,235 @@
+#include "keyboard/suggestionchipview.h"
+
+#include "settings/designtokens.h"
+#include "settings/userpreferences.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+
+const QChar unitSeparator(0x1F);
+
+QColor withOpacity(QColor colour, double opacity)
+{
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+    return colour;
+}
+
+} // namespace
+
+SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowView& row,
+                                       std::optional<SuggestionChipItem> item, int index, QWidget* parent)
+    : QWidget(parent), m_session(session), m_row(row), m_item(std::move(item)), m_index(index)
+{
+    setFocusPolicy(Qt::NoFocus);
+    if (!m_item) {
+        m_text = QStringLiteral("\u2014");
+        setObjectName(QStringLiteral("suggest-placeholder"));
+        return;
+    }
+    setAttribute(Qt::WA_Hover);
+    switch (m_item->kind) {
+    case SuggestionChipItem::Kind::correction:
+        m_text = m_item->correction.correction;
+        m_dwellIdentifier = QStringLiteral("correction-") + m_item->correction.original + unitSeparator
+                            + m_item->correction.correction;
+        setToolTip(tr("Correct \u201C%1\u201D to \u201C%2\u201D")
+                       .arg(m_item->correction.original, m_item->correction.correction));
+        break;
+    case SuggestionChipItem::Kind::insert:
+        m_text = m_item->insert.trigger;
+        m_dwellIdentifier = QStringLiteral("insert-") + m_item->insert.id.toString(QUuid::WithoutBraces);
+        setToolTip(tr("Insert: %1").arg(m_item->insert.expansion));
+        break;
+    case SuggestionChipItem::Kind::word:
+        m_text = m_session.formattedSuggestion(m_item->word);
+        m_dwellIdentifier = QStringLiteral("suggest-") + m_text;
+        break;
+    }
+    setObjectName(m_dwellIdentifier);
+    setAccessibleName(m_text);
+    // A chip that comes back under a resting pointer is hovered at once.
+    m_shownHovered = isHovered();
+    m_hoverProgress = m_shownHovered ? 1.0 : 0.0;
+}
+
+QString SuggestionChipView::hoverKey() const
+{
+    if (m_item && m_item->kind == SuggestionChipItem::Kind::word)
+        return m_text;
+    return m_dwellIdentifier;
+}
+
+bool SuggestionChipView::isHovered() const
+{
+    return m_item && m_row.hoveredSuggestion() == hoverKey();
+}
+
+bool SuggestionChipView::isScanHighlighted() const
+{
+    return m_item && m_session.preferences().scanModeEnabled() && m_session.isSuggestionScanHighlighted(m_index);
+}
+
+QString SuggestionChipView::blockMenuTitle() const
+{
+    return tr("Don't suggest \u201C%1\u201D").arg(m_text);
+}
+
+void SuggestionChipView::activate()
+{
+    if (!m_item)
+        return;
+    switch (m_item->kind) {
+    case SuggestionChipItem::Kind::correction:
+        m_session.acceptWord(m_item->correction.correction, true);
+        break;
+    case SuggestionChipItem::Kind::insert:
+        m_session.acceptInsert(m_item->insert);
+        break;
+    case SuggestionChipItem::Kind::word:
+        m_session.acceptWord(m_text, false);
+        break;
+    }
+}
+
+void SuggestionChipView::blockFromMenu()
+{
+    // Shows and accepts the formatted word, but blocks the word as the engine predicted it.
+    if (m_item && m_item->kind == SuggestionChipItem::Kind::word)
+        m_session.blockSuggestion(m_item->word);
+}
+
+void SuggestionChipView::setChromeScale(double scale)
+{
+    m_chromeScale = scale;
+    updateGeometry();
+    update();
+}
+
+QSize SuggestionChipView::sizeHint() const
+{
+    const QFontMetricsF metrics(m_row.chipFont());
+    const double cs = m_chromeScale;
+    return QSizeF(metrics.horizontalAdvance(m_text) + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
+        .toSize()
+        .grownBy(QMargins(1, 0, 1, 0));
+}
+
+void SuggestionChipView::syncHover()
+{
+    const bool hovered = isHovered();
+    if (hovered == m_shownHovered)
+        return;
+    m_shownHovered = hovered;
+    if (m_hoverAnimation)
+        m_hoverAnimation->stop();
+    const double target = hovered ? 1.0 : 0.0;
+    if (m_session.displayOptions().reduceMotion) {
+        m_hoverProgress = target;
+        update();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_hoverProgress);
+    animation->setEndValue(target);
+    animation->setDuration(120);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hoverProgress = v.toDouble();
+        update();
+    });
+    m_hoverAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SuggestionChipView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        activate();
+    event->accept();
+}
+
+void SuggestionChipView::enterEvent(QEnterEvent* event)
+{
+    if (m_item)
+        m_row.chipEntered(hoverKey());
+    QWidget::enterEvent(event);
+}
+
+void SuggestionChipView::leaveEvent(QEvent* event)
+{
+    if (m_item)
+        m_row.chipLeft(hoverKey());
+    QWidget::leaveEvent(event);
+}
+
+void SuggestionChipView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_item || m_item->kind != SuggestionChipItem::Kind::word)
+        return;
+    QMenu menu(this);
+    menu.addAction(blockMenuTitle(), this, &SuggestionChipView::blockFromMenu);
+    menu.exec(event->globalPos());
+}
+
+void SuggestionChipView::paintEvent(QPaintEvent*)
+{
+    const auto& prefs = m_session.preferences();
+    const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
+    const double cs = m_chromeScale;
+    const double radius = 9.9 * cs;
+    const bool hovered = m_hoverProgress > 0.0;
+    const double t = m_hoverProgress;
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (hovered) {
+        p.translate(box.center());
+        p.scale(1 + 0.01 * t, 1 + 0.01 * t);
+        p.translate(-box.center());
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+
+    QColor textColour = palette.ink;
+    QFont font = m_row.chipFont();
+    if (!m_item) {
+        // The placeholder keeps the default theme's fixed colours whatever the theme.
+        p.fillPath(shape, withOpacity(DesignTokens::keyFill(), 0.6));
+        textColour = withOpacity(DesignTokens::ink(), 0.45);
+    } else {
+        p.fillPath(shape, palette.keyFill);
+        if (hovered)
+            p.fillPath(shape, withOpacity(palette.keyPressedFill, 0.55 * t));
+        const bool isWord = m_item->kind == SuggestionChipItem::Kind::word;
+        if (m_item->kind == SuggestionChipItem::Kind::insert)
+            textColour = palette.accent;
+        if (hovered) {
+            p.setPen(QPen(isWord ? withOpacity(palette.ink, 0.24 * t) : withOpacity(palette.accent, 0.4 * t), 1.4));
+            p.drawPath(shape);
+        }
+    }
+    p.setFont(font);
+    p.setPen(textColour);
+    const QRectF textBox = box.adjusted(12.1 * cs - 1, 0, -(12.1 * cs - 1), 0);
+    p.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    if (m_item && m_item->kind != SuggestionChipItem::Kind::word) {
+        // Corrections and inserts are underlined in the accent colour whatever their text colour.
+        const QFontMetricsF metrics(font);
+        const double w = metrics.horizontalAdvance(m_text);
+        const double y = textBox.center().y() + metrics.ascent() / 2 - metrics.descent() / 2 + metrics.underlinePos();
+        p.setPen(QPen(palette.accent, std::max(1.0, metrics.lineWidth())));
+        p.drawLine(QPointF(textBox.center().x() - w / 2, y), QPointF(textBox.center().x() + w / 2, y));
+    }
+    if (isScanHighlighted()) {
+        p.setPen(QPen(palette.focusAccent, m_session.displayOptions().increaseContrast ? 4.5 : 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+    }
+}

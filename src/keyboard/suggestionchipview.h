@@ -1,0 +1,58 @@
+#pragma once
+
+#include "keyboard/predictionrowview.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// One chip of the suggestion row (or the row's placeholder), drawn by itself. A click or a
+// dwell accepts it through the session; word chips offer "Don't suggest" in a context menu.
+class SuggestionChipView : public QWidget
+{
+    Q_OBJECT
+public:
+    // `item` empty makes the inert placeholder chip.
+    SuggestionChipView(KeyboardSession& session, PredictionRowView& row, std::optional<SuggestionChipItem> item,
+                       int index, QWidget* parent);
+
+    [[nodiscard]] bool isPlaceholder() const { return !m_item.has_value(); }
+    [[nodiscard]] const std::optional<SuggestionChipItem>& item() const { return m_item; }
+    [[nodiscard]] int index() const { return m_index; }
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QString dwellIdentifier() const { return m_dwellIdentifier; }
+    [[nodiscard]] QString hoverKey() const;
+    [[nodiscard]] bool isHovered() const;
+    [[nodiscard]] bool isScanHighlighted() const;
+    // The menu item's title, for word chips.
+    [[nodiscard]] QString blockMenuTitle() const;
+
+    // The chip's action (a click or a completed dwell).
+    void activate();
+    void blockFromMenu();
+
+    void setChromeScale(double scale);
+    // The row's hovered chip changed: ease into or out of the hover look.
+    void syncHover();
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    KeyboardSession& m_session;
+    PredictionRowView& m_row;
+    std::optional<SuggestionChipItem> m_item;
+    int m_index;
+    QString m_text;
+    QString m_dwellIdentifier;
+    double m_chromeScale = 1.0;
+    double m_hoverProgress = 0.0;
+    bool m_shownHovered = false;
+    QPointer<QVariantAnimation> m_hoverAnimation;
+};

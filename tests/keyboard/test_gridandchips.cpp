@@ -1,0 +1,168 @@
+#include "keyboard/keyboardgridview.h"
+#include "keyboard/keyview.h"
+#include "keyboard/predictionrowview.h"
+#include "keyboard/suggestionchipview.h"
+#include "recordingsession.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+KeyboardKey letterKey(const QString& id, double width = 1.0)
+{
+    KeyboardKey key;
+    key.id = id;
+    key.label = id;
+    key.width = width;
+    key.kind = KeyKind::character(id);
+    return key;
+}
+
+TextInsert insert(const QString& trigger)
+{
+    TextInsert t;
+    t.id = QUuid::createUuid();
+    t.trigger = trigger;
+    t.expansion = trigger + QStringLiteral(" expanded");
+    return t;
+}
+
+} // namespace
+
+TEST(KeyboardGrid, GivenRowsAreShownWithOffsetAndProportionalWidths)
+{
+    RecordingSession session;
+    KeyRow row;
+    for (int i = 0; i < 10; ++i)
+        row.append(letterKey(QString::number(i)));
+    KeyboardGridView grid(session, QList<KeyRow>{row, {letterKey(QStringLiteral("wide"), 1.5), letterKey(QStringLiteral("x"), 13.5)}}, 2);
+    grid.resize(400, 100);
+    grid.show();
+
+    ASSERT_EQ(grid.keyViews().size(), 12);
+    const KeyView* first = grid.keyView(QStringLiteral("0"));
+    EXPECT_EQ(first->rowIndex(), 2);
+    EXPECT_EQ(first->columnIndex(), 0);
+    EXPECT_EQ(grid.keyView(QStringLiteral("x"))->rowIndex(), 3);
+    EXPECT_EQ(grid.keyView(QStringLiteral("x"))->columnIndex(), 1);
+    // (400 - 9 x 4.8) / 10 = 35.68 per key; rows of (100 - 4.6) / 2 = 47.7.
+    EXPECT_NEAR(first->width(), 35.68, 1.0);
+    EXPECT_NEAR(first->height(), 47.7, 1.0);
+    EXPECT_NEAR(grid.keyView(QStringLiteral("wide"))->width(), (400 - 4.8) / 10, 1.0);
+    // The last key ends at the right edge.
+    const KeyView* last = grid.keyView(QStringLiteral("9"));
+    EXPECT_NEAR(last->geometry().right() + 1, 400, 1.0);
+
+    // A tap goes to the session with this key.
+    QTest::mousePress(grid.keyView(QStringLiteral("x")), Qt::LeftButton);
+    EXPECT_EQ(session.calls, QStringList{QStringLiteral("tap:x")});
+}
+
+TEST(KeyboardGrid, ActiveLayoutByDefaultAndNothingForNoRows)
+{
+    RecordingSession session;
+    KeyboardGridView grid(session);
+    grid.resize(760, 240);
+    EXPECT_NE(grid.keyView(QStringLiteral("q.q")), nullptr);
+    // The arrow cluster's cell is the chrome's; no KeyView stands in for it.
+    EXPECT_EQ(grid.keyView(QStringLiteral("b.arrows")), nullptr);
+
+    int clusters = 0;
+    grid.setArrowClusterFactory([&clusters](const KeyboardKey&, int, int, QWidget* parent) {
+        ++clusters;
+        return new QWidget(parent);
+    });
+    EXPECT_EQ(clusters, 1);
+
+    KeyboardGridView empty(session, QList<KeyRow>{}, 0);
+    empty.resize(100, 100);
+    EXPECT_TRUE(empty.keyViews().isEmpty());
+}
+
+TEST(SuggestionRow, ComposeKeepsCorrectionsAndInsertsAndFillsToNine)
+{
+    SuggestionOffer offer;
+    offer.corrections = {{QStringLiteral("teh"), QStringLiteral("the"), 1}, {QStringLiteral("teh"), QStringLiteral("ten"), 1}};
+    offer.inserts = {insert(QStringLiteral("te1")), insert(QStringLiteral("te2")), insert(QStringLiteral("te3"))};
+    for (int i = 0; i < 10; ++i)
+        offer.words << QStringLiteral("w%1").arg(i);
+    const QList<SuggestionChipItem> items = composeSuggestionRow(offer);
+    ASSERT_EQ(items.size(), 9);
+    EXPECT_EQ(items[0].kind, SuggestionChipItem::Kind::correction);
+    EXPECT_EQ(items[1].correction.correction, QStringLiteral("ten"));
+    EXPECT_EQ(items[4].insert.trigger, QStringLiteral("te3"));
+    EXPECT_EQ(items[5].word, QStringLiteral("w0"));
+    EXPECT_EQ(items[8].word, QStringLiteral("w3"));
+
+    // Nine or more corrections and inserts leave no room for words, and none is dropped.
+    for (int i = 0; i < 8; ++i)
+        offer.corrections.append({QStringLiteral("x"), QStringLiteral("c%1").arg(i), 1});
+    const QList<SuggestionChipItem> full = composeSuggestionRow(offer);
+    EXPECT_EQ(full.size(), 13);
+    EXPECT_EQ(full.last().kind, SuggestionChipItem::Kind::insert);
+}
+
+TEST(SuggestionRow, ChipsAcceptBlockAndShowPlaceholder)
+{
+    RecordingSession session;
+    PredictionRowView row(session);
+    row.resize(600, 40);
+    EXPECT_TRUE(row.showsPlaceholder());
+    auto* placeholder = row.findChild<SuggestionChipView*>(QStringLiteral("suggest-placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->text(), QStringLiteral("\u2014"));
+    placeholder->activate();
+    EXPECT_TRUE(session.calls.isEmpty());
+
+    session.capitalizeWords = true;
+    session.offer.corrections = {{QStringLiteral("helo"), QStringLiteral("hello"), 1}};
+    session.offer.inserts = {insert(QStringLiteral("hw"))};
+    session.offer.words = {QStringLiteral("help"), QStringLiteral("held")};
+    session.publishSuggestions();
+    ASSERT_EQ(row.chips().size(), 4);
+    EXPECT_FALSE(row.showsPlaceholder());
+
+    const SuggestionChipView* correction = row.chips()[0];
+    EXPECT_EQ(correction->objectName(), QStringLiteral("correction-helo\u001Fhello"));
+    EXPECT_EQ(correction->toolTip(), QStringLiteral("Correct \u201Chelo\u201D to \u201Chello\u201D"));
+    const SuggestionChipView* insertChip = row.chips()[1];
+    EXPECT_EQ(insertChip->text(), QStringLiteral("hw"));
+    EXPECT_EQ(insertChip->toolTip(), QStringLiteral("Insert: hw expanded"));
+    EXPECT_TRUE(insertChip->objectName().startsWith(QStringLiteral("insert-")));
+    SuggestionChipView* word = row.chips()[2];
+    EXPECT_EQ(word->objectName(), QStringLiteral("suggest-Help"));
+    EXPECT_EQ(word->accessibleName(), QStringLiteral("Help"));
+    EXPECT_EQ(word->blockMenuTitle(), QStringLiteral("Don't suggest \u201CHelp\u201D"));
+
+    QTest::mouseClick(row.chips()[0], Qt::LeftButton);
+    QTest::mouseClick(row.chips()[1], Qt::LeftButton);
+    QTest::mouseClick(word, Qt::LeftButton);
+    word->blockFromMenu();
+    EXPECT_EQ(session.calls, (QStringList{QStringLiteral("acceptWord:hello:1"), QStringLiteral("acceptInsert:hw"),
+                                          QStringLiteral("acceptWord:Help:0"), QStringLiteral("block:help")}));
+
+    // Chips keep their natural width and sit left to right.
+    EXPECT_LT(row.chips()[0]->geometry().right(), row.chips()[1]->geometry().left());
+}
+
+TEST(SuggestionRow, HoverSurvivesLateExitAndScanHighlightsOneChip)
+{
+    RecordingSession session;
+    session.offer.words = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    PredictionRowView row(session);
+    row.chipEntered(QStringLiteral("one"));
+    row.chipEntered(QStringLiteral("two"));
+    row.chipLeft(QStringLiteral("one")); // the late exit of the first chip
+    EXPECT_EQ(row.hoveredSuggestion(), QStringLiteral("two"));
+    EXPECT_TRUE(row.chips()[1]->isHovered());
+    row.chipLeft(QStringLiteral("two"));
+    EXPECT_TRUE(row.hoveredSuggestion().isEmpty());
+
+    session.scanChip = 2;
+    EXPECT_FALSE(row.chips()[2]->isScanHighlighted()); // scanning off
+    session.prefs->setScanModeEnabled(true);
+    EXPECT_TRUE(row.chips()[2]->isScanHighlighted());
+    EXPECT_FALSE(row.chips()[1]->isScanHighlighted());
+}

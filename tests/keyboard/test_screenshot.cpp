@@ -1,0 +1,63 @@
+#include "keyboard/keyboardgridview.h"
+#include "keyboard/keyboardpanelview.h"
+#include "keyboard/predictionrowview.h"
+#include "keyboard/suggestionchipview.h"
+#include "prediction/modelfallback.h"
+#include "prediction/ngramseeds.h"
+#include "recordingsession.h"
+
+#include <QPixmap>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Until the prediction engine publishes completions, the picture shows the most frequent words
+// of the shipped seeds that complete the prefix, in frequency order.
+QStringList commonWordsStartingWith(const QString& prefix, int count)
+{
+    ModelFallback::resetForTesting();
+    const NgramSeeds& seeds = ModelFallback::bundleNgrams();
+    QList<QPair<qint64, QString>> ranked;
+    for (auto it = seeds.unigramRanks.constBegin(); it != seeds.unigramRanks.constEnd(); ++it)
+        if (it.key().startsWith(prefix) && it.key() != prefix)
+            ranked.append({it.value(), it.key()});
+    std::sort(ranked.begin(), ranked.end());
+    QStringList words;
+    for (const auto& [rank, word] : std::as_const(ranked))
+        if (words.size() < count)
+            words.append(word);
+    ModelFallback::resetForTesting();
+    return words;
+}
+
+} // namespace
+
+// The panel as a user first sees it: QWERTY, the default theme, and the word model's
+// suggestions after typing "hel". With MURNAVEL_KEYBOARD_SCREENSHOT set to a path the picture
+// is also written there (docs/keyboard.png is made this way under Xvfb).
+TEST(KeyboardScreenshot, PanelShowsPredictionsForHel)
+{
+    RecordingSession session;
+    session.offer.words = commonWordsStartingWith(QStringLiteral("hel"), 8);
+    ASSERT_FALSE(session.offer.words.isEmpty());
+
+    KeyboardPanelView view(session);
+    view.resize(980, 387);
+    view.show();
+    session.publishSuggestions();
+
+    const auto& chips = view.predictionRow()->chips();
+    ASSERT_FALSE(chips.isEmpty());
+    EXPECT_LE(chips.size(), suggestionRowCapacity);
+    for (const SuggestionChipView* chip : chips)
+        EXPECT_TRUE(chip->text().startsWith(QStringLiteral("hel"), Qt::CaseInsensitive)) << chip->text().toStdString();
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("key-q.q")), nullptr);
+
+    const QPixmap picture = view.grab();
+    EXPECT_EQ(picture.size(), QSize(980, 387) * picture.devicePixelRatio());
+    const QString path = qEnvironmentVariable("MURNAVEL_KEYBOARD_SCREENSHOT");
+    if (!path.isEmpty())
+        EXPECT_TRUE(picture.save(path));
+}
