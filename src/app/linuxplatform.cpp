@@ -1,9 +1,11 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/desktopurlopener.h"
 #include "platform/linux/getrandomsource.h"
 #include "platform/linux/jsondefaultsstore.h"
+#include "platform/linux/linuxmicrophoneauthorization.h"
 #include "platform/linux/pulseaudiooutputdevicecontrol.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
@@ -11,6 +13,7 @@
 #include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
+#include "platform/linux/x11workspace.h"
 #include "platform/service.h"
 
 void installLinuxPlatform()
@@ -19,6 +22,9 @@ void installLinuxPlatform()
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
     platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
+    platform::install<Accessibility>(std::make_shared<AtspiAccessibility>());
+    platform::install<Workspace>(std::make_shared<X11Workspace>());
+    platform::install<MicrophoneAuthorization>(std::make_shared<LinuxMicrophoneAuthorization>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
     platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/accessibility.h"
+
+#include <chrono>
+#include <memory>
+
+// The accessibility layer over AT-SPI 2. Focus is tracked through AT-SPI focus events (with a
+// bounded search of the tree when no event has arrived yet); character offsets, which AT-SPI
+// counts in code points, are converted to UTF-16 units (Qt applications already send UTF-16
+// positions and are recognised by their toolkit name); every call is bounded by a short
+// time-out so that a hung application cannot freeze the keyboard. A password field
+// (ATSPI_ROLE_PASSWORD_TEXT) has the subrole "AXSecureTextField" and never gives its text.
+//
+// "Trusted" means the accessibility bus is reachable and switched on (org.a11y.Status
+// IsEnabled); asking for trust switches it on, as screen readers do. Linux has no per-app
+// grant to reset, so launchAuthorizationReset() reports itself unavailable.
+//
+// AT-SPI events arrive through the GLib main context, which Qt's event loop runs on Linux.
+class AtspiAccessibility : public Accessibility
+{
+public:
+    static constexpr std::chrono::milliseconds callTimeout{400};
+    // A freshly started application may take longer to build its tree.
+    static constexpr std::chrono::milliseconds startupTimeout{3000};
+
+    AtspiAccessibility();
+    ~AtspiAccessibility() override;
+
+    [[nodiscard]] bool isProcessTrusted() const override;
+    bool requestTrustWithPrompt() override;
+    [[nodiscard]] qint32 ownProcessID() const override;
+    [[nodiscard]] AXElementRef focusedApplication(qint32* error = nullptr) override;
+    [[nodiscard]] AXElementRef systemWideFocusedElement(qint32* error = nullptr) override;
+    [[nodiscard]] AXElementRef applicationElement(qint32 processID) override;
+    [[nodiscard]] std::unique_ptr<AXObserver> createObserver(qint32 processID) override;
+    bool launchAuthorizationReset(const QString& bundleIdentifier, std::function<void()> onExit) override;
+
+    struct Private;
+
+private:
+    std::shared_ptr<Private> d;
+};

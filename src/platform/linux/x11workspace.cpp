@@ -1,0 +1,274 @@
+#include "platform/linux/x11workspace.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/record.h>
+
+namespace {
+
+// Windows vanish while we look at them: their errors are expected, not fatal.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+class ScopedErrorTrap
+{
+public:
+    explicit ScopedErrorTrap(Display* display) : m_display(display), m_previous(XSetErrorHandler(ignoreXErrors)) {}
+    ~ScopedErrorTrap()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+
+private:
+    Display* m_display;
+    int (*m_previous)(Display*, XErrorEvent*);
+};
+
+} // namespace
+
+struct X11Workspace::Private
+{
+    Display* display = nullptr;
+    QSocketNotifier* notifier = nullptr;
+    // The RECORD extension needs a connection of its own for the recorded data.
+    Display* recordDisplay = nullptr;
+    XRecordContext recordContext = 0;
+    QSocketNotifier* recordNotifier = nullptr;
+    X11Workspace* owner = nullptr;
+
+    static void recorded(XPointer self, XRecordInterceptData* data)
+    {
+        auto* d = reinterpret_cast<Private*>(self);
+        if (data->category == XRecordFromServer && data->data) {
+            // Only the event type is looked at: the key itself is never read.
+            switch (data->data[0] & 0x7f) {
+            case KeyPress: Q_EMIT d->owner->globalKeyDown(); break;
+            case ButtonPress: Q_EMIT d->owner->globalMouseDown(); break;
+            case ButtonRelease: Q_EMIT d->owner->globalMouseUp(); break;
+            default: break;
+            }
+        }
+        XRecordFreeData(data);
+    }
+
+    Atom activeWindow = None;
+    Atom wmPid = None;
+    Atom clientList = None;
+    Atom gtkApplicationId = None;
+    Atom kdeDesktopFile = None;
+    Atom utf8String = None;
+
+    QByteArray stringProperty(Window window, Atom property) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        QByteArray out;
+        if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success && data && format == 8)
+            out = QByteArray(reinterpret_cast<const char*>(data), int(count));
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    QList<unsigned long> cardinals(Window window, Atom property) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        QList<unsigned long> out;
+        if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success && data && format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                out << reinterpret_cast<unsigned long*>(data)[i];
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    // The top-level window that holds `window` (a child of the root).
+    Window topLevel(Window window) const
+    {
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        for (int depth = 0; window != None && depth < 32; ++depth) {
+            if (!XQueryTree(display, window, &root, &parent, &children, &count))
+                return None;
+            if (children)
+                XFree(children);
+            if (parent == root || parent == None)
+                return window;
+            window = parent;
+        }
+        return None;
+    }
+
+    Window frontWindow() const
+    {
+        const Window root = DefaultRootWindow(display);
+        const auto active = cardinals(root, activeWindow);
+        if (!active.isEmpty() && active.first() != None)
+            return Window(active.first());
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return None;
+        return topLevel(focus);
+    }
+
+    std::optional<RunningApplication> application(Window window) const
+    {
+        if (window == None)
+            return std::nullopt;
+        const auto pid = cardinals(window, wmPid);
+        if (pid.isEmpty())
+            return std::nullopt;
+        RunningApplication app;
+        app.processID = qint32(pid.first());
+        QByteArray desktopId = stringProperty(window, gtkApplicationId);
+        if (desktopId.isEmpty())
+            desktopId = stringProperty(window, kdeDesktopFile);
+        XClassHint hint{nullptr, nullptr};
+        if (XGetClassHint(display, window, &hint)) {
+            app.localizedName = QString::fromLocal8Bit(hint.res_class);
+            if (hint.res_name)
+                XFree(hint.res_name);
+            if (hint.res_class)
+                XFree(hint.res_class);
+        }
+        app.bundleIdentifier = desktopId.isEmpty() ? app.localizedName : QString::fromUtf8(desktopId);
+        return app;
+    }
+};
+
+X11Workspace::X11Workspace(QObject* parent) : Workspace(parent), d(std::make_unique<Private>())
+{
+    d->display = XOpenDisplay(nullptr);
+    if (!d->display)
+        return;
+    d->activeWindow = XInternAtom(d->display, "_NET_ACTIVE_WINDOW", False);
+    d->wmPid = XInternAtom(d->display, "_NET_WM_PID", False);
+    d->clientList = XInternAtom(d->display, "_NET_CLIENT_LIST", False);
+    d->gtkApplicationId = XInternAtom(d->display, "_GTK_APPLICATION_ID", False);
+    d->kdeDesktopFile = XInternAtom(d->display, "_KDE_NET_WM_DESKTOP_FILE", False);
+    XSelectInput(d->display, DefaultRootWindow(d->display), PropertyChangeMask);
+    XFlush(d->display);
+    d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
+    d->owner = this;
+    startInputMonitor();
+}
+
+X11Workspace::~X11Workspace()
+{
+    if (d->recordContext) {
+        XRecordDisableContext(d->display, d->recordContext);
+        XRecordFreeContext(d->display, d->recordContext);
+        XFlush(d->display);
+    }
+    if (d->recordDisplay)
+        XCloseDisplay(d->recordDisplay);
+    if (d->display)
+        XCloseDisplay(d->display);
+}
+
+void X11Workspace::startInputMonitor()
+{
+    int major = 0;
+    int minor = 0;
+    if (!XRecordQueryVersion(d->display, &major, &minor))
+        return;
+    d->recordDisplay = XOpenDisplay(DisplayString(d->display));
+    if (!d->recordDisplay)
+        return;
+    XRecordRange* range = XRecordAllocRange();
+    if (!range)
+        return;
+    range->device_events.first = KeyPress;
+    range->device_events.last = ButtonRelease;
+    XRecordClientSpec clients = XRecordAllClients;
+    d->recordContext = XRecordCreateContext(d->display, 0, &clients, 1, &range, 1);
+    XFree(range);
+    if (!d->recordContext)
+        return;
+    XSync(d->display, False);
+    if (!XRecordEnableContextAsync(d->recordDisplay, d->recordContext, &Private::recorded,
+                                   reinterpret_cast<XPointer>(d.get())))
+        return;
+    d->recordNotifier = new QSocketNotifier(ConnectionNumber(d->recordDisplay), QSocketNotifier::Read, this);
+    connect(d->recordNotifier, &QSocketNotifier::activated, this, &X11Workspace::readRecordedInput);
+    XRecordProcessReplies(d->recordDisplay);
+}
+
+void X11Workspace::readRecordedInput()
+{
+    XRecordProcessReplies(d->recordDisplay);
+}
+
+void X11Workspace::readEvents()
+{
+    bool activated = false;
+    while (XPending(d->display)) {
+        XEvent event;
+        XNextEvent(d->display, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == d->activeWindow)
+            activated = true;
+    }
+    if (!activated)
+        return;
+    const auto front = frontmostApplication();
+    Q_EMIT applicationActivated(front ? front->processID : 0);
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() const
+{
+    if (!d->display)
+        return std::nullopt;
+    ScopedErrorTrap trap(d->display);
+    return d->application(d->frontWindow());
+}
+
+std::optional<RunningApplication> X11Workspace::runningApplication(qint32 processID) const
+{
+    if (!d->display)
+        return std::nullopt;
+    ScopedErrorTrap trap(d->display);
+    const Window root = DefaultRootWindow(d->display);
+    QList<Window> windows;
+    for (const unsigned long w : d->cardinals(root, d->clientList))
+        windows << Window(w);
+    if (windows.isEmpty()) {
+        // No window manager: the root's own children are the top-level windows.
+        Window rootOut = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d->display, root, &rootOut, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i)
+                windows << children[i];
+            if (children)
+                XFree(children);
+        }
+    }
+    for (const Window window : windows)
+        if (const auto app = d->application(window); app && app->processID == processID)
+            return app;
+    return std::nullopt;
+}
+
+QString X11Workspace::ownBundleIdentifier() const
+{
+    return QGuiApplication::desktopFileName();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/workspace.h"
+
+class QSocketNotifier;
+
+// The frontmost application on X11: the active window (_NET_ACTIVE_WINDOW, or the input focus
+// when no window manager runs), its process (_NET_WM_PID) and its identifier: the desktop-entry
+// id the toolkit published (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE), else the class of
+// WM_CLASS. Activations are reported as the window manager changes the active window.
+//
+// Key presses and mouse buttons anywhere on the display are watched through the RECORD
+// extension; only the fact that one happened is passed on, never which key.
+class X11Workspace : public Workspace
+{
+    Q_OBJECT
+public:
+    explicit X11Workspace(QObject* parent = nullptr);
+    ~X11Workspace() override;
+
+    [[nodiscard]] std::optional<RunningApplication> frontmostApplication() const override;
+    [[nodiscard]] std::optional<RunningApplication> runningApplication(qint32 processID) const override;
+    [[nodiscard]] QString ownBundleIdentifier() const override;
+
+private:
+    void readEvents();
+    void readRecordedInput();
+    void startInputMonitor();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// A running application as the desktop names it. On Linux the bundle identifier is the
+// desktop-entry id, or the X11 WM_CLASS when the window names no desktop entry.
+struct RunningApplication
+{
+    qint32 processID = 0;
+    QString bundleIdentifier;
+    QString localizedName;
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+// The desktop around the accessibility layer: which application is in front, activation
+// reports, and global input monitors that say only that a key or button moved.
+class Workspace : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Workspace() override = default;
+
+    [[nodiscard]] virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    [[nodiscard]] virtual std::optional<RunningApplication> runningApplication(qint32 processID) const = 0;
+    // This application's own identifier; empty when it has none.
+    [[nodiscard]] virtual QString ownBundleIdentifier() const = 0;
+
+Q_SIGNALS:
+    // `processID` is 0 when the report names no application.
+    void applicationActivated(qint32 processID);
+    // Carry nothing about the key or button: physical typing is never recorded.
+    void globalKeyDown();
+    void globalMouseDown();
+    void globalMouseUp();
+};

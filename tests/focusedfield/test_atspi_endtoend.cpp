@@ -1,0 +1,256 @@
+// End to end over AT-SPI: a Qt application in another process, on its own X server, session
+// bus and accessibility bus, has its field read, its caret located, a suggestion inserted and
+// a selection replaced through the Linux implementation; the application reports what it shows.
+
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/focusedfield/focusobserver.h"
+#include "platform/focusedfield/suggestioninsertionplan.h"
+#include "platform/linux/atspiaccessibility.h"
+#include "platform/linux/x11workspace.h"
+#include "platform/service.h"
+#include "processhelper.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+using namespace testprocess;
+
+namespace {
+
+const QString busLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+
+} // namespace
+
+class AtspiEndToEnd : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        if (!QFileInfo(busLauncher).isExecutable())
+            GTEST_SKIP() << "at-spi-bus-launcher is not installed (package at-spi2-core)";
+        // The AT-SPI library binds to one accessibility bus for the life of the process.
+        static bool busUsed = false;
+        if (busUsed)
+            GTEST_SKIP() << "AT-SPI serves one bus per process: run each end-to-end test on its own (ctest does)";
+        busUsed = true;
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A private runtime folder: the accessibility bus puts its socket there.
+        ASSERT_TRUE(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_xvfb = std::make_unique<Helper>(environment);
+        const auto display = startXvfb(*m_xvfb);
+        ASSERT_TRUE(display) << "Xvfb reported no display";
+        environment.insert(QStringLiteral("DISPLAY"), *display);
+
+        m_bus = std::make_unique<Helper>(environment);
+        ASSERT_TRUE(m_bus->start(QStringLiteral("dbus-daemon"),
+                                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
+        const auto address = m_bus->waitForLine("unix:");
+        ASSERT_TRUE(address) << "dbus-daemon reported no address";
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:") + QString::fromUtf8(*address));
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+
+        // This process talks to the same buses and X server.
+        for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+            qputenv(name, environment.value(QString::fromLatin1(name)).toUtf8());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+
+        m_launcher = std::make_unique<Helper>(environment);
+        ASSERT_TRUE(m_launcher->start(busLauncher, {QStringLiteral("--launch-immediately")}));
+        ASSERT_TRUE(waitUntil([&] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                      QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.a11y.Bus.GetAddress")});
+            return probe.waitForFinished(2000) && probe.exitCode() == 0;
+        })) << "the accessibility bus did not come up";
+
+        m_ax = std::make_shared<AtspiAccessibility>();
+        m_workspace = std::make_shared<X11Workspace>();
+        platform::install<Accessibility>(m_ax);
+        platform::install<Workspace>(m_workspace);
+        // What an assistive technology does: switch the desktop's accessibility on.
+        ASSERT_TRUE(m_ax->requestTrustWithPrompt());
+        m_environment = environment;
+    }
+
+    void TearDown() override
+    {
+        platform::install<Accessibility>(nullptr);
+        platform::install<Workspace>(nullptr);
+        m_workspace.reset();   // closes its X connection before the server goes
+        m_ax.reset();
+        m_target.reset();
+        m_launcher.reset();
+        m_bus.reset();
+        m_xvfb.reset();
+    }
+
+    // Starts the target application with one focused field and waits until it is readable.
+    void startTarget(const QString& kind, const QString& text)
+    {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_target = std::make_unique<Helper>(environment);
+        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_FIELDTARGET_PATH), {kind, text}));
+        ASSERT_TRUE(m_target->waitForLine("READY")) << "the target application did not get the focus";
+    }
+
+    std::shared_ptr<AtspiAccessibility> m_ax;
+    std::shared_ptr<X11Workspace> m_workspace;
+    QTemporaryDir m_runtime;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<Helper> m_xvfb;
+    std::unique_ptr<Helper> m_bus;
+    std::unique_ptr<Helper> m_launcher;
+    std::unique_ptr<Helper> m_target;
+};
+
+TEST_F(AtspiEndToEnd, ReadsLocatesInsertsAndReplacesInAnotherApplication)
+{
+    startTarget(QStringLiteral("line"), QStringLiteral("Hello wor"));
+    FocusedAppReader reader;
+
+    // Read: the focused field of the other application, with its caret at the end.
+    std::optional<TypingContextPair> pair;
+    ASSERT_TRUE(waitUntil([&] {
+        auto result = reader.bestTypingContextPair();
+        if (auto* p = std::get_if<TypingContextPair>(&result); p && p->context.fullText == QStringLiteral("Hello wor"))
+            pair = *p;
+        return pair.has_value();
+    })) << "the field was never read";
+    EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{9, 0}));
+    EXPECT_EQ(pair->element->processID(), m_target->processID());
+    EXPECT_FALSE(FocusedAppReader::isSecureTextElement(pair->element));
+
+    // Insert the suggestion "world" as the plan says: replace the partial word, then a space.
+    SuggestionInsertionPlan::Context context;
+    context.word = QStringLiteral("world");
+    context.bundleID = m_workspace->runningApplication(m_target->processID()).value_or(RunningApplication{}).bundleIdentifier;
+    context.localMirrorTail = pair->context.fullText;
+    context.livePrecedingTail = pair->context.fullText;
+    context.livePartial = QStringLiteral("wor");
+    const auto plan = SuggestionInsertionPlan::build(context);
+    const auto* insert = std::get_if<SuggestionInsertionPlan::Insert>(&plan.outcome);
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->preferredChannel, SuggestionInsertionPlan::Channel::axReplace);
+    ASSERT_TRUE(reader.replacePartialWordAtCaret(pair->element, *insert->partialToDelete, insert->word));
+    ASSERT_TRUE(reader.insertPlainTextAtCaretVerified(pair->element, QStringLiteral(" ")));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("Hello world "); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+    const auto afterInsert = reader.readWholeFieldText(pair->element);
+    ASSERT_TRUE(afterInsert);
+    EXPECT_EQ(afterInsert->fullText, QStringLiteral("Hello world "));
+    EXPECT_EQ(afterInsert->selectedRange, (TypingContext::Range{12, 0}));
+
+    // The frontmost application is the target, and a caret move in its field is observed.
+    EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, m_target->processID());
+    int changes = 0;
+    FocusObserver observer([&] { ++changes; });
+    EXPECT_EQ(observer.observedPID(), m_target->processID());
+
+    // Replace a selection: the user selects "Hello", a rewrite puts "Howdy" in its place.
+    ASSERT_EQ(pair->element->setSelectedTextRange({0, 5}), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return changes > 0; })) << "no selection change was observed";
+    std::optional<TypingContextPair> selected;
+    ASSERT_TRUE(waitUntil([&] {
+        auto result = reader.readTypingContextPair(m_target->processID());
+        if (auto* p = std::get_if<TypingContextPair>(&result); p && p->context.selectedRange == TypingContext::Range{0, 5})
+            selected = *p;
+        return selected.has_value();
+    }));
+    EXPECT_EQ(selected->context.selectedText(), QStringLiteral("Hello"));
+    const auto replaced = reader.replaceTextViaSelectedTextIfPossible(selected->element, selected->context,
+                                                                      QStringLiteral("Howdy"));
+    ASSERT_TRUE(std::holds_alternative<bool>(replaced));
+    EXPECT_TRUE(std::get<bool>(replaced));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("Howdy world "); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+
+    // The whole-value path: with no pasteboard to paste from, the value is rewritten.
+    const auto whole = reader.readWholeFieldText(selected->element);
+    ASSERT_TRUE(whole);
+    TypingContext last = *whole;
+    last.selectedRange = {6, 5};   // "world"
+    EXPECT_EQ(reader.replaceText(selected->element, last, QStringLiteral("there")), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("Howdy there "); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+}
+
+TEST_F(AtspiEndToEnd, PasswordFieldIsSecureAndNeverRead)
+{
+    startTarget(QStringLiteral("password"), QStringLiteral("hunter2"));
+    FocusedAppReader reader;
+    AXElementRef field;
+    ASSERT_TRUE(waitUntil([&] {
+        if (const auto app = m_ax->applicationElement(m_target->processID()))
+            field = app->focusedUIElement();
+        return field != nullptr;
+    })) << "the password field was never found";
+    EXPECT_TRUE(FocusedAppReader::isSecureTextElement(field));
+    EXPECT_EQ(field->value(), std::nullopt);
+    const auto result = reader.readTypingContextPair(m_target->processID());
+    ASSERT_TRUE(std::holds_alternative<FocusedAppReaderError>(result));
+    EXPECT_EQ(std::get<FocusedAppReaderError>(result), FocusedAppReaderError::notTextField());
+}
+
+TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
+{
+    startTarget(QStringLiteral("line"), QStringLiteral("\U0001F600 wor"));
+    FocusedAppReader reader;
+    std::optional<TypingContextPair> pair;
+    ASSERT_TRUE(waitUntil([&] {
+        auto result = reader.readTypingContextPair(m_target->processID());
+        if (auto* p = std::get_if<TypingContextPair>(&result); p && !p->context.fullText.isEmpty())
+            pair = *p;
+        return pair.has_value();
+    }));
+    EXPECT_EQ(pair->context.fullText, QStringLiteral("\U0001F600 wor"));
+    EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{6, 0}));
+    ASSERT_TRUE(reader.replacePartialWordAtCaret(pair->element, QStringLiteral("wor"), QStringLiteral("world")));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("\U0001F600 world"); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+    ASSERT_EQ(pair->element->setSelectedTextRange({3, 5}), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return reader.liveSelectedPlainText(pair->element) == QStringLiteral("world"); }))
+        << "selected: " << reader.liveSelectedPlainText(pair->element).toStdString();
+}
+
+TEST_F(AtspiEndToEnd, MultiLineFieldTakesTextAtTheCaret)
+{
+    startTarget(QStringLiteral("text"), QStringLiteral("line one\nline two"));
+    FocusedAppReader reader;
+    std::optional<TypingContextPair> pair;
+    ASSERT_TRUE(waitUntil([&] {
+        auto result = reader.readTypingContextPair(m_target->processID());
+        if (auto* p = std::get_if<TypingContextPair>(&result); p && !p->context.fullText.isEmpty())
+            pair = *p;
+        return pair.has_value();
+    }));
+    EXPECT_EQ(pair->context.fullText, QStringLiteral("line one\nline two"));
+    EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{17, 0}));
+    ASSERT_TRUE(reader.insertPlainTextAtCaretVerified(pair->element, QStringLiteral(" three")));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("line one\nline two three"); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+}

@@ -1,0 +1,112 @@
+// The X11 workspace on a private Xvfb: the frontmost application from the focused window's
+// properties, activation reports, and global key and button monitoring.
+
+#include "platform/linux/x11workspace.h"
+#include "processhelper.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+using namespace testprocess;
+
+class X11WorkspaceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        m_xvfb = std::make_unique<Helper>(QProcessEnvironment::systemEnvironment());
+        const auto display = startXvfb(*m_xvfb);
+        ASSERT_TRUE(display) << "Xvfb reported no display";
+        qputenv("DISPLAY", display->toUtf8());
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_workspace.reset();
+        if (m_display)
+            XCloseDisplay(m_display);
+        m_xvfb.reset();
+    }
+
+    // A top-level window as a toolkit makes it: a process id, a class and maybe a desktop-entry id.
+    Window makeWindow(unsigned long pid, const char* className, const char* desktopId = nullptr)
+    {
+        const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 100, 100, 0, 0, 0);
+        XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+        XClassHint hint{const_cast<char*>("instance"), const_cast<char*>(className)};
+        XSetClassHint(m_display, window, &hint);
+        if (desktopId)
+            XChangeProperty(m_display, window, XInternAtom(m_display, "_GTK_APPLICATION_ID", False),
+                            XInternAtom(m_display, "UTF8_STRING", False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(desktopId), int(strlen(desktopId)));
+        XMapWindow(m_display, window);
+        XSync(m_display, False);
+        return window;
+    }
+
+    std::unique_ptr<Helper> m_xvfb;
+    Display* m_display = nullptr;
+    std::unique_ptr<X11Workspace> m_workspace;
+};
+
+TEST_F(X11WorkspaceTest, FrontmostApplicationAndActivation)
+{
+    m_workspace = std::make_unique<X11Workspace>();
+    EXPECT_EQ(m_workspace->frontmostApplication(), std::nullopt);
+
+    const Window editor = makeWindow(4242, "Gedit", "org.gnome.gedit");
+    const Window terminal = makeWindow(4343, "XTerm");
+    XSetInputFocus(m_display, editor, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    EXPECT_EQ(m_workspace->frontmostApplication(),
+              (RunningApplication{4242, QStringLiteral("org.gnome.gedit"), QStringLiteral("Gedit")}));
+    EXPECT_EQ(m_workspace->runningApplication(4343),
+              (RunningApplication{4343, QStringLiteral("XTerm"), QStringLiteral("XTerm")}));
+    EXPECT_EQ(m_workspace->runningApplication(1), std::nullopt);
+
+    // A window manager announces the active window: the workspace reports the activation.
+    QSignalSpy activated(m_workspace.get(), &Workspace::applicationActivated);
+    unsigned long active = terminal;
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False),
+                    XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&active), 1);
+    XSync(m_display, False);
+    ASSERT_TRUE(waitUntil([&] { return activated.count() > 0; }));
+    EXPECT_EQ(activated.first().first().toInt(), 4343);
+    EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, 4343);
+}
+
+TEST_F(X11WorkspaceTest, GlobalKeysAndButtonsAreNoticedWithoutTheirIdentity)
+{
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST";
+    m_workspace = std::make_unique<X11Workspace>();
+    QSignalSpy keys(m_workspace.get(), &Workspace::globalKeyDown);
+    QSignalSpy downs(m_workspace.get(), &Workspace::globalMouseDown);
+    QSignalSpy ups(m_workspace.get(), &Workspace::globalMouseUp);
+
+    const KeyCode a = XKeysymToKeycode(m_display, XK_a);
+    XTestFakeKeyEvent(m_display, a, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, a, False, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+    ASSERT_TRUE(waitUntil([&] { return keys.count() == 1 && downs.count() == 1 && ups.count() == 1; }))
+        << keys.count() << " keys, " << downs.count() << " downs, " << ups.count() << " ups";
+    EXPECT_TRUE(keys.first().isEmpty());   // the signal carries nothing about the key
+}
