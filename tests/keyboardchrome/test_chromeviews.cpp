@@ -10,6 +10,7 @@
 #include "recordingchromesession.h"
 
 #include <QEnterEvent>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -432,4 +433,35 @@ TEST(CornerResize, DragResizesFromTheTopLeftAndReportsTheSize)
     QTest::mousePress(grip, Qt::LeftButton, {}, press);
     QTest::mouseRelease(grip, Qt::LeftButton, {}, press);
     EXPECT_EQ(ended.size(), 1);
+}
+
+TEST_F(HeaderBar, OptionsButtonOpensAFreshMenuEachTime)
+{
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    for (double width : {760.0, 980.0}) {
+        SCOPED_TRACE(width);
+        session.prefs.setKeyboardPanelWidth(width);
+        click(header->optionsButton());
+        QMenu* menu = header->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        ASSERT_EQ(menu->actions().size(), 15);
+        QStringList checked;
+        for (QAction* a : menu->actions()[10]->menu()->actions())
+            if (a->isChecked())
+                checked.append(a->text());
+        EXPECT_EQ(checked, QStringList{width == 760 ? QStringLiteral("80%") : QStringLiteral("100%")});
+        menu->close();
+        QTRY_VERIFY(header->findChild<QMenu*>() == nullptr); // deleted on close
+    }
+}
+
+TEST_F(ChipRow, LeavingTheToneChipClearsItsHint)
+{
+    click(chip("tone"));
+    ASSERT_FALSE(shownMessage().isEmpty());
+    hover(chip("tone"), true);
+    hover(chip("tone"), false);
+    EXPECT_EQ(shownMessage(), QString());
 }
