@@ -1,0 +1,92 @@
+#include "typing/desktoptypingtarget.h"
+
+#include "platform/accessibility.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/keys/keyinjector.h"
+#include "platform/service.h"
+#include "platform/workspace.h"
+
+#include <variant>
+
+
+DesktopTypingTarget::DesktopTypingTarget(FocusedAppReader& reader, KeyInjector& injector)
+    : m_reader(reader), m_injector(injector)
+{
+}
+
+bool DesktopTypingTarget::isTrusted() const
+{
+    return platform::service<Accessibility>().isProcessTrusted();
+}
+
+std::optional<LiveField> DesktopTypingTarget::readFocusedField()
+{
+    auto result = m_reader.bestTypingContextPair();
+    auto* pair = std::get_if<TypingContextPair>(&result);
+    if (!pair || !pair->element)
+        return std::nullopt;
+    LiveField field;
+    field.processID = pair->element->processID();
+    field.isSecure = FocusedAppReader::isSecureTextElement(pair->element);
+    if (!field.isSecure) {   // a password is never handed on
+        field.fullText = pair->context.fullText;
+        field.selectionLocation = pair->context.selectedRange.location;
+        field.selectionLength = pair->context.selectedRange.length;
+    }
+    return field;
+}
+
+bool DesktopTypingTarget::focusedFieldIsSecure()
+{
+    const AXElementRef element = platform::service<Accessibility>().systemWideFocusedElement();
+    return element && FocusedAppReader::isSecureTextElement(element);
+}
+
+bool DesktopTypingTarget::tapKey(const KeyboardKey& key, quint64 flags)
+{
+    return m_injector.tapKey(key, flags);
+}
+
+bool DesktopTypingTarget::tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> targetPID)
+{
+    return m_injector.tapKey(code, flags, targetPID);
+}
+
+bool DesktopTypingTarget::postUnicodeString(const QString& text, quint64 flags, std::optional<qint32> targetPID)
+{
+    return m_injector.postUnicodeString(text, flags, targetPID);
+}
+
+bool DesktopTypingTarget::typeText(const QString& text, quint64 flags)
+{
+    return m_injector.typeText(text, flags);
+}
+
+qint32 DesktopTypingTarget::ownProcessID() const
+{
+    return platform::service<Accessibility>().ownProcessID();
+}
+
+QString DesktopTypingTarget::ownBundleID() const
+{
+    return platform::service<Workspace>().ownBundleIdentifier();
+}
+
+std::optional<QString> DesktopTypingTarget::bundleIDOfProcess(qint32 pid) const
+{
+    const auto app = platform::service<Workspace>().runningApplication(pid);
+    return app ? std::optional<QString>(app->bundleIdentifier) : std::nullopt;
+}
+
+std::optional<QString> DesktopTypingTarget::frontmostBundleID() const
+{
+    const auto app = platform::service<Workspace>().frontmostApplication();
+    if (!app || app->bundleIdentifier.isEmpty())
+        return std::nullopt;
+    return app->bundleIdentifier;
+}
+
+bool DesktopTypingTarget::activateProcess(qint32)
+{
+    return false;
+}

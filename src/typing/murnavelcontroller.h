@@ -1,0 +1,232 @@
+#pragma once
+
+#include "settings/keyboardkey.h"
+#include "typing/modifierstatemachine.h"
+#include "typing/murnavelcompositionstate.h"
+#include "typing/predictionservice.h"
+#include "typing/typingtarget.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FocusedAppReader;
+class InsertsStore;
+class ModifierMouseTap;
+class Timer;
+class UsageAnalyticsStore;
+class UserPreferences;
+class VocabularyStore;
+struct TextInsert;
+
+// The one application controller: owns the services of the typing road, publishes what the
+// keyboard shows (suggestions, the error line, latches, the capital preview), and turns every
+// key tap into keys in the focused field of the frontmost application while keeping its own
+// mirror of the text before the caret.
+//
+// Views call it directly and observe changed() (every published change, including the
+// re-sent changes of its children) and the typed signals below. Main thread only.
+class MurnavelController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr QStringView accessibilityWaitingMessage =
+        u"Waiting on Accessibility access — grant it above, then try again.";
+    static constexpr QStringView typingMirrorTailKey = u"murnavel.typingMirrorTail";
+    static constexpr QStringView rejectedSpellAutoFixWordsKey = u"spellAutoFixRejectedWords";
+    static constexpr std::chrono::milliseconds usageChangeThrottle{400};
+    static constexpr std::chrono::milliseconds idleRefreshDelay{1500};
+    static constexpr std::chrono::milliseconds refreshDebounce{20};
+    static constexpr int mirrorTailLength = 1024;
+    static constexpr int mirrorCutThreshold = 2048;
+
+    // What the controller works with that other subsystems build. The stores default to the
+    // process-wide instances; `predictions` may be absent until the prediction engine exists
+    // (the controller then publishes no suggestions).
+    struct Services
+    {
+        std::shared_ptr<TypingTarget> target;
+        std::shared_ptr<PredictionService> predictions;
+        // The owned-pasteboard paste path; without it pasteIntoTypingTarget() refuses.
+        FocusedAppReader* reader = nullptr;
+        UsageAnalyticsStore* usage = nullptr;
+        VocabularyStore* vocabulary = nullptr;
+        InsertsStore* inserts = nullptr;
+        // Plays one key click; none plays nothing.
+        std::function<void(double volume)> playKeySound;
+        // Blocks the main thread between synthetic-input steps the target must see in order.
+        std::function<void(std::chrono::milliseconds)> pause;
+    };
+
+    explicit MurnavelController(Services services, QObject* parent = nullptr);
+    ~MurnavelController() override;
+
+    // --- Owned services -------------------------------------------------------------------
+    [[nodiscard]] UserPreferences& preferences() { return *m_preferences; }
+    [[nodiscard]] ModifierStateMachine& modifiers() { return *m_modifiers; }
+    [[nodiscard]] MurnavelCompositionState& compositionState() { return *m_compositionState; }
+    [[nodiscard]] TypingTarget& target() { return *m_services.target; }
+    [[nodiscard]] PredictionService* predictions() { return m_services.predictions.get(); }
+    // Stamps clicks in other applications with the latched modifiers; absent without event taps.
+    [[nodiscard]] ModifierMouseTap* modifierMouseTap() { return m_modifierMouseTap.get(); }
+
+    // --- Published state ------------------------------------------------------------------
+    [[nodiscard]] const std::optional<QString>& lastError() const { return m_lastError; }
+    void setLastError(const std::optional<QString>& message);
+    [[nodiscard]] bool functionLayerActive() const { return m_functionLayerActive; }
+    void setFunctionLayerActive(bool active);
+    [[nodiscard]] bool autoCapitalizePreview() const { return m_autoCapitalizePreview; }
+    [[nodiscard]] bool autoShiftSentenceStartDismissed() const { return m_autoShiftSentenceStartDismissed; }
+    void setAutoShiftSentenceStartDismissed(bool dismissed);
+    [[nodiscard]] bool autoShiftSentenceStartConsumed() const { return m_autoShiftSentenceStartConsumed; }
+    void setAutoShiftSentenceStartConsumed(bool consumed) { m_autoShiftSentenceStartConsumed = consumed; }
+    [[nodiscard]] bool lastContextHadSelection() const { return m_lastContextHadSelection; }
+    // A personal ElevenLabs key is configured (environment or developer file).
+    [[nodiscard]] bool elevenLabsKeyPresent() const;
+    // The predicted words, in rank order, as the engine published them.
+    [[nodiscard]] QStringList suggestedWords() const;
+    // A suggestion chip's word in the casing it is shown and typed in.
+    [[nodiscard]] QString formattedSuggestion(const QString& word) const;
+    // The inserts offered as chips for the partial word before the caret (at most three).
+    [[nodiscard]] QList<TextInsert> insertSuggestions() const;
+
+    // --- Key taps and latches -------------------------------------------------------------
+    void handleKeyTap(const KeyboardKey& key);
+    void toggleModifier(ModifierRole role);
+    [[nodiscard]] bool shouldAutoShiftForKey(const KeyboardKey& key, quint64 baseFlags) const;
+    // A click stamped with the latched modifiers has ended (called by the modifier mouse tap).
+    void handleModifiedClickCompleted();
+
+    // --- Typing mirror ----------------------------------------------------------------------
+    [[nodiscard]] const QString& localPredictionContextText() const { return m_localPredictionContextText; }
+    [[nodiscard]] bool hasPartialWord() const { return m_hasPartialWord; }
+    [[nodiscard]] bool restoredMirrorPendingReconcile() const { return m_restoredMirrorPendingReconcile; }
+    void appendToLocalPredictionContext(const QString& text);
+    void removeFromLocalPredictionContext(int count);
+    // Replaces the mirror (application switch, caret jump, typing over a selection).
+    void adoptIncomingMirror(const QString& text, bool resetSentenceStartLatch);
+    void persistTypingMirrorNow();
+
+    // --- Composition state ------------------------------------------------------------------
+    [[nodiscard]] bool pendingSuggestionSpace() const { return m_pendingSuggestionSpace; }
+    [[nodiscard]] bool pendingSuggestionSpaceArmedOnLineBreak() const { return m_pendingSuggestionSpaceArmedOnLineBreak; }
+    [[nodiscard]] bool pendingPunctuationSpace() const { return m_pendingPunctuationSpace; }
+    void setPendingSuggestionSpace(bool pending, const QString& reason);
+    void setPendingSuggestionSpaceArmedOnLineBreak(bool armed) { m_pendingSuggestionSpaceArmedOnLineBreak = armed; }
+    void setPendingPunctuationSpace(bool pending, const QString& reason);
+    // Types a deferred chip space; true only when `followingGlyph` went out with it.
+    bool injectPendingSuggestionSpaceIfNeeded(quint64 flags, const std::optional<QString>& followingGlyph);
+    void flushPendingPunctuationSpace(quint64 flags);
+    // The process synthetic keys for the focused field go to; none means session-wide.
+    std::optional<qint32> resolveInjectionTarget(const std::optional<LiveField>& field, bool activate);
+
+    // --- Typing target ----------------------------------------------------------------------
+    [[nodiscard]] QString resolvedTypingTargetBundleID(const std::optional<LiveField>& field) const;
+    [[nodiscard]] bool isHostApplicationBundleID(const QString& bundleID) const;
+    [[nodiscard]] const std::optional<qint32>& lastActivatedNonHostAppPID() const { return m_lastActivatedPID; }
+    // The focus observer's activation of another application.
+    void applicationActivated(qint32 pid);
+    // The focus observer's global mouse-down.
+    void globalMouseDown();
+
+    // --- Refresh and activity ---------------------------------------------------------------
+    void noteMurnavelActivity();
+    // Paints at once from the mirror and runs one full refresh 20 ms after the last request.
+    void refreshPredictions();
+    void refreshPredictionsNow();
+    std::function<bool()> isKeyboardPanelVisible = [] { return true; };
+
+    // Puts `text` (and `html`) on the pasteboard, sends Command-V to the typing target and
+    // restores the user's contents afterwards; true when the paste was sent.
+    bool pasteIntoTypingTarget(const QString& text, const std::optional<QString>& html,
+                               const std::optional<LiveField>& field, bool axResistant);
+
+    // --- Paste settle window ----------------------------------------------------------------
+    void armPasteSettleWindow(std::chrono::milliseconds duration);
+    void waitForPasteSettleWindowIfNeeded();
+
+Q_SIGNALS:
+    // Any published state of the controller or of its children changed.
+    void changed();
+    void lastErrorChanged(const std::optional<QString>& message);
+    void functionLayerActiveChanged(bool active);
+    void autoCapitalizePreviewChanged(bool preview);
+    void autoShiftSentenceStartDismissedChanged(bool dismissed);
+
+private:
+    struct HostClass
+    {
+        bool pasteHost = false;
+        bool keystrokeSpacingHost = false;
+    };
+
+    // Key-tap road.
+    [[nodiscard]] std::optional<LiveField> readLivePair();
+    [[nodiscard]] HostClass hostClass(const std::optional<LiveField>& field) const;
+    void dropDeferredSpaces(const QString& reason);
+    void recordUsageKeystroke(const KeyboardKey& key);
+    void clearFunctionLayerAfterSystemKeyIfNeeded(const KeyboardKey& original);
+    [[nodiscard]] bool liveFieldHasActiveSelection();
+    void updateLocalPredictionContext(const KeyboardKey& key, quint64 flags);
+    void logTrailingSpaceOwned(const QString& functionName) const;
+    [[nodiscard]] std::optional<QString> followingCharacter(const std::optional<LiveField>& field) const;
+    [[nodiscard]] bool caretFollowsLineBreakNow(const std::optional<LiveField>& field) const;
+    [[nodiscard]] bool caretPrecedesWhitespaceNow(const std::optional<LiveField>& field) const;
+    [[nodiscard]] bool caretIsInFrontOfWordCharacter(const std::optional<LiveField>& field) const;
+    [[nodiscard]] static bool isGmailLikeComposeBody(const std::optional<LiveField>& field);
+    bool pressRawKey(quint16 code, quint64 flags, std::optional<qint32> toPID);
+
+    // Spacing and punctuation rules.
+    bool handleWhitespaceFormattingIfNeeded(const KeyboardKey& key, quint64 flags);
+    bool handleCharacterFormattingIfNeeded(const KeyboardKey& key, quint64 flags);
+    bool injectManualSpaceIfElectronHost(quint64 flags);
+    [[nodiscard]] bool shouldInsertSpaceAfterPunctuation(const QString& bundleID) const;
+
+    // Latches, mirror and start-up.
+    void handleActiveFlagsChanged(quint64 flags);
+    void updateAutoCapitalizePreview();
+    void scheduleMirrorPersist();
+    void runFirstLaunchMigrations();
+    void restoreTypingMirror();
+    void pause(std::chrono::milliseconds duration);
+    [[nodiscard]] std::chrono::nanoseconds monotonicNow() const;
+    [[nodiscard]] std::optional<int> usageKeyCode(const KeyboardKey& key);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+
+    Services m_services;
+    std::unique_ptr<UserPreferences> m_preferences;
+    ModifierStateMachine* m_modifiers = nullptr;
+    std::unique_ptr<ModifierMouseTap> m_modifierMouseTap;
+    MurnavelCompositionState* m_compositionState = nullptr;
+
+    std::optional<QString> m_lastError;
+    bool m_functionLayerActive = false;
+    bool m_autoCapitalizePreview = true;
+    bool m_autoShiftSentenceStartDismissed = false;
+    bool m_autoShiftSentenceStartConsumed = false;
+    bool m_lastContextHadSelection = false;
+
+    QString m_localPredictionContextText;
+    bool m_hasPartialWord = false;
+    bool m_restoredMirrorPendingReconcile = false;
+    std::optional<QString> m_caretFollowingCharacter;
+    std::chrono::nanoseconds m_lastLocalMirrorMutation{std::chrono::nanoseconds::min()};
+
+    bool m_pendingSuggestionSpace = false;
+    bool m_pendingSuggestionSpaceArmedOnLineBreak = false;
+    bool m_pendingPunctuationSpace = false;
+    std::optional<std::chrono::nanoseconds> m_lastSpaceTapAt;
+    std::optional<std::chrono::nanoseconds> m_pasteSettleDeadline;
+
+    std::optional<qint32> m_lastActivatedPID;
+    std::optional<QString> m_lastActivatedBundleID;
+
+    friend class MurnavelControllerRules;
+};

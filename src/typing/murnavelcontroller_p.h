@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/log.h"
+#include "typing/changerelay.h"
+#include "typing/murnavelcontroller.h"
+
+#include <QHash>
+
+#include <vector>
+
+class Timer;
+
+struct MurnavelController::Private
+{
+    std::vector<std::unique_ptr<ChangeRelay>> relays;
+    std::unique_ptr<Timer> idleRefreshTimer;
+    std::unique_ptr<Timer> refreshDebounceTimer;
+    std::unique_ptr<Timer> mirrorPersistTimer;
+    QSet<QString> rejectedSpellAutoFixWords;
+    bool elevenLabsKeyPresent = false;
+    // Key identifier -> heat-map code of the active layout's grid; rebuilt after a settings change.
+    std::optional<QHash<QString, int>> positionCodes;
+};
+
+// The loggers of the typing controller.
+const Log& compositionLog();
+const Log& errorsLog();

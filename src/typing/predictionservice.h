@@ -1,0 +1,39 @@
+#pragma once
+
+#include "prediction/typingcontext.h"
+
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+// The two facts about the composition a prediction refresh needs.
+struct PredictionCompositionSnapshot
+{
+    // A partial word is being composed.
+    bool hasPartialWord = false;
+    // A deferred chip space is pending (forces next-word suggestions).
+    bool pendingSuggestionSpace = false;
+
+    bool operator==(const PredictionCompositionSnapshot&) const = default;
+};
+
+// The operations of the prediction engine the typing controller calls. The prediction engine
+// implements it; the controller never computes suggestions itself.
+class PredictionService
+{
+public:
+    virtual ~PredictionService() = default;
+
+    // Computes and publishes suggestions for the context; returns at once.
+    virtual void refresh(const TypingContext& context, const PredictionCompositionSnapshot& composition) = 0;
+    // The next refresh recomputes instead of reusing its memo.
+    virtual void clearMemoForForcedRefresh() = 0;
+    // Context of the last refresh and whether it was inside a word (for chip casing).
+    [[nodiscard]] virtual QString contextTail() const = 0;
+    [[nodiscard]] virtual bool lastIsMidWord() const = 0;
+    // The suggested words in rank order.
+    [[nodiscard]] virtual QStringList words() const = 0;
+    // Emits a signal whenever the published suggestions change; the controller re-sends it.
+    [[nodiscard]] virtual QObject* changeSource() = 0;
+};
