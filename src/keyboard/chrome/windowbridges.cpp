@@ -1,0 +1,126 @@
+#include "keyboard/chrome/windowbridges.h"
+
+#include "keyboard/chrome/chromegeometry.h"
+#include "settings/designtokens.h"
+#include "keyboard/chrome/chromelook.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+WindowDragHandle::WindowDragHandle(QWidget* parent) : QWidget(parent)
+{
+    setCursor(Qt::OpenHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void WindowDragHandle::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    // The window manager moves the window until the button goes up; a click without motion
+    // leaves it where it is.
+    if (QWindow* handle = window()->windowHandle())
+        handle->startSystemMove();
+    event->accept();
+}
+
+WindowAccessor::WindowAccessor(std::function<void(QWidget*)> onWindow, QWidget* parent)
+    : QWidget(parent), m_onWindow(std::move(onWindow))
+{
+    setFixedSize(0, 0);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool WindowAccessor::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        scheduleReport();
+    return QWidget::event(event);
+}
+
+void WindowAccessor::scheduleReport()
+{
+    QPointer<WindowAccessor> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        QWidget* top = self->window();
+        self->m_onWindow(top != self && top->isVisible() ? top : nullptr);
+    });
+}
+
+CornerResizeHandle::CornerResizeHandle(QWidget* window, double size, std::function<void(QSizeF)> onResizeEnded,
+                                       QWidget* parent)
+    : QWidget(parent), m_window(window), m_size(size), m_onResizeEnded(std::move(onResizeEnded))
+{
+    // Qt shows a widget's cursor while the pointer is over it and keeps it for the whole of a
+    // drag that started on it, then restores the one underneath.
+    setCursor(Qt::CrossCursor);
+    setFixedSize(sizeHint());
+    setObjectName(QStringLiteral("corner-resize"));
+}
+
+QSize CornerResizeHandle::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return {side, side};
+}
+
+void CornerResizeHandle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(DesignTokens::ink(), 0.55), 1));
+    const double s = m_size;
+    const QPointF origin(width() - s, height() - s);
+    for (double a : {0.25 * s, 0.5 * s, 0.72 * s})
+        p.drawLine(origin + QPointF(a, s - 1), origin + QPointF(s - 1, a));
+}
+
+void CornerResizeHandle::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressGlobal = event->globalPosition();
+    // The drag starts at the press (no minimum distance), so even a plain click reports a size.
+    if (m_window) {
+        m_dragging = true;
+        m_startFrame = m_window->geometry();
+    }
+    event->accept();
+}
+
+void CornerResizeHandle::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !m_window)
+        return;
+    if (!m_dragging) {
+        m_dragging = true;
+        m_startFrame = m_window->geometry();
+    }
+    // Global positions stay put while the window under the grip resizes.
+    const QPointF delta = event->globalPosition() - m_pressGlobal;
+    std::optional<QSizeF> visible;
+    if (QScreen* screen = QGuiApplication::screenAt(m_startFrame.center()))
+        visible = QSizeF(screen->availableGeometry().size());
+    // Qt's y grows downwards; the geometry rule is written with y upwards.
+    const QRectF start(m_startFrame.x(), -m_startFrame.y() - m_startFrame.height(), m_startFrame.width(),
+                       m_startFrame.height());
+    const QRectF frame = ChromeGeometry::cornerResizedFrame(start, delta.x(), delta.y(), visible);
+    m_window->setGeometry(QRect(QPoint(int(frame.x()), int(std::round(-frame.y() - frame.height()))),
+                                QSize(int(std::round(frame.width())), int(std::round(frame.height())))));
+}
+
+void CornerResizeHandle::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    if (m_dragging && m_window && m_onResizeEnded)
+        m_onResizeEnded(QSizeF(m_window->size()));
+    m_dragging = false;
+}
