@@ -1,8 +1,13 @@
-// One on-screen key tap through MurnavelController: latches, the rules, the post to an
-// in-memory field, the usage count, the mirror and the paint-at-once refresh, which here
-// runs the word model's prediction synchronously (the engine itself returns at once).
+// One on-screen key tap through MurnavelController on the fake desktop: latches, the rules,
+// the field reads of the focused-field reader, the post, the usage count, the mirror and the
+// paint-at-once refresh, which here runs the word model's prediction synchronously (the
+// engine itself returns at once).
 // Reports the median and the 99th percentile of single taps as counters.
 #include "platform/fake/fakeclock.h"
+#include "platform/fake/fakedesktop.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "typing/desktoptypingtarget.h"
+#include "settings/physicalkeycode.h"
 #include "platform/fake/fakedefaultsstore.h"
 #include "platform/fake/fakeenvironment.h"
 #include "platform/service.h"
@@ -20,41 +25,6 @@
 #include <vector>
 
 namespace {
-
-class MemoryField : public TypingTarget
-{
-public:
-    QString text;
-    bool isTrusted() const override { return true; }
-    std::optional<LiveField> readFocusedField() override
-    {
-        return LiveField{text, text.size(), 0, 200, false, QString()};
-    }
-    bool focusedFieldIsSecure() override { return false; }
-    bool tapKey(const KeyboardKey& key, quint64 flags) override
-    {
-        if (const auto* v = key.kind.asVirtual())
-            text += (flags & 0x20000) && v->shiftLabel ? *v->shiftLabel : v->label;
-        else if (key.kind.kind() == KeyKind::Case::space)
-            text += u' ';
-        return true;
-    }
-    bool tapKeyCode(quint16 code, quint64, std::optional<qint32>) override
-    {
-        if (code == 49)
-            text += u' ';
-        else if (code == 51)
-            text.chop(1);
-        return true;
-    }
-    bool postUnicodeString(const QString& s, quint64, std::optional<qint32>) override { return text += s, true; }
-    bool typeText(const QString& s, quint64) override { return text += s, true; }
-    qint32 ownProcessID() const override { return 100; }
-    QString ownBundleID() const override { return QStringLiteral("com.murnavel.app"); }
-    std::optional<QString> bundleIDOfProcess(qint32) const override { return QStringLiteral("com.apple.textedit"); }
-    std::optional<QString> frontmostBundleID() const override { return QStringLiteral("com.apple.textedit"); }
-    bool activateProcess(qint32) override { return true; }
-};
 
 class WordModelRefresh : public QObject, public PredictionService
 {
@@ -79,7 +49,7 @@ KeyboardKey keyFor(QChar c)
         k.kind = KeyKind::space();
     } else {
         k.id = QStringLiteral("q.") + c;
-        k.kind = KeyKind::virtualKey(0, QString(c), QString(c).toUpper());
+        k.kind = KeyKind::virtualKey(PhysicalKeyCode::codeForCharacter(c).value_or(0), QString(c), QString(c).toUpper());
     }
     return k;
 }
@@ -96,9 +66,17 @@ void BM_KeyTap(benchmark::State& state)
     AppDataDirectory::resetForTesting();
     (void)ModelFallback::bundleNgrams();
 
-    auto field = std::make_shared<MemoryField>();
+    auto desktop = std::make_shared<FakeDesktop>(100);
+    platform::install<Accessibility>(desktop);
+    platform::install<Workspace>(desktop);
+    platform::install<KeyEventPoster>(desktop);
+    auto app = desktop->addApplication(501, QStringLiteral("com.apple.TextEdit"), QStringLiteral("TextEdit"));
+    auto field = desktop->addTextField(desktop->addWindow(app, QStringLiteral("Untitled")), {.multiLine = true});
+    desktop->focus(field);
+    FocusedAppReader reader;
+
     MurnavelController::Services services;
-    services.target = field;
+    services.target = std::make_shared<DesktopTypingTarget>(reader);
     services.predictions = std::make_shared<WordModelRefresh>();
     services.pause = [](std::chrono::milliseconds) {};
     MurnavelController controller(std::move(services));
@@ -112,6 +90,8 @@ void BM_KeyTap(benchmark::State& state)
         controller.handleKeyTap(key);
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         clock->advance(std::chrono::milliseconds(120));   // typing pace: timers fire between taps
+        if (field->text().size() > 4000)
+            field->setText(QString());
     }
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];

@@ -1,6 +1,7 @@
 #include "typingfixture.h"
 
 #include "prediction/modelfallback.h"
+#include "settings/physicalkeycode.h"
 
 bool RecordingTarget::fail()
 {
@@ -94,7 +95,8 @@ KeyboardKey letter(QChar c)
     KeyboardKey k;
     k.id = QStringLiteral("q.") + c;
     k.label = QString(c);
-    k.kind = KeyKind::virtualKey(0, QString(c), QString(c).toUpper());
+    const QChar lower = c.toLower();
+    k.kind = KeyKind::virtualKey(PhysicalKeyCode::codeForCharacter(lower).value_or(0), QString(c), QString(c).toUpper());
     return k;
 }
 KeyboardKey character(const QString& text, const std::optional<QString>& shift)

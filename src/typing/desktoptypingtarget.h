@@ -1,0 +1,33 @@
+#pragma once
+
+#include "typing/typingtarget.h"
+
+class FocusedAppReader;
+
+// The typing target over the platform's accessibility layer, workspace and key poster, as
+// installed with platform::install (the Linux desktop, or the fake desktop in tests).
+//
+// Key posting maps an on-screen key onto key codes and Unicode key events itself; it gives way
+// to the key injector once that exists. Activating another application is not offered by the
+// workspace, so activateProcess() reports false and keys go to the focused application.
+class DesktopTypingTarget : public TypingTarget
+{
+public:
+    explicit DesktopTypingTarget(FocusedAppReader& reader);
+
+    [[nodiscard]] bool isTrusted() const override;
+    [[nodiscard]] std::optional<LiveField> readFocusedField() override;
+    [[nodiscard]] bool focusedFieldIsSecure() override;
+    bool tapKey(const KeyboardKey& key, quint64 flags) override;
+    bool tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> targetPID) override;
+    bool postUnicodeString(const QString& text, quint64 flags, std::optional<qint32> targetPID) override;
+    bool typeText(const QString& text, quint64 flags) override;
+    [[nodiscard]] qint32 ownProcessID() const override;
+    [[nodiscard]] QString ownBundleID() const override;
+    [[nodiscard]] std::optional<QString> bundleIDOfProcess(qint32 pid) const override;
+    [[nodiscard]] std::optional<QString> frontmostBundleID() const override;
+    bool activateProcess(qint32 pid) override;
+
+private:
+    FocusedAppReader& m_reader;
+};

@@ -1,0 +1,113 @@
+// The controller on the fake desktop, through the focused-field reader and the key poster.
+#include "typingfixture.h"
+
+#include "platform/fake/fakedesktop.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/log.h"
+#include "platform/service.h"
+#include "typing/desktoptypingtarget.h"
+
+using namespace std::chrono_literals;
+
+class DesktopTypingTest : public TypingTest
+{
+protected:
+    void SetUp() override
+    {
+        TypingTest::SetUp();
+        desktop = std::make_shared<FakeDesktop>(100);
+        platform::install<Accessibility>(desktop);
+        platform::install<Workspace>(desktop);
+        platform::install<KeyEventPoster>(desktop);
+        FocusedAppReader::resetWebAccessibilityRequestsForTesting();
+        reader = std::make_unique<FocusedAppReader>();
+        desktopTarget = std::make_shared<DesktopTypingTarget>(*reader);
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        platform::install<Accessibility>(nullptr);
+        platform::install<Workspace>(nullptr);
+        platform::install<KeyEventPoster>(nullptr);
+        TypingTest::TearDown();
+    }
+    FakeElementRef focusedField(const QString& text, FakeElement::FieldOptions options = {})
+    {
+        auto app = desktop->addApplication(501, QStringLiteral("com.apple.TextEdit"), QStringLiteral("TextEdit"));
+        auto field = desktop->addTextField(desktop->addWindow(app, QStringLiteral("Untitled")), options, text);
+        desktop->focus(field);
+        return field;
+    }
+    MurnavelController& desktopController()
+    {
+        if (!m_controller) {
+            MurnavelController::Services services;
+            services.target = desktopTarget;
+            services.predictions = predictions;
+            services.usage = usage.get();
+            services.vocabulary = vocabulary.get();
+            services.inserts = inserts.get();
+            services.pause = [this](std::chrono::milliseconds ms) { pauses.append(ms); };
+            m_controller = std::make_unique<MurnavelController>(std::move(services));
+        }
+        return *m_controller;
+    }
+    void typeOnDesktop(const QString& text)
+    {
+        for (const QChar c : text)
+            desktopController().handleKeyTap(c == u' ' ? keys::space() : c.isLetter() ? keys::letter(c)
+                                                                                     : keys::character(QString(c)));
+    }
+
+    std::shared_ptr<FakeDesktop> desktop;
+    std::unique_ptr<FocusedAppReader> reader;
+    std::shared_ptr<DesktopTypingTarget> desktopTarget;
+};
+
+TEST_F(DesktopTypingTest, TypingReachesTheFieldAndTheMirror)
+{
+    auto field = focusedField(QString());
+    auto& c = desktopController();
+    for (const QChar ch : QStringLiteral("hi there"))
+        c.handleKeyTap(ch == u' ' ? keys::space() : keys::letter(ch));
+    EXPECT_EQ(field->text(), QStringLiteral("Hi there"));
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("Hi there"));
+    advance(50ms);
+    ASSERT_FALSE(predictions->refreshedTails.isEmpty());
+    EXPECT_EQ(predictions->refreshedTails.last(), QStringLiteral("Hi there"));
+}
+
+TEST_F(DesktopTypingTest, DoubleSpaceAndSmartPunctuationInTheField)
+{
+    auto field = focusedField(QString());
+    typeOnDesktop(QStringLiteral("hello  ok, fine"));
+    EXPECT_EQ(field->text(), QStringLiteral("Hello. Ok, fine"));
+}
+
+TEST_F(DesktopTypingTest, PasswordFieldKeepsNothing)
+{
+    auto field = focusedField(QString(), FakeElement::FieldOptions{.secure = true});
+    auto& c = desktopController();
+    LogStore::shared().clear();
+    for (const QChar ch : QStringLiteral("hunter"))
+        c.handleKeyTap(keys::character(QString(ch)));
+    c.refreshPredictionsNow();
+    advance(3000ms);
+    c.persistTypingMirrorNow();
+    EXPECT_EQ(field->text(), QStringLiteral("hunter"));
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
+    EXPECT_FALSE(testplatform::defaults().stringReading(QStringLiteral("murnavel.typingMirrorTail")).has_value());
+    for (const QString& tail : predictions->refreshedTails)
+        EXPECT_FALSE(tail.contains(u"hunter"));
+    for (const LogEntry& e : LogStore::shared().recent())
+        EXPECT_FALSE(e.message.contains(u"hunter")) << e.message.toStdString();
+}
+
+TEST_F(DesktopTypingTest, FieldEditedElsewhereIsNotEditedOnTheMirrorsWord)
+{
+    auto field = focusedField(QString());
+    typeOnDesktop(QStringLiteral("hello "));
+    field->setText(QStringLiteral("Hello"));   // the application trimmed the space
+    typeOnDesktop(QStringLiteral(" "));
+    EXPECT_EQ(field->text(), QStringLiteral("Hello "));
+}
