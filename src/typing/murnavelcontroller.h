@@ -183,6 +183,9 @@ public:
 
     // Accepting a word or correction chip.
     void acceptWord(const QString& word, bool isCorrection);
+    void executeSuggestionInsertion(SuggestionInsertionPlan::Insert insert, const std::optional<LiveField>& pair,
+                                    bool useClipboardPaste, bool spacingViaKeystroke, quint64 flags,
+                                    bool followsLineBreak);
     [[nodiscard]] static bool chipAcceptArmedOnLineBreak(bool liveFollowingIsNewline, const QString& localMirrorTail,
                                                          const std::optional<QString>& livePreceding);
 
@@ -310,9 +313,6 @@ private:
     void settleComposition(const QString& reason);
     void mirrorPaint();
     void mirrorPaint(const QString& tail, bool partial, bool pendingSpace);
-    void executeSuggestionInsertion(SuggestionInsertionPlan::Insert insert, const std::optional<LiveField>& pair,
-                                    bool useClipboardPaste, bool spacingViaKeystroke, quint64 flags,
-                                    bool followsLineBreak);
     void deleteRedundantLeadingSpaces(SuggestionInsertionPlan::Insert& insert, quint64 flags,
                                       const std::optional<LiveField>& field, bool routeKeysToTarget);
     bool injectSuggestionTrailingSpace(SuggestionInsertionPlan::TrailingSpace trailingSpace,

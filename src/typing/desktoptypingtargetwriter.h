@@ -1,0 +1,34 @@
+#pragma once
+
+#include "typing/typingtargetwriter.h"
+
+#include <functional>
+
+class FocusedAppReader;
+
+// The typing target's writer over the focused-field reader, the key poster and the platform's
+// pasteboard (the Linux desktop, or the fake desktop in tests).
+//
+// The accessibility layer reports no web classes, so domClassesUpward() has none: editors
+// that are decided by their classes then count as code surfaces throughout.
+class DesktopTypingTargetWriter : public TypingTargetWriter
+{
+public:
+    // `pause` blocks between paced characters; none sleeps the thread.
+    explicit DesktopTypingTargetWriter(FocusedAppReader& reader,
+                                       std::function<void(std::chrono::microseconds)> pause = {});
+
+    bool insertPlainTextAtCaretVerified(const QString& text) override;
+    bool replacePartialWordAtCaret(const QString& partial, const QString& replacement) override;
+    [[nodiscard]] QString liveSelectedPlainText() override;
+    [[nodiscard]] std::optional<QStringList> domClassesUpward() override;
+    bool typeUnicodeText(const QString& text, quint64 flags) override;
+    bool typeTextPaced(const QString& text, quint64 flags, std::chrono::microseconds gap) override;
+    bool writeOwnedPasteboard(const QList<PasteboardItem>& items) override;
+    void synthesizeCommandV(std::optional<qint32> targetPID) override;
+    void scheduleOwnedPasteboardRestore(std::chrono::milliseconds after) override;
+
+private:
+    FocusedAppReader& m_reader;
+    std::function<void(std::chrono::microseconds)> m_pause;
+};
