@@ -13,6 +13,8 @@
 #include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
 #include "platform/linux/systemclock.h"
+#include "platform/linux/x11eventtaps.h"
+#include "platform/linux/xtesteventposter.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/service.h"
 
@@ -32,4 +34,8 @@ void installLinuxPlatform()
     platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
     platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
     platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
+    const auto xtest = std::make_shared<XTestEventPoster>();
+    platform::install<KeyEventPoster>(xtest);
+    platform::install<InputEventPoster>(xtest);
+    platform::install<EventTaps>(std::make_shared<X11EventTaps>());
 }

@@ -1,0 +1,559 @@
+#include "platform/linux/x11eventtaps.h"
+
+#include "platform/linux/x11errortrap.h"
+#include "platform/log.h"
+#include "platform/x11keytable.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QMetaObject>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <QWindow>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+const Log& log()
+{
+    static const Log instance(u"hotkey");
+    return instance;
+}
+
+constexpr unsigned int buttonMasks = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+
+unsigned int xButton(int button)
+{
+    switch (button) {
+    case 0: return 1;
+    case 1: return 3;
+    case 2: return 2;
+    case 3: return 8;
+    case 4: return 9;
+    default: return unsigned(button) + 5;
+    }
+}
+
+int chordButton(unsigned int xbutton)
+{
+    switch (xbutton) {
+    case 1: return 0;
+    case 3: return 1;
+    case 2: return 2;
+    case 8: return 3;
+    case 9: return 4;
+    default: return int(xbutton) - 5;
+    }
+}
+
+bool isScrollButton(unsigned int xbutton) { return xbutton >= 4 && xbutton <= 7; }
+
+QString keysymText(KeySym keysym)
+{
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        return QString(QChar(char16_t(keysym)));
+    if ((keysym & 0xff000000) == 0x01000000) {
+        const char32_t cp = char32_t(keysym & 0x00ffffff);
+        return QString::fromUcs4(&cp, 1);
+    }
+    return {};
+}
+
+} // namespace
+
+struct X11EventTaps::Private : std::enable_shared_from_this<Private>
+{
+    struct KeyGrab
+    {
+        HotkeyChord chord;
+        QList<KeyCode> keycodes;
+        unsigned int mask = 0;
+        std::function<void(const GlobalKeyEvent&)> onKeyDown;
+    };
+    struct ButtonGrab
+    {
+        HotkeyChord chord;
+        unsigned int button = 1;
+        unsigned int mask = 0;
+        std::function<bool(const GlobalMouseEvent&)> handle;
+        bool swallowing = false; // inside a swallowed press, until its release
+    };
+    struct Stamp
+    {
+        std::function<quint64(const GlobalMouseEvent&)> stamp;
+    };
+    struct Held
+    {
+        unsigned int button = 0;
+        QPoint pressAt;
+        QPoint releaseAt;
+        quint64 flags = 0;
+        unsigned int pressState = 0;
+    };
+
+    Display* display = nullptr;
+    Window root = 0;
+    unsigned int numLockMask = 0;
+    std::unique_ptr<QSocketNotifier> notifier;
+    int nextId = 1;
+    QHash<int, KeyGrab> keyGrabs;
+    QHash<int, ButtonGrab> buttonGrabs;
+    QHash<int, Stamp> stamps;
+    QSet<KeyCode> keysDown;
+    std::optional<Held> held;
+
+    // NumLock has no part in a chord, so a chord works with it on or off. Caps Lock does: a
+    // key chord does not match with it on (the key then stays with the application), while
+    // a mouse chord ignores it.
+    QList<unsigned int> lockVariants(bool withCapsLock = false) const
+    {
+        QList<unsigned int> variants{0};
+        if (numLockMask)
+            variants.append(numLockMask);
+        if (withCapsLock) {
+            variants.append(LockMask);
+            if (numLockMask)
+                variants.append(LockMask | numLockMask);
+        }
+        return variants;
+    }
+
+    unsigned int cleanState(unsigned int state) const
+    {
+        return state & ~(LockMask | numLockMask | buttonMasks);
+    }
+
+    quint64 flagsFromState(unsigned int state, const HotkeyChord* chord) const
+    {
+        quint64 flags = 0;
+        if (state & ShiftMask)
+            flags |= X11KeyTable::flagShift;
+        if (state & LockMask)
+            flags |= X11KeyTable::flagAlphaShift;
+        if (state & Mod1Mask)
+            flags |= X11KeyTable::flagAlternate;
+        if (state & ControlMask) {
+            // Control stands for Control and Command alike; report what the chord asks for.
+            const quint64 asked = chord ? chord->modifiers & (X11KeyTable::flagControl | X11KeyTable::flagCommand) : 0;
+            flags |= asked ? asked : X11KeyTable::flagControl;
+        }
+        return flags;
+    }
+
+    void queueDispatch()
+    {
+        QMetaObject::invokeMethod(notifier.get(), [weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->dispatch();
+        }, Qt::QueuedConnection);
+    }
+
+    void regrabButtons()
+    {
+        XUngrabButton(display, AnyButton, AnyModifier, root);
+        const unsigned int events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        if (!stamps.isEmpty()) {
+            // One grab of every button sees every press; chord taps are asked first.
+            XGrabButton(display, AnyButton, AnyModifier, root, False, events, GrabModeSync, GrabModeAsync, None, None);
+            return;
+        }
+        for (const ButtonGrab& grab : std::as_const(buttonGrabs))
+            for (const unsigned int variant : lockVariants(!(grab.mask & LockMask)))
+                XGrabButton(display, grab.button, grab.mask | variant, root, False, events, GrabModeSync,
+                            GrabModeAsync, None, None);
+    }
+
+    void ungrabKeys(const KeyGrab& grab)
+    {
+        for (const KeyCode kc : grab.keycodes)
+            for (const unsigned int variant : lockVariants())
+                XUngrabKey(display, kc, grab.mask | variant, root);
+    }
+
+    quint16 macKeyCode(KeyCode kc) const
+    {
+        for (quint16 code = 0; code < 128; ++code)
+            if (const auto sym = X11KeyTable::keysym(code); sym && XKeysymToKeycode(display, *sym) == kc)
+                return code;
+        return 0;
+    }
+
+    void dispatch()
+    {
+        while (display && XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            switch (event.type) {
+            case KeyPress: onKeyPress(event.xkey); break;
+            case KeyRelease: keysDown.remove(KeyCode(event.xkey.keycode)); break;
+            case ButtonPress: onButtonPress(event.xbutton); break;
+            case ButtonRelease: onButtonRelease(event.xbutton); break;
+            case MotionNotify: onMotion(event.xmotion); break;
+            case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+            default: break;
+            }
+        }
+    }
+
+    void onKeyPress(const XKeyEvent& key)
+    {
+        const KeyCode kc = KeyCode(key.keycode);
+        // With detectable auto-repeat a held key sends presses without releases: one press.
+        if (keysDown.contains(kc))
+            return;
+        keysDown.insert(kc);
+        const auto grabs = keyGrabs; // a handler may add or remove monitors
+        for (const KeyGrab& grab : grabs) {
+            if (!grab.keycodes.contains(kc) || cleanState(key.state) != (grab.mask & ~LockMask))
+                continue;
+            GlobalKeyEvent e;
+            e.keyCode = macKeyCode(kc);
+            e.modifierFlags = flagsFromState(key.state, &grab.chord);
+            e.charactersIgnoringModifiers = keysymText(XkbKeycodeToKeysym(display, kc, 0, 0));
+            grab.onKeyDown(e);
+        }
+    }
+
+    GlobalMouseEvent mouseEvent(GlobalMouseEvent::Type type, unsigned int xbutton, unsigned int state, QPoint at,
+                                const HotkeyChord* chord) const
+    {
+        GlobalMouseEvent e;
+        e.type = type;
+        e.button = chordButton(xbutton);
+        e.flags = flagsFromState(state, chord);
+        e.position = at;
+        return e;
+    }
+
+    void onButtonPress(const XButtonEvent& press)
+    {
+        const QPoint at(press.x_root, press.y_root);
+        for (auto it = buttonGrabs.begin(); it != buttonGrabs.end(); ++it) {
+            if (it->button != press.button || cleanState(press.state) != (it->mask & ~LockMask))
+                continue;
+            const auto handle = it->handle;
+            const int id = it.key();
+            const bool pass = handle(mouseEvent(GlobalMouseEvent::Type::press, press.button, press.state, at, &it->chord));
+            if (buttonGrabs.contains(id))
+                buttonGrabs[id].swallowing = !pass;
+            XAllowEvents(display, pass ? ReplayPointer : AsyncPointer, CurrentTime);
+            XFlush(display);
+            return;
+        }
+        quint64 flags = 0;
+        const auto type = isScrollButton(press.button) ? GlobalMouseEvent::Type::scroll : GlobalMouseEvent::Type::press;
+        for (const Stamp& s : std::as_const(stamps))
+            flags |= s.stamp(mouseEvent(type, press.button, press.state, at, nullptr));
+        if (flags == 0) {
+            XAllowEvents(display, ReplayPointer, CurrentTime);
+        } else {
+            // Hold the press back; it is replayed, modified, at its release.
+            held = Held{press.button, at, at, flags, press.state};
+            XAllowEvents(display, AsyncPointer, CurrentTime);
+        }
+        XFlush(display);
+    }
+
+    void onMotion(const XMotionEvent& motion)
+    {
+        if (!held)
+            return;
+        held->releaseAt = QPoint(motion.x_root, motion.y_root);
+        if (!isScrollButton(held->button))
+            for (const Stamp& s : std::as_const(stamps))
+                s.stamp(mouseEvent(GlobalMouseEvent::Type::drag, held->button, motion.state, held->releaseAt, nullptr));
+    }
+
+    void onButtonRelease(const XButtonEvent& release)
+    {
+        const QPoint at(release.x_root, release.y_root);
+        for (auto it = buttonGrabs.begin(); it != buttonGrabs.end(); ++it) {
+            if (it->button == release.button && it->swallowing) {
+                it->swallowing = false;
+                const auto handle = it->handle;
+                handle(mouseEvent(GlobalMouseEvent::Type::release, release.button, release.state, at, &it->chord));
+                return;
+            }
+        }
+        if (!held || held->button != release.button)
+            return;
+        const Held gesture = *std::exchange(held, std::nullopt);
+        if (!isScrollButton(gesture.button))
+            for (const Stamp& s : std::as_const(stamps))
+                s.stamp(mouseEvent(GlobalMouseEvent::Type::release, gesture.button, release.state, at, nullptr));
+        replay(gesture, at);
+    }
+
+    void replay(const Held& gesture, QPoint releaseAt)
+    {
+        // Our grab would catch the replayed click: lift it for the replay. The requests are
+        // handled in order on this connection, so the grab returns after the click.
+        XUngrabPointer(display, CurrentTime);
+        XUngrabButton(display, AnyButton, AnyModifier, root);
+        QList<KeyCode> pressed;
+        const quint64 physical = flagsFromState(gesture.pressState, nullptr);
+        for (const quint32 sym : X11KeyTable::modifierKeysyms(gesture.flags & ~physical))
+            if (const KeyCode kc = XKeysymToKeycode(display, sym))
+                pressed.append(kc);
+        for (const KeyCode kc : pressed)
+            XTestFakeKeyEvent(display, kc, True, CurrentTime);
+        XTestFakeMotionEvent(display, -1, gesture.pressAt.x(), gesture.pressAt.y(), CurrentTime);
+        XTestFakeButtonEvent(display, gesture.button, True, CurrentTime);
+        if (releaseAt != gesture.pressAt)
+            XTestFakeMotionEvent(display, -1, releaseAt.x(), releaseAt.y(), CurrentTime);
+        XTestFakeButtonEvent(display, gesture.button, False, CurrentTime);
+        for (auto it = pressed.crbegin(); it != pressed.crend(); ++it)
+            XTestFakeKeyEvent(display, *it, False, CurrentTime);
+        regrabButtons();
+        XFlush(display);
+    }
+
+    void removeKeyGrab(int id)
+    {
+        if (!display)
+            return;
+        if (const auto it = keyGrabs.find(id); it != keyGrabs.end()) {
+            X11ErrorTrap::begin(display);
+            ungrabKeys(*it);
+            // A key held while its grab goes sends its release elsewhere.
+            for (const KeyCode kc : std::as_const(it->keycodes))
+                keysDown.remove(kc);
+            keyGrabs.erase(it);
+            (void)X11ErrorTrap::end(display);
+            queueDispatch();
+        }
+    }
+
+    void removeButtonGrab(int id)
+    {
+        if (!display)
+            return;
+        const bool removed = buttonGrabs.remove(id) > 0 || stamps.remove(id) > 0;
+        if (!removed)
+            return;
+        if (stamps.isEmpty() && held) {
+            // The tap goes mid-gesture: let the held click go on unmodified.
+            Held gesture = *std::exchange(held, std::nullopt);
+            gesture.flags = 0;
+            replay(gesture, gesture.releaseAt);
+        }
+        X11ErrorTrap::begin(display);
+        regrabButtons();
+        (void)X11ErrorTrap::end(display);
+        queueDispatch();
+    }
+};
+
+class X11EventTaps::Grab : public EventTapHandle
+{
+public:
+    Grab(std::weak_ptr<Private> d, int id, bool isKey) : m_d(std::move(d)), m_id(id), m_isKey(isKey) {}
+    ~Grab() override
+    {
+        if (const auto d = m_d.lock()) {
+            if (m_isKey)
+                d->removeKeyGrab(m_id);
+            else
+                d->removeButtonGrab(m_id);
+        }
+    }
+
+private:
+    std::weak_ptr<Private> m_d;
+    int m_id;
+    bool m_isKey;
+};
+
+X11EventTaps::X11EventTaps(const QByteArray& displayName)
+    : d(std::make_shared<Private>())
+{
+    d->display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
+    if (!d->display) {
+        log().error(u"cannot open the X display for global shortcuts");
+        return;
+    }
+    X11ErrorTrap::begin(d->display);
+    d->root = DefaultRootWindow(d->display);
+    d->numLockMask = XkbKeysymToModifiers(d->display, XK_Num_Lock);
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(d->display, True, &supported);
+    (void)X11ErrorTrap::end(d->display);
+    d->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->display), QSocketNotifier::Read);
+    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->notifier.get(),
+                     [weak = std::weak_ptr<Private>(d)] {
+                         if (const auto self = weak.lock())
+                             self->dispatch();
+                     });
+}
+
+X11EventTaps::~X11EventTaps()
+{
+    if (!d->display)
+        return;
+    d->notifier.reset();
+    X11ErrorTrap::forget(d->display);
+    XCloseDisplay(d->display); // the server drops every grab of the connection
+    d->display = nullptr;
+}
+
+bool X11EventTaps::isAvailable() const
+{
+    return d->display != nullptr;
+}
+
+std::unique_ptr<EventTapHandle> X11EventTaps::addKeyMonitor(const HotkeyChord& chord,
+    std::function<void(const GlobalKeyEvent&)> onKeyDown)
+{
+    if (!d->display || chord.mouseButton >= 0)
+        return nullptr;
+    Private::KeyGrab grab;
+    grab.chord = chord;
+    grab.mask = X11KeyTable::modifierMask(chord.modifiers);
+    grab.onKeyDown = std::move(onKeyDown);
+    if (chord.keyCode != 0)
+        if (const auto sym = X11KeyTable::keysym(chord.keyCode))
+            if (const KeyCode kc = XKeysymToKeycode(d->display, *sym))
+                grab.keycodes.append(kc);
+    if (!chord.character.isEmpty()) {
+        // Every key that types the chord's character without modifiers, in this layout.
+        int minKeycode = 0, maxKeycode = 0;
+        XDisplayKeycodes(d->display, &minKeycode, &maxKeycode);
+        for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
+            const QString text = keysymText(XkbKeycodeToKeysym(d->display, KeyCode(kc), 0, 0));
+            if (!text.isEmpty() && text.toLower() == chord.character && !grab.keycodes.contains(KeyCode(kc)))
+                grab.keycodes.append(KeyCode(kc));
+        }
+    }
+    if (grab.keycodes.isEmpty())
+        return nullptr;
+    X11ErrorTrap::begin(d->display);
+    for (const KeyCode kc : std::as_const(grab.keycodes))
+        for (const unsigned int variant : d->lockVariants())
+            XGrabKey(d->display, kc, grab.mask | variant, d->root, False, GrabModeAsync, GrabModeAsync);
+    if (const int error = X11ErrorTrap::end(d->display)) {
+        log().notice(u"key grab refused (error %1)", {pub(error)});
+        X11ErrorTrap::begin(d->display);
+        d->ungrabKeys(grab);
+        (void)X11ErrorTrap::end(d->display);
+        return nullptr;
+    }
+    const int id = d->nextId++;
+    d->keyGrabs.insert(id, std::move(grab));
+    d->queueDispatch();
+    return std::make_unique<Grab>(d, id, true);
+}
+
+std::unique_ptr<EventTapHandle> X11EventTaps::addMouseMonitor(const HotkeyChord&, std::function<void(const GlobalMouseEvent&)>)
+{
+    return nullptr; // only a grab sees another client's clicks on X11
+}
+
+std::unique_ptr<EventTapHandle> X11EventTaps::createMouseChordTap(const HotkeyChord& chord,
+    std::function<bool(const GlobalMouseEvent&)> handle)
+{
+    if (!d->display || chord.mouseButton < 0)
+        return nullptr;
+    Private::ButtonGrab grab;
+    grab.chord = chord;
+    grab.button = xButton(chord.mouseButton);
+    grab.mask = X11KeyTable::modifierMask(chord.modifiers);
+    grab.handle = std::move(handle);
+    const int id = d->nextId++;
+    d->buttonGrabs.insert(id, std::move(grab));
+    X11ErrorTrap::begin(d->display);
+    d->regrabButtons();
+    if (const int error = X11ErrorTrap::end(d->display)) {
+        log().notice(u"button grab refused (error %1)", {pub(error)});
+        d->buttonGrabs.remove(id);
+        X11ErrorTrap::begin(d->display);
+        d->regrabButtons();
+        (void)X11ErrorTrap::end(d->display);
+        return nullptr;
+    }
+    d->queueDispatch();
+    return std::make_unique<Grab>(d, id, false);
+}
+
+std::unique_ptr<EventTapHandle> X11EventTaps::createStampingTap(std::function<quint64(const GlobalMouseEvent&)> stamp)
+{
+    if (!d->display)
+        return nullptr;
+    const int id = d->nextId++;
+    d->stamps.insert(id, Private::Stamp{std::move(stamp)});
+    X11ErrorTrap::begin(d->display);
+    d->regrabButtons();
+    if (X11ErrorTrap::end(d->display) != 0) {
+        d->stamps.remove(id);
+        X11ErrorTrap::begin(d->display);
+        d->regrabButtons();
+        (void)X11ErrorTrap::end(d->display);
+        return nullptr;
+    }
+    d->queueDispatch();
+    return std::make_unique<Grab>(d, id, false);
+}
+
+QList<StackedWindow> X11EventTaps::windowsAt(QPoint position, int maxCount) const
+{
+    QList<StackedWindow> result;
+    if (!d->display)
+        return result;
+    QHash<WId, QWindow*> own;
+    if (QApplication::platformName() == u"xcb")
+        for (QWindow* window : QApplication::allWindows())
+            if (window->handle())
+                own.insert(window->winId(), window);
+
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    X11ErrorTrap::begin(d->display);
+    if (!XQueryTree(d->display, d->root, &rootReturn, &parent, &children, &count)) {
+        (void)X11ErrorTrap::end(d->display);
+        return result;
+    }
+    for (int i = int(count) - 1; i >= 0 && result.size() < maxCount; --i) { // topmost last in the list
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(d->display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (!QRect(attributes.x, attributes.y, attributes.width, attributes.height).contains(position))
+            continue;
+        // A window manager puts our window inside a frame of its own.
+        QWindow* mine = own.value(children[i]);
+        if (!mine) {
+            Window r = 0, p = 0;
+            Window* inner = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(d->display, children[i], &r, &p, &inner, &n)) {
+                for (unsigned int j = 0; j < n && !mine; ++j)
+                    mine = own.value(inner[j]);
+                if (inner)
+                    XFree(inner);
+            }
+        }
+        StackedWindow window;
+        window.isOwn = mine != nullptr;
+        if (mine) {
+            window.identifier = mine->objectName();
+            window.ignoresMouse = mine->flags().testFlag(Qt::WindowTransparentForInput);
+            // A widget's window carries the widget's identifier.
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->windowHandle() == mine) {
+                    window.identifier = widget->objectName();
+                    window.ignoresMouse = window.ignoresMouse || widget->testAttribute(Qt::WA_TransparentForMouseEvents);
+                }
+            }
+        }
+        result.append(window);
+    }
+    if (children)
+        XFree(children);
+    (void)X11ErrorTrap::end(d->display);
+    return result;
+}

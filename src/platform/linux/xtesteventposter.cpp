@@ -1,0 +1,356 @@
+#include "platform/linux/xtesteventposter.h"
+
+#include "platform/linux/x11errortrap.h"
+#include "platform/log.h"
+#include "platform/x11keytable.h"
+
+#include <QHash>
+#include <QList>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+const Log& log()
+{
+    static const Log instance(u"CGKeyPost");
+    return instance;
+}
+
+// How long a spare key code keeps its borrowed keysym after the last use.
+constexpr int restoreDelayMs = 400;
+
+KeySym keysymForCodePoint(char32_t cp)
+{
+    if (cp == U'\n' || cp == U'\r')
+        return XK_Return;
+    if (cp == U'\t')
+        return XK_Tab;
+    if (cp == 0x08)
+        return XK_BackSpace;
+    if ((cp >= 0x20 && cp <= 0x7e) || (cp >= 0xa0 && cp <= 0xff))
+        return cp; // Latin-1 keysyms are their code points
+    return 0x01000000 | cp;
+}
+
+unsigned int xButton(int button)
+{
+    switch (button) {
+    case 0: return 1;
+    case 1: return 3;
+    case 2: return 2;
+    case 3: return 8; // back
+    case 4: return 9; // forward
+    default: return unsigned(button) + 5;
+    }
+}
+
+} // namespace
+
+struct XTestEventPoster::Private
+{
+    Display* display = nullptr;
+    bool hasXTest = false;
+    QList<KeyCode> spares;
+    int nextSpare = 0;
+    QList<KeyCode> borrowed;
+    QTimer restoreTimer;
+    // Modifier keys pressed with a key-down, released with its key-up.
+    QHash<KeyCode, QList<KeyCode>> heldModifiers;
+
+    void findSpareKeycodes()
+    {
+        int minKeycode = 0, maxKeycode = 0;
+        XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+        int perKeycode = 0;
+        KeySym* map = XGetKeyboardMapping(display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+        if (!map)
+            return;
+        for (int kc = maxKeycode; kc >= minKeycode && spares.size() < 8; --kc) {
+            bool empty = true;
+            for (int i = 0; i < perKeycode; ++i)
+                empty = empty && map[(kc - minKeycode) * perKeycode + i] == NoSymbol;
+            if (empty)
+                spares.append(KeyCode(kc));
+        }
+        XFree(map);
+    }
+
+    // The key code that types `keysym` in group 0, and whether it needs Shift; 0 when none.
+    KeyCode keycodeFor(KeySym keysym, bool* needsShift)
+    {
+        const KeyCode kc = XKeysymToKeycode(display, keysym);
+        if (kc == 0)
+            return 0;
+        for (int level = 0; level < 2; ++level) {
+            if (XkbKeycodeToKeysym(display, kc, 0, level) == keysym) {
+                *needsShift = level == 1;
+                return kc;
+            }
+        }
+        return 0;
+    }
+
+    KeyCode borrowSpare(KeySym keysym)
+    {
+        if (spares.isEmpty())
+            return 0;
+        // Round robin, so that a client still reading the last borrowed key finds it intact.
+        const KeyCode kc = spares[nextSpare++ % spares.size()];
+        KeySym syms[2] = {keysym, keysym};
+        X11ErrorTrap::begin(display);
+        XChangeKeyboardMapping(display, kc, 2, syms, 1);
+        if (X11ErrorTrap::end(display) != 0)
+            return 0;
+        if (!borrowed.contains(kc))
+            borrowed.append(kc);
+        restoreTimer.start(restoreDelayMs);
+        return kc;
+    }
+
+    KeyCode keycodeOrSpare(KeySym keysym, bool* needsShift)
+    {
+        drainEvents();
+        *needsShift = false;
+        if (const KeyCode kc = keycodeFor(keysym, needsShift))
+            return kc;
+        *needsShift = false;
+        return borrowSpare(keysym);
+    }
+
+    // Keeps Xlib's copy of the keymap current: layouts change, and so do the keys we borrow.
+    void drainEvents()
+    {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MappingNotify)
+                XRefreshKeyboardMapping(&event.xmapping);
+        }
+    }
+
+    QList<KeyCode> modifierKeys(quint64 flags)
+    {
+        QList<KeyCode> keys;
+        for (const quint32 sym : X11KeyTable::modifierKeysyms(flags))
+            if (const KeyCode kc = XKeysymToKeycode(display, sym))
+                keys.append(kc);
+        return keys;
+    }
+
+    void press(const QList<KeyCode>& keys, bool down)
+    {
+        if (down) {
+            for (const KeyCode kc : keys)
+                XTestFakeKeyEvent(display, kc, True, CurrentTime);
+        } else {
+            for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+                XTestFakeKeyEvent(display, *it, False, CurrentTime);
+        }
+    }
+
+    bool tap(KeyCode kc, const QList<KeyCode>& modifiers)
+    {
+        X11ErrorTrap::begin(display);
+        press(modifiers, true);
+        XTestFakeKeyEvent(display, kc, True, CurrentTime);
+        XTestFakeKeyEvent(display, kc, False, CurrentTime);
+        press(modifiers, false);
+        return X11ErrorTrap::end(display) == 0;
+    }
+};
+
+XTestEventPoster::XTestEventPoster(const QByteArray& displayName)
+    : d(std::make_unique<Private>())
+{
+    d->display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
+    if (!d->display) {
+        log().error(u"cannot open the X display for synthetic input");
+        return;
+    }
+    X11ErrorTrap::begin(d->display);
+    int event = 0, error = 0, major = 0, minor = 0;
+    d->hasXTest = XTestQueryExtension(d->display, &event, &error, &major, &minor);
+    (void)X11ErrorTrap::end(d->display);
+    if (!d->hasXTest)
+        log().error(u"the X server has no XTest extension");
+    d->findSpareKeycodes();
+    d->restoreTimer.setSingleShot(true);
+    QObject::connect(&d->restoreTimer, &QTimer::timeout, [this] { restoreKeyboardMapping(); });
+}
+
+XTestEventPoster::~XTestEventPoster()
+{
+    if (!d->display)
+        return;
+    restoreKeyboardMapping();
+    X11ErrorTrap::forget(d->display);
+    XCloseDisplay(d->display);
+}
+
+bool XTestEventPoster::isAvailable() const
+{
+    return d->display && d->hasXTest;
+}
+
+void XTestEventPoster::restoreKeyboardMapping()
+{
+    d->restoreTimer.stop();
+    if (!d->display || d->borrowed.isEmpty())
+        return;
+    X11ErrorTrap::begin(d->display);
+    for (const KeyCode kc : std::as_const(d->borrowed)) {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(d->display, kc, 2, none, 1);
+    }
+    (void)X11ErrorTrap::end(d->display);
+    d->borrowed.clear();
+    d->drainEvents();
+}
+
+bool XTestEventPoster::postKeyCode(quint16 keyCode, quint64 flags, bool keyDown, std::optional<qint32>)
+{
+    if (!isAvailable())
+        return false;
+    const auto keysym = X11KeyTable::keysym(keyCode);
+    if (!keysym)
+        return false;
+    bool needsShift = false;
+    const KeyCode kc = d->keycodeOrSpare(*keysym, &needsShift);
+    if (kc == 0)
+        return false;
+    X11ErrorTrap::begin(d->display);
+    if (keyDown) {
+        // A layout that puts the keysym on the shifted level needs Shift to type it.
+        const QList<KeyCode> modifiers = d->modifierKeys(flags | (needsShift ? X11KeyTable::flagShift : 0));
+        d->press(modifiers, true);
+        d->heldModifiers.insert(kc, modifiers);
+        XTestFakeKeyEvent(d->display, kc, True, CurrentTime);
+    } else {
+        XTestFakeKeyEvent(d->display, kc, False, CurrentTime);
+        d->press(d->heldModifiers.take(kc), false);
+    }
+    return X11ErrorTrap::end(d->display) == 0;
+}
+
+bool XTestEventPoster::postUnicodeText(const QString& text, quint64 flags, bool keyDown, std::optional<qint32>)
+{
+    if (!isAvailable())
+        return false;
+    if (!keyDown)
+        return true; // typed whole on its key-down
+    bool ok = true;
+    for (const char32_t cp : text.toUcs4()) {
+        bool needsShift = false;
+        const KeyCode kc = d->keycodeOrSpare(keysymForCodePoint(cp), &needsShift);
+        if (kc == 0) {
+            ok = false;
+            continue;
+        }
+        // Shift in the flags must not change the character the text names.
+        quint64 keyFlags = flags & ~X11KeyTable::flagShift;
+        if (needsShift)
+            keyFlags |= X11KeyTable::flagShift;
+        ok = d->tap(kc, d->modifierKeys(keyFlags)) && ok;
+    }
+    return ok;
+}
+
+bool XTestEventPoster::postMediaKey(int keyType, bool keyDown)
+{
+    if (!isAvailable())
+        return false;
+    const auto keysym = X11KeyTable::mediaKeysym(keyType);
+    if (!keysym)
+        return false;
+    bool needsShift = false;
+    const KeyCode kc = d->keycodeOrSpare(*keysym, &needsShift);
+    if (kc == 0)
+        return false;
+    X11ErrorTrap::begin(d->display);
+    XTestFakeKeyEvent(d->display, kc, keyDown ? True : False, CurrentTime);
+    return X11ErrorTrap::end(d->display) == 0;
+}
+
+quint64 XTestEventPoster::hardwareModifierFlags() const
+{
+    if (!d->display)
+        return 0;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(d->display, DefaultRootWindow(d->display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    quint64 flags = 0;
+    if (mask & ShiftMask)
+        flags |= X11KeyTable::flagShift;
+    if (mask & LockMask)
+        flags |= X11KeyTable::flagAlphaShift;
+    if (mask & ControlMask) // Control also stands in for Command here
+        flags |= X11KeyTable::flagControl | X11KeyTable::flagCommand;
+    if (mask & Mod1Mask)
+        flags |= X11KeyTable::flagAlternate;
+    return flags;
+}
+
+bool XTestEventPoster::postModifierRelease(quint16 modifierKeyCode, quint64 hardwareFlags)
+{
+    if (!isAvailable())
+        return false;
+    const auto keysym = X11KeyTable::keysym(modifierKeyCode);
+    if (!keysym)
+        return false;
+    const quint64 flagOfKey = modifierKeyCode == 56 || modifierKeyCode == 60 ? X11KeyTable::flagShift
+                              : modifierKeyCode == 58 || modifierKeyCode == 61 ? X11KeyTable::flagAlternate
+                                                                               : X11KeyTable::flagControl;
+    if (hardwareFlags & flagOfKey)
+        return true; // the user holds it
+    const KeyCode kc = XKeysymToKeycode(d->display, *keysym);
+    if (kc == 0)
+        return false;
+    X11ErrorTrap::begin(d->display);
+    XTestFakeKeyEvent(d->display, kc, False, CurrentTime);
+    return X11ErrorTrap::end(d->display) == 0;
+}
+
+bool XTestEventPoster::postMouseButton(int button, bool down, QPoint position, quint64 flags)
+{
+    if (!isAvailable())
+        return false;
+    const QList<KeyCode> modifiers = d->modifierKeys(flags);
+    X11ErrorTrap::begin(d->display);
+    if (down) {
+        XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+        d->press(modifiers, true);
+        XTestFakeButtonEvent(d->display, xButton(button), True, CurrentTime);
+    } else {
+        XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+        XTestFakeButtonEvent(d->display, xButton(button), False, CurrentTime);
+        d->press(modifiers, false);
+    }
+    return X11ErrorTrap::end(d->display) == 0;
+}
+
+bool XTestEventPoster::postScroll(int deltaX, int deltaY, quint64 flags)
+{
+    if (!isAvailable())
+        return false;
+    const QList<KeyCode> modifiers = d->modifierKeys(flags);
+    X11ErrorTrap::begin(d->display);
+    d->press(modifiers, true);
+    const auto clicks = [this](unsigned int button, int count) {
+        for (int i = 0; i < count; ++i) {
+            XTestFakeButtonEvent(d->display, button, True, CurrentTime);
+            XTestFakeButtonEvent(d->display, button, False, CurrentTime);
+        }
+    };
+    clicks(deltaY > 0 ? 4 : 5, std::abs(deltaY));
+    clicks(deltaX > 0 ? 7 : 6, std::abs(deltaX));
+    d->press(modifiers, false);
+    return X11ErrorTrap::end(d->display) == 0;
+}
