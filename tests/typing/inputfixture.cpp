@@ -1,5 +1,6 @@
 #include "inputfixture.h"
 
+#include "history/usagefile.h"
 #include "platform/service.h"
 
 void InputTest::SetUp()
@@ -62,4 +63,30 @@ void InputTest::typeKeys(const QString& text)
         else
             c().handleKeyTap(keys::character(QString(ch)));
     }
+}
+
+namespace {
+template <class F>
+qint64 sumBuckets(const UsageAnalyticsStore& store, F field)
+{
+    qint64 total = 0;
+    for (const auto& bucket : store.data().buckets)
+        total += field(bucket);
+    return total;
+}
+} // namespace
+
+qint64 InputTest::chipAccepts() const
+{
+    return sumBuckets(*usage, [](const UsageDailyBucket& b) { return b.chipAccepts; });
+}
+
+qint64 InputTest::keystrokesSaved() const
+{
+    return sumBuckets(*usage, [](const UsageDailyBucket& b) { return b.keystrokesSaved.value_or(0); });
+}
+
+qint64 InputTest::chipOffers() const
+{
+    return sumBuckets(*usage, [](const UsageDailyBucket& b) { return b.chipOffers; });
 }

@@ -51,6 +51,10 @@ protected:
                                 FakeElement::FieldOptions options = {});
     MurnavelController& c();
     void typeKeys(const QString& text);
+    // Today's usage counters.
+    [[nodiscard]] qint64 chipAccepts() const;
+    [[nodiscard]] qint64 keystrokesSaved() const;
+    [[nodiscard]] qint64 chipOffers() const;
 
     std::shared_ptr<FakeDesktop> desktop;
     std::unique_ptr<FocusedAppReader> reader;
