@@ -6,6 +6,8 @@
 #include "prediction/modelfallback.h"
 #include "prediction/typingcontext.h"
 #include "platform/defaultsstore.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/pasteboard.h"
 #include "platform/service.h"
 #include "settings/devenvfile.h"
 #include "settings/userpreferences.h"
@@ -168,6 +170,11 @@ void MurnavelController::setAutoShiftSentenceStartDismissed(bool dismissed)
     Q_EMIT changed();
     m_autoShiftSentenceStartDismissed = dismissed;
     Q_EMIT autoShiftSentenceStartDismissedChanged(dismissed);
+}
+
+bool MurnavelController::elevenLabsKeyPresent() const
+{
+    return d->elevenLabsKeyPresent;
 }
 
 QStringList MurnavelController::suggestedWords() const
@@ -453,4 +460,37 @@ void MurnavelController::logTrailingSpaceOwned(const QString& functionName) cons
 {
     compositionLog().debug(u"[composition] trailingSpaceOwned=%1 — %2",
                            {pub(m_compositionState->trailingSpaceOwned()), pub(functionName)});
+}
+
+// --- Paste ---------------------------------------------------------------------------------------
+
+bool MurnavelController::pasteIntoTypingTarget(const QString& text, const std::optional<QString>& html,
+                                               const std::optional<LiveField>& field, bool axResistant)
+{
+    std::optional<qint32> targetPID;
+    if (field && field->processID && *field->processID != 0) {
+        targetPID = field->processID;
+    } else if (m_lastActivatedPID
+               && m_services.target->bundleIDOfProcess(*m_lastActivatedPID) == m_lastActivatedBundleID) {
+        // Only while that process is still the application that was activated.
+        targetPID = m_lastActivatedPID;
+    }
+    const auto restoreDelay = axResistant ? 2000ms : 450ms;
+    if (!m_services.reader || !m_services.target->isTrusted() || text.isEmpty())
+        return false;
+    if (axResistant && targetPID) {
+        m_services.target->activateProcess(*targetPID);
+        pause(80ms);
+    }
+    auto& pasteboard = platform::service<Pasteboard>();
+    PasteboardItem item = PasteboardItem::fromText(text);
+    if (html)
+        item.setData(QStringLiteral("text/html"), html->toUtf8());
+    if (!m_services.reader->writeOwnedPasteboard(pasteboard, {item}))
+        return false;   // the user's contents are already back
+    pause(80ms);
+    m_services.reader->synthesizeCommandV(targetPID);
+    m_services.reader->scheduleOwnedPasteboardRestore(pasteboard, restoreDelay);
+    armPasteSettleWindow(400ms);
+    return true;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class FocusedAppReader;
 class InsertsStore;
 class AutocorrectRules;
 class Pasteboard;
@@ -56,6 +57,8 @@ public:
     {
         std::shared_ptr<TypingTarget> target;
         std::shared_ptr<PredictionService> predictions;
+        // The owned-pasteboard paste path; without it pasteIntoTypingTarget() refuses.
+        FocusedAppReader* reader = nullptr;
         UsageAnalyticsStore* usage = nullptr;
         VocabularyStore* vocabulary = nullptr;
         InsertsStore* inserts = nullptr;
@@ -86,6 +89,8 @@ public:
     [[nodiscard]] bool autoShiftSentenceStartConsumed() const { return m_autoShiftSentenceStartConsumed; }
     void setAutoShiftSentenceStartConsumed(bool consumed) { m_autoShiftSentenceStartConsumed = consumed; }
     [[nodiscard]] bool lastContextHadSelection() const { return m_lastContextHadSelection; }
+    // A personal ElevenLabs key is configured (environment or developer file).
+    [[nodiscard]] bool elevenLabsKeyPresent() const;
     // The predicted words, in rank order, as the engine published them.
     [[nodiscard]] QStringList suggestedWords() const;
     // A suggestion chip's word in the casing it is shown and typed in.
@@ -138,6 +143,11 @@ public:
     void refreshPredictions();
     void refreshPredictionsNow();
     std::function<bool()> isKeyboardPanelVisible = [] { return true; };
+
+    // Puts `text` (and `html`) on the pasteboard, sends Command-V to the typing target and
+    // restores the user's contents afterwards; true when the paste was sent.
+    bool pasteIntoTypingTarget(const QString& text, const std::optional<QString>& html,
+                               const std::optional<LiveField>& field, bool axResistant);
 
     // --- Paste settle window ----------------------------------------------------------------
     void armPasteSettleWindow(std::chrono::milliseconds duration);

@@ -44,6 +44,7 @@ protected:
             MurnavelController::Services services;
             services.target = desktopTarget;
             services.predictions = predictions;
+            services.reader = reader.get();
             services.usage = usage.get();
             services.vocabulary = vocabulary.get();
             services.inserts = inserts.get();
@@ -110,4 +111,25 @@ TEST_F(DesktopTypingTest, FieldEditedElsewhereIsNotEditedOnTheMirrorsWord)
     field->setText(QStringLiteral("Hello"));   // the application trimmed the space
     typeOnDesktop(QStringLiteral(" "));
     EXPECT_EQ(field->text(), QStringLiteral("Hello "));
+}
+
+TEST_F(DesktopTypingTest, PastesKeepTheUsersClipboardOnceAndRestoreIt)
+{
+    auto field = focusedField(QString());
+    testplatform::pasteboard().copyText(QStringLiteral("user's own"));
+    auto& c = desktopController();
+    const auto live = desktopTarget->readFocusedField();
+    ASSERT_TRUE(c.pasteIntoTypingTarget(QStringLiteral("one "), std::nullopt, live, false));
+    advance(100ms);
+    ASSERT_TRUE(c.pasteIntoTypingTarget(QStringLiteral("two"), std::nullopt, live, false));
+    EXPECT_EQ(field->text(), QStringLiteral("one two"));
+    advance(500ms);
+    EXPECT_EQ(testplatform::pasteboard().string(), QStringLiteral("user's own"));
+
+    pauses.clear();
+    c.waitForPasteSettleWindowIfNeeded();   // 0.4 s after the second paste has passed
+    EXPECT_TRUE(pauses.isEmpty());
+    EXPECT_FALSE(c.pasteIntoTypingTarget(QString(), std::nullopt, live, false));
+    desktop->setTrusted(false);
+    EXPECT_FALSE(c.pasteIntoTypingTarget(QStringLiteral("x"), std::nullopt, live, false));
 }
