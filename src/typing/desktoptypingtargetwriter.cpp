@@ -105,18 +105,3 @@ bool DesktopTypingTargetWriter::typeTextPaced(const QString& text, quint64 flags
     }
     return true;
 }
-
-bool DesktopTypingTargetWriter::writeOwnedPasteboard(const QList<PasteboardItem>& items)
-{
-    return m_reader.writeOwnedPasteboard(platform::service<Pasteboard>(), items);
-}
-
-void DesktopTypingTargetWriter::synthesizeCommandV(std::optional<qint32> targetPID)
-{
-    m_reader.synthesizeCommandV(targetPID);
-}
-
-void DesktopTypingTargetWriter::scheduleOwnedPasteboardRestore(std::chrono::milliseconds after)
-{
-    m_reader.scheduleOwnedPasteboardRestore(platform::service<Pasteboard>(), after);
-}

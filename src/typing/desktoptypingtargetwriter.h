@@ -6,8 +6,7 @@
 
 class FocusedAppReader;
 
-// The typing target's writer over the focused-field reader, the key poster and the platform's
-// pasteboard (the Linux desktop, or the fake desktop in tests).
+// The typing target's writer over the focused-field reader and the key poster (the Linux desktop, or the fake desktop in tests).
 //
 // The accessibility layer reports no web classes, so domClassesUpward() has none: editors
 // that are decided by their classes then count as code surfaces throughout.
@@ -24,9 +23,6 @@ public:
     [[nodiscard]] std::optional<QStringList> domClassesUpward() override;
     bool typeUnicodeText(const QString& text, quint64 flags) override;
     bool typeTextPaced(const QString& text, quint64 flags, std::chrono::microseconds gap) override;
-    bool writeOwnedPasteboard(const QList<PasteboardItem>& items) override;
-    void synthesizeCommandV(std::optional<qint32> targetPID) override;
-    void scheduleOwnedPasteboardRestore(std::chrono::milliseconds after) override;
 
 private:
     FocusedAppReader& m_reader;

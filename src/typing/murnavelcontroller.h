@@ -188,8 +188,6 @@ public:
     [[nodiscard]] static const QStringList& domDecidedEditorBundleIDs();
     [[nodiscard]] static const QStringList& alwaysCodeBundleIDs();
     void pasteThroughOwnedPasteboard(const QString& text, std::optional<qint32> targetPID);
-    bool pasteIntoTypingTarget(const QString& text, const std::optional<QString>& html,
-                               const std::optional<LiveField>& field, bool axResistant);
 
     // Accepting a word or correction chip.
     void acceptWord(const QString& word, bool isCorrection);

@@ -1,6 +1,8 @@
 // Autocorrect on a finishing key (expansions, replacement rules, contractions, spell auto-fix
 // and its revert) and the two paste paths into the focused application.
 #include "history/transcriptionhistorystore.h"
+#include "platform/pasteboard.h"
+#include "platform/focusedfield/focusedappreader.h"
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
@@ -237,57 +239,25 @@ bool MurnavelController::applyInsertExpansion(const QString& triggerWord, const 
     return true;
 }
 
-namespace {
-QList<PasteboardItem> pasteItems(const QString& text, const std::optional<QString>& html)
-{
-    PasteboardItem item = PasteboardItem::fromText(text);
-    if (html)
-        item.setData(QStringLiteral("text/html"), html->toUtf8());
-    // Clipboard histories skip a write that only serves a paste.
-    item.setData(Pasteboard::transientType.toString(), QByteArray());
-    return {item};
-}
-} // namespace
-
 void MurnavelController::pasteThroughOwnedPasteboard(const QString& text, std::optional<qint32> targetPID)
 {
-    TypingTargetWriter* w = writer();
-    if (!w)
-        return;
-    if (!m_services.target->isTrusted() || text.isEmpty()) {
-        w->typeUnicodeText(text, 0);
+    FocusedAppReader* reader = m_services.reader;
+    const auto typeAsUnicode = [&] {
+        if (writer())
+            writer()->typeUnicodeText(text, 0);
+    };
+    if (!reader || !m_services.target->isTrusted() || text.isEmpty()) {
+        typeAsUnicode();
         return;
     }
-    if (!w->writeOwnedPasteboard(pasteItems(text, std::nullopt))) {
-        w->typeUnicodeText(text, 0);
+    auto& board = platform::service<Pasteboard>();
+    // The reader keeps the user's contents from before the first write and marks ours as
+    // transient, so clipboard histories skip it.
+    if (!reader->writeOwnedPasteboard(board, {PasteboardItem::fromText(text)})) {
+        typeAsUnicode();
         return;
     }
     pause(80ms);
-    w->synthesizeCommandV(targetPID);
-    w->scheduleOwnedPasteboardRestore(450ms);
-}
-
-bool MurnavelController::pasteIntoTypingTarget(const QString& text, const std::optional<QString>& html,
-                                               const std::optional<LiveField>& field, bool axResistant)
-{
-    TypingTargetWriter* w = writer();
-    std::optional<qint32> target;
-    if (field && field->processID && *field->processID != 0)
-        target = field->processID;
-    else
-        target = m_lastActivatedPID;
-    const auto restoreDelay = axResistant ? 2000ms : 450ms;
-    if (!w || !m_services.target->isTrusted() || text.isEmpty())
-        return false;
-    if (axResistant && target) {
-        m_services.target->activateProcess(*target);
-        pause(80ms);
-    }
-    if (!w->writeOwnedPasteboard(pasteItems(text, html)))
-        return false;
-    pause(80ms);
-    w->synthesizeCommandV(target);
-    w->scheduleOwnedPasteboardRestore(restoreDelay);
-    armPasteSettleWindow(400ms);
-    return true;
+    reader->synthesizeCommandV(targetPID);
+    reader->scheduleOwnedPasteboardRestore(board, 450ms);
 }

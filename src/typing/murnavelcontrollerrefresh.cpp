@@ -2,6 +2,7 @@
 // again), the 2 s reconciliation tick, and the selection and clipboard flags.
 #include "history/usageanalyticsstore.h"
 #include "platform/clock.h"
+#include "platform/pasteboard.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "settings/appprofile.h"

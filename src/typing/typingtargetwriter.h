@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/pasteboard.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,9 +7,8 @@
 #include <chrono>
 #include <optional>
 
-// What inserting text needs of the desktop beyond single keys: Accessibility writes into the
-// focused field, typing whole texts, the focused element's web classes, and the paste through a
-// pasteboard write the system owns. The application adapts the focused-field reader and the key
+// What inserting text needs of the desktop beyond single keys and pastes: Accessibility writes
+// into the focused field, typing whole texts and the focused element's web classes. The application adapts the focused-field reader and the key
 // injector to it (as it does for TypingTarget); tests record what is asked of it.
 //
 // Every operation acts on the field that has the focus at the time of the call.
@@ -35,12 +32,4 @@ public:
     virtual bool typeUnicodeText(const QString& text, quint64 flags) = 0;
     // Types a text key by key with `gap` between characters (password fields drop fast input).
     virtual bool typeTextPaced(const QString& text, quint64 flags, std::chrono::microseconds gap) = 0;
-
-    // The paste steps. `writeOwnedPasteboard` saves the user's contents once (across several
-    // pastes in a row) and puts `items` on the pasteboard; false when the write failed, with
-    // the user's contents already back. `scheduleOwnedPasteboardRestore` puts the user's
-    // contents back after the delay unless someone else wrote in between.
-    virtual bool writeOwnedPasteboard(const QList<PasteboardItem>& items) = 0;
-    virtual void synthesizeCommandV(std::optional<qint32> targetPID) = 0;
-    virtual void scheduleOwnedPasteboardRestore(std::chrono::milliseconds after) = 0;
 };

@@ -42,6 +42,7 @@ MurnavelController& InputTest::c()
     if (!m_controller) {
         MurnavelController::Services services;
         services.target = desktopTarget;
+        services.reader = reader.get();
         services.predictions = predictions;
         services.usage = usage.get();
         services.vocabulary = vocabulary.get();
