@@ -193,7 +193,9 @@ void MurnavelController::syncLocalPredictionContext(const LiveField& field)
 {
     const auto motion = classifyExternalCaretMotion(field);
     const auto profile = AppProfile::profile(resolvedTypingTargetBundleID(field));
-    const bool quiet = monotonicNow() - m_lastLocalMirrorMutation > quietAfterLocalEdit;
+    // No local edit yet counts as long ago (the start value must not be subtracted from).
+    const bool quiet = m_lastLocalMirrorMutation == std::chrono::nanoseconds::min()
+        || monotonicNow() - m_lastLocalMirrorMutation > quietAfterLocalEdit;
     const QString window = windowOf(field);
 
     if (profile && profile->insertionMethod != InsertionMethod::standard) {
