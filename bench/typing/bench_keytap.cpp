@@ -6,6 +6,7 @@
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakedesktop.h"
 #include "platform/focusedfield/focusedappreader.h"
+#include "platform/keys/keyinjector.h"
 #include "typing/desktoptypingtarget.h"
 #include "settings/physicalkeycode.h"
 #include "platform/fake/fakedefaultsstore.h"
@@ -74,9 +75,10 @@ void BM_KeyTap(benchmark::State& state)
     auto field = desktop->addTextField(desktop->addWindow(app, QStringLiteral("Untitled")), {.multiLine = true});
     desktop->focus(field);
     FocusedAppReader reader;
+    KeyInjector injector;
 
     MurnavelController::Services services;
-    services.target = std::make_shared<DesktopTypingTarget>(reader);
+    services.target = std::make_shared<DesktopTypingTarget>(reader, injector);
     services.predictions = std::make_shared<WordModelRefresh>();
     services.pause = [](std::chrono::milliseconds) {};
     MurnavelController controller(std::move(services));

@@ -2,38 +2,17 @@
 
 #include "platform/accessibility.h"
 #include "platform/focusedfield/focusedappreader.h"
-#include "platform/keyeventposter.h"
+#include "platform/keys/keyinjector.h"
 #include "platform/service.h"
 #include "platform/workspace.h"
-#include "settings/physicalkeycode.h"
 
 #include <variant>
 
-namespace {
-constexpr quint64 shortcutFlags = KeyEventPoster::controlFlag | KeyEventPoster::optionFlag | KeyEventPoster::commandFlag;
 
-std::optional<quint16> fixedCode(const KeyboardKey& key)
+DesktopTypingTarget::DesktopTypingTarget(FocusedAppReader& reader, KeyInjector& injector)
+    : m_reader(reader), m_injector(injector)
 {
-    switch (key.kind.kind()) {
-    case KeyKind::Case::virtualKey: return key.kind.asVirtual()->keyCode;
-    case KeyKind::Case::tab: return 48;
-    case KeyKind::Case::deleteKey: return 51;
-    case KeyKind::Case::returnKey: return 36;
-    case KeyKind::Case::escape: return 53;
-    case KeyKind::Case::arrow:
-        switch (key.kind.asArrow()->direction) {
-        case ArrowDirection::left: return 123;
-        case ArrowDirection::right: return 124;
-        case ArrowDirection::up: return 126;
-        case ArrowDirection::down: return 125;
-        }
-        return std::nullopt;
-    default: return std::nullopt;
-    }
 }
-} // namespace
-
-DesktopTypingTarget::DesktopTypingTarget(FocusedAppReader& reader) : m_reader(reader) {}
 
 bool DesktopTypingTarget::isTrusted() const
 {
@@ -65,45 +44,22 @@ bool DesktopTypingTarget::focusedFieldIsSecure()
 
 bool DesktopTypingTarget::tapKey(const KeyboardKey& key, quint64 flags)
 {
-    if (const auto code = fixedCode(key))
-        return tapKeyCode(*code, flags, std::nullopt);
-    if (key.kind.kind() == KeyKind::Case::space)
-        return postUnicodeString(QStringLiteral(" "), flags, std::nullopt);
-    if (const auto* c = key.kind.asCharacter()) {
-        // A shortcut needs the key itself; plain text goes as its characters.
-        if (flags & shortcutFlags) {
-            if (const auto code = PhysicalKeyCode::codeForInjection(key))
-                return tapKeyCode(*code, flags, std::nullopt);
-        }
-        const QString text = (flags & KeyEventPoster::shiftFlag) && c->shiftLabel ? *c->shiftLabel : c->text;
-        return postUnicodeString(text, flags & ~KeyEventPoster::shiftFlag, std::nullopt);
-    }
-    return false;   // media keys, latches and the arrow cluster post nothing here
+    return m_injector.tapKey(key, flags);
 }
 
 bool DesktopTypingTarget::tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> targetPID)
 {
-    auto& poster = platform::service<KeyEventPoster>();
-    if (!poster.postKeyCode(code, flags, true, targetPID))
-        return false;
-    poster.postKeyCode(code, flags, false, targetPID);
-    return true;
+    return m_injector.tapKey(code, flags, targetPID);
 }
 
 bool DesktopTypingTarget::postUnicodeString(const QString& text, quint64 flags, std::optional<qint32> targetPID)
 {
-    if (text.isEmpty())
-        return true;
-    auto& poster = platform::service<KeyEventPoster>();
-    if (!poster.postUnicodeText(text, flags, true, targetPID))
-        return false;
-    poster.postUnicodeText(text, flags, false, targetPID);
-    return true;
+    return m_injector.postUnicodeString(text, flags, targetPID);
 }
 
 bool DesktopTypingTarget::typeText(const QString& text, quint64 flags)
 {
-    return postUnicodeString(text, flags, std::nullopt);
+    return m_injector.typeText(text, flags);
 }
 
 qint32 DesktopTypingTarget::ownProcessID() const

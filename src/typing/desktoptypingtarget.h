@@ -3,17 +3,16 @@
 #include "typing/typingtarget.h"
 
 class FocusedAppReader;
+class KeyInjector;
 
-// The typing target over the platform's accessibility layer, workspace and key poster, as
-// installed with platform::install (the Linux desktop, or the fake desktop in tests).
-//
-// Key posting maps an on-screen key onto key codes and Unicode key events itself; it gives way
-// to the key injector once that exists. Activating another application is not offered by the
+// The typing target over the focused-field reader, the key injector and the platform's
+// accessibility layer and workspace, as installed with platform::install (the Linux desktop,
+// or the fake desktop in tests). Activating another application is not offered by the
 // workspace, so activateProcess() reports false and keys go to the focused application.
 class DesktopTypingTarget : public TypingTarget
 {
 public:
-    explicit DesktopTypingTarget(FocusedAppReader& reader);
+    DesktopTypingTarget(FocusedAppReader& reader, KeyInjector& injector);
 
     [[nodiscard]] bool isTrusted() const override;
     [[nodiscard]] std::optional<LiveField> readFocusedField() override;
@@ -30,4 +29,5 @@ public:
 
 private:
     FocusedAppReader& m_reader;
+    KeyInjector& m_injector;
 };

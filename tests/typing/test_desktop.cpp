@@ -3,6 +3,7 @@
 
 #include "platform/fake/fakedesktop.h"
 #include "platform/focusedfield/focusedappreader.h"
+#include "platform/keys/keyinjector.h"
 #include "platform/log.h"
 #include "platform/service.h"
 #include "typing/desktoptypingtarget.h"
@@ -21,7 +22,8 @@ protected:
         platform::install<KeyEventPoster>(desktop);
         FocusedAppReader::resetWebAccessibilityRequestsForTesting();
         reader = std::make_unique<FocusedAppReader>();
-        desktopTarget = std::make_shared<DesktopTypingTarget>(*reader);
+        injector = std::make_unique<KeyInjector>();
+        desktopTarget = std::make_shared<DesktopTypingTarget>(*reader, *injector);
     }
     void TearDown() override
     {
@@ -62,6 +64,7 @@ protected:
 
     std::shared_ptr<FakeDesktop> desktop;
     std::unique_ptr<FocusedAppReader> reader;
+    std::unique_ptr<KeyInjector> injector;
     std::shared_ptr<DesktopTypingTarget> desktopTarget;
 };
 
