@@ -1,11 +1,7 @@
 #include "typing/desktoptypingtargetwriter.h"
 
 #include "platform/focusedfield/focusedappreader.h"
-#include "platform/keyeventposter.h"
-#include "platform/service.h"
-
-#include <QTextBoundaryFinder>
-#include <QThread>
+#include "platform/keys/keyinjector.h"
 
 #include <variant>
 
@@ -16,29 +12,10 @@ AXElementRef focusedElement(FocusedAppReader& reader)
     const auto* pair = std::get_if<TypingContextPair>(&result);
     return pair ? pair->element : AXElementRef();
 }
-
-bool postText(const QString& text, quint64 flags)
-{
-    auto& poster = platform::service<KeyEventPoster>();
-    if (!poster.postUnicodeText(text, flags, true, std::nullopt))
-        return false;
-    poster.postUnicodeText(text, flags, false, std::nullopt);
-    return true;
-}
-
-bool postCode(quint16 code, quint64 flags)
-{
-    auto& poster = platform::service<KeyEventPoster>();
-    if (!poster.postKeyCode(code, flags, true, std::nullopt))
-        return false;
-    poster.postKeyCode(code, flags, false, std::nullopt);
-    return true;
-}
 } // namespace
 
-DesktopTypingTargetWriter::DesktopTypingTargetWriter(FocusedAppReader& reader,
-                                                     std::function<void(std::chrono::microseconds)> pause)
-    : m_reader(reader), m_pause(std::move(pause))
+DesktopTypingTargetWriter::DesktopTypingTargetWriter(FocusedAppReader& reader, KeyInjector& injector)
+    : m_reader(reader), m_injector(injector)
 {
 }
 
@@ -67,41 +44,10 @@ std::optional<QStringList> DesktopTypingTargetWriter::domClassesUpward()
 
 bool DesktopTypingTargetWriter::typeUnicodeText(const QString& text, quint64 flags)
 {
-    // Runs of text as Unicode events; line breaks and tabs as their keys, which fields act on.
-    QString run;
-    const auto flush = [&] {
-        const bool ok = run.isEmpty() || postText(run, flags);
-        run.clear();
-        return ok;
-    };
-    for (const QChar c : text) {
-        if (c == u'\n' || c == u'\r' || c == u'\t') {
-            if (!flush() || !postCode(c == u'\t' ? 48 : 36, flags))
-                return false;
-        } else {
-            run.append(c);
-        }
-    }
-    return flush();
+    return m_injector.typeUnicodeText(text, flags);
 }
 
 bool DesktopTypingTargetWriter::typeTextPaced(const QString& text, quint64 flags, std::chrono::microseconds gap)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    bool first = true;
-    while (finder.toNextBoundary() >= 0) {
-        const qsizetype end = finder.position();
-        if (!first) {
-            if (m_pause)
-                m_pause(gap);
-            else
-                QThread::usleep(static_cast<unsigned long>(gap.count()));
-        }
-        first = false;
-        if (!typeUnicodeText(text.mid(start, end - start), flags))
-            return false;
-        start = end;
-    }
-    return true;
+    return m_injector.typeTextPaced(text, flags, static_cast<quint32>(gap.count()));
 }

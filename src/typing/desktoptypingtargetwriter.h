@@ -2,20 +2,18 @@
 
 #include "typing/typingtargetwriter.h"
 
-#include <functional>
-
 class FocusedAppReader;
+class KeyInjector;
 
-// The typing target's writer over the focused-field reader and the key poster (the Linux desktop, or the fake desktop in tests).
+// The typing target's writer over the focused-field reader and the key injector (the Linux
+// desktop, or the fake desktop in tests).
 //
 // The accessibility layer reports no web classes, so domClassesUpward() has none: editors
 // that are decided by their classes then count as code surfaces throughout.
 class DesktopTypingTargetWriter : public TypingTargetWriter
 {
 public:
-    // `pause` blocks between paced characters; none sleeps the thread.
-    explicit DesktopTypingTargetWriter(FocusedAppReader& reader,
-                                       std::function<void(std::chrono::microseconds)> pause = {});
+    DesktopTypingTargetWriter(FocusedAppReader& reader, KeyInjector& injector);
 
     bool insertPlainTextAtCaretVerified(const QString& text) override;
     bool replacePartialWordAtCaret(const QString& partial, const QString& replacement) override;
@@ -26,5 +24,5 @@ public:
 
 private:
     FocusedAppReader& m_reader;
-    std::function<void(std::chrono::microseconds)> m_pause;
+    KeyInjector& m_injector;
 };

@@ -12,15 +12,16 @@ void InputTest::SetUp()
     platform::install<KeyEventPoster>(desktop);
     FocusedAppReader::resetWebAccessibilityRequestsForTesting();
     reader = std::make_unique<FocusedAppReader>();
-    desktopTarget = std::make_shared<DesktopTypingTarget>(*reader);
-    writer = std::make_shared<DesktopTypingTargetWriter>(*reader,
-                                                         [this](std::chrono::microseconds gap) { pacedGaps.append(gap); });
+    injector = std::make_unique<KeyInjector>();
+    desktopTarget = std::make_shared<DesktopTypingTarget>(*reader, *injector);
+    writer = std::make_shared<DesktopTypingTargetWriter>(*reader, *injector);
 }
 
 void InputTest::TearDown()
 {
     m_controller.reset();
     reader.reset();
+    injector.reset();
     platform::install<Accessibility>(nullptr);
     platform::install<Workspace>(nullptr);
     platform::install<KeyEventPoster>(nullptr);

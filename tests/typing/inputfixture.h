@@ -4,6 +4,7 @@
 
 #include "platform/fake/fakedesktop.h"
 #include "platform/focusedfield/focusedappreader.h"
+#include "platform/keys/keyinjector.h"
 #include "typing/autocorrectrules.h"
 #include "typing/desktoptypingtarget.h"
 #include "typing/desktoptypingtargetwriter.h"
@@ -58,8 +59,8 @@ protected:
 
     std::shared_ptr<FakeDesktop> desktop;
     std::unique_ptr<FocusedAppReader> reader;
+    std::unique_ptr<KeyInjector> injector;
     std::shared_ptr<DesktopTypingTarget> desktopTarget;
     std::shared_ptr<DesktopTypingTargetWriter> writer;
     std::shared_ptr<ScriptedAutocorrect> rules = std::make_shared<ScriptedAutocorrect>();
-    QList<std::chrono::microseconds> pacedGaps;
 };
