@@ -7,6 +7,8 @@
 #include "prediction/typingcontext.h"
 #include "platform/defaultsstore.h"
 #include "platform/focusedfield/focusedappreader.h"
+#include "platform/eventtaps.h"
+#include "platform/keys/modifiermousetap.h"
 #include "platform/pasteboard.h"
 #include "platform/service.h"
 #include "settings/devenvfile.h"
@@ -17,6 +19,7 @@
 #include "vocabulary/insertsstore.h"
 #include "vocabulary/vocabularystore.h"
 
+#include <QPointer>
 #include <QThread>
 
 using namespace std::chrono_literals;
@@ -112,11 +115,33 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
 
     restoreTypingMirror();
 
-    // The click-stamping handler of the latches is installed with the modifier mouse tap.
     m_modifiers->setLatchMode(ModifierLatchMode::doubleTapLock);
+    if (platform::isInstalled<EventTaps>()) {
+        m_modifierMouseTap = std::make_unique<ModifierMouseTap>();
+        m_modifiers->onActiveFlagsChanged = [this](quint64 flags) { handleActiveFlagsChanged(flags); };
+        m_modifierMouseTap->onStampedClickCompleted = [guard = QPointer<MurnavelController>(this)] {
+            if (guard)
+                guard->handleModifiedClickCompleted();
+        };
+    }
 }
 
-MurnavelController::~MurnavelController() = default;
+MurnavelController::~MurnavelController()
+{
+    m_modifiers->onActiveFlagsChanged = nullptr;
+}
+
+void MurnavelController::handleActiveFlagsChanged(quint64 flags)
+{
+    m_modifierMouseTap->stamper.latchedFlags = flags;
+    if (flags != 0) {
+        m_modifierMouseTap->install();
+        if (!m_modifierMouseTap->isInstalled())
+            setLastError(accessibilityWaitingMessage.toString());
+    } else if (m_modifierMouseTap->stamper.gestures.isEmpty()) {
+        m_modifierMouseTap->uninstall();   // a click in progress keeps the tap until it ends
+    }
+}
 
 void MurnavelController::runFirstLaunchMigrations()
 {

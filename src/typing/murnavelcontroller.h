@@ -23,6 +23,7 @@ class AutocorrectRules;
 class Pasteboard;
 class TranscriptionHistoryStore;
 class TypingTargetWriter;
+class ModifierMouseTap;
 class Timer;
 class UsageAnalyticsStore;
 class UserPreferences;
@@ -77,6 +78,8 @@ public:
     [[nodiscard]] MurnavelCompositionState& compositionState() { return *m_compositionState; }
     [[nodiscard]] TypingTarget& target() { return *m_services.target; }
     [[nodiscard]] PredictionService* predictions() { return m_services.predictions.get(); }
+    // Stamps clicks in other applications with the latched modifiers; absent without event taps.
+    [[nodiscard]] ModifierMouseTap* modifierMouseTap() { return m_modifierMouseTap.get(); }
 
     // --- Published state ------------------------------------------------------------------
     [[nodiscard]] const std::optional<QString>& lastError() const { return m_lastError; }
@@ -269,6 +272,7 @@ private:
     [[nodiscard]] bool shouldInsertSpaceAfterPunctuation(const QString& bundleID) const;
 
     // Latches, mirror and start-up.
+    void handleActiveFlagsChanged(quint64 flags);
     void updateAutoCapitalizePreview();
     void scheduleMirrorPersist();
     void runFirstLaunchMigrations();
@@ -283,6 +287,7 @@ private:
     Services m_services;
     std::unique_ptr<UserPreferences> m_preferences;
     ModifierStateMachine* m_modifiers = nullptr;
+    std::unique_ptr<ModifierMouseTap> m_modifierMouseTap;
     MurnavelCompositionState* m_compositionState = nullptr;
 
     std::optional<QString> m_lastError;

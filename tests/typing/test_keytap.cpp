@@ -2,6 +2,9 @@
 
 #include "platform/log.h"
 #include "history/usagefile.h"
+#include "platform/fake/fakeeventtaps.h"
+#include "platform/keys/modifiermousetap.h"
+#include "platform/service.h"
 #include "settings/appprofile.h"
 #include "settings/userpreferences.h"
 
@@ -416,4 +419,24 @@ TEST_F(KeyTapTest, ClicksResolveDeferredSpacesAndSpendLatches)
     target->readable = false;
     c.globalMouseDown();
     EXPECT_TRUE(c.pendingSuggestionSpace());
+}
+
+TEST_F(KeyTapTest, LatchedModifiersInstallTheClickTap)
+{
+    auto taps = std::make_shared<FakeEventTaps>();
+    platform::install<EventTaps>(taps);
+    auto& c = controller();
+    ASSERT_NE(c.modifierMouseTap(), nullptr);
+    c.modifiers().toggle(ModifierRole::command);
+    EXPECT_TRUE(c.modifierMouseTap()->isInstalled());
+    EXPECT_EQ(c.modifierMouseTap()->stamper.latchedFlags, ModifierStateMachine::commandFlag);
+    c.handleModifiedClickCompleted();   // the click spent the latch
+    EXPECT_FALSE(c.modifierMouseTap()->isInstalled());
+
+    taps->setTapsAllowed(false);   // no trust: the tap cannot be created, the latch stays
+    c.modifiers().toggle(ModifierRole::shift);
+    EXPECT_TRUE(c.modifiers().shiftSticky());
+    EXPECT_EQ(c.lastError(), QStringLiteral("Waiting on Accessibility access — grant it above, then try again."));
+    m_controller.reset();
+    platform::install<EventTaps>(nullptr);
 }
