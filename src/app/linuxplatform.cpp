@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/hunspellspellchecker.h"
+#include "platform/linux/unavailableondevicelanguagemodel.h"
 #include "platform/linux/desktopurlopener.h"
 #include "platform/linux/getrandomsource.h"
 #include "platform/linux/jsondefaultsstore.h"
@@ -29,6 +30,7 @@ void installLinuxPlatform()
     platform::install<MicrophoneAuthorization>(std::make_shared<LinuxMicrophoneAuthorization>());
     platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
+    platform::install<OnDeviceLanguageModel>(std::make_shared<UnavailableOnDeviceLanguageModel>());
     platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());
     platform::install<KeySoundOutput>(std::make_shared<QtKeySoundOutput>());
     platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The system spell checker: a dictionary of the user's language that checks words, guesses
@@ -41,6 +43,24 @@ public:
     virtual void unlearnWord(const QString& word) = 0;
     // Whether the word was taught with learnWord() and not forgotten since.
     [[nodiscard]] virtual bool hasLearnedWord(const QString& word) const = 0;
+
+    // ---- Completions ------------------------------------------------------------------------
+    // The order of completions: lower-cased word → rank, 0 the most common. Ranked words come
+    // first; words without a rank follow, shorter first.
+    virtual void setCompletionRanks(const QHash<QString, qint64>& ranks) = 0;
+
+    // Words of the dictionary that begin with `partialWord` (ignoring case), most common first,
+    // at most `limit`; the word itself may be among them. Fast enough for the typing road (an
+    // index lookup); empty while the index is still being built.
+    [[nodiscard]] virtual QStringList completions(const QString& partialWord, qsizetype limit) const = 0;
+
+    // The candidates a text field would offer at the end of `textBeforeCaret`: completions of
+    // the word that ends it, or corrections when it has none. `handler` is called exactly once,
+    // on a thread of the checker's choosing, possibly much later.
+    virtual void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) = 0;
+
+    // How many candidates requestCandidates() offers.
+    static constexpr qsizetype candidateLimit = 12;
 
     // The first word of `text`, at or after `from`, that the checker does not accept.
     // Words are found by Unicode word boundaries; runs without a letter (numbers,

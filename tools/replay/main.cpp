@@ -1,11 +1,14 @@
-// murnavel-replay: replays a plain-text file (one sentence per line) through the word model as
-// a user would type it, and prints keystroke savings and prediction latency.
+// murnavel-replay: replays a plain-text file (one sentence per line) through the prediction
+// engine (with hunspell's completions) as a user would type it, and prints keystroke savings
+// and prediction latency.
 //
-//   murnavel-replay --seeds SEEDS.deflate --text TEXT.txt [--chips N] [--baseline-trigram TRAIN.txt]
+//   murnavel-replay --seeds SEEDS.deflate --text TEXT.txt [--chips N] [--word-model-only]
+//                   [--baseline-trigram TRAIN.txt]
 //
 // The learned stores start empty and live in memory only: the replay never reads or writes the
 // user's own settings.
 
+#include "enginesuggester.h"
 #include "replay.h"
 #include "trigrambaseline.h"
 #include "wordmodelsuggester.h"
@@ -57,8 +60,9 @@ int main(int argc, char** argv)
     const QCommandLineOption seeds(QStringLiteral("seeds"), QStringLiteral("Seed n-gram resource (raw DEFLATE)."), QStringLiteral("file"));
     const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Text to type, one sentence per line."), QStringLiteral("file"));
     const QCommandLineOption chips(QStringLiteral("chips"), QStringLiteral("Suggestions looked at (default 5)."), QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption wordModelOnly(QStringLiteral("word-model-only"), QStringLiteral("Replay the word model alone instead of the prediction engine."));
     const QCommandLineOption baseline(QStringLiteral("baseline-trigram"), QStringLiteral("Replay a classic trigram predictor trained on this file instead."), QStringLiteral("file"));
-    parser.addOptions({seeds, text, chips, baseline});
+    parser.addOptions({seeds, text, chips, wordModelOnly, baseline});
     parser.process(app);
 
     if (!parser.isSet(text))
@@ -95,7 +99,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "seeds loaded in %lld ms (%lld words, %lld bigram contexts, %lld trigram contexts)\n",
             qint64(load.elapsed()), qint64(loaded.unigramRanks.size()), qint64(loaded.bigrams.size()),
             qint64(loaded.trigrams.size()));
-        suggester = std::make_unique<WordModelSuggester>();
+        if (parser.isSet(wordModelOnly))
+            suggester = std::make_unique<WordModelSuggester>();
+        else
+            suggester = std::make_unique<EngineSuggester>();
     }
 
     const ReplayResult result = replay(lines, *suggester, chipCount);

@@ -80,3 +80,83 @@ int FakeSpellChecker::guessCount() const
     QMutexLocker lock(&m_mutex);
     return m_guessCalls;
 }
+
+void FakeSpellChecker::setCompletionRanks(const QHash<QString, qint64>& ranks)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ranks = ranks;
+}
+
+QStringList FakeSpellChecker::completions(const QString& partialWord, qsizetype limit) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QString prefix = partialWord.toLower();
+    if (prefix.isEmpty())
+        return {};
+    QStringList words;
+    for (const QString& word : m_dictionary)
+        if (word.toLower().startsWith(prefix))
+            words.append(word);
+    const auto rank = [this](const QString& word) { return m_ranks.value(word.toLower(), -1); };
+    std::sort(words.begin(), words.end(), [&](const QString& a, const QString& b) {
+        const qint64 ra = rank(a), rb = rank(b);
+        if ((ra >= 0) != (rb >= 0))
+            return ra >= 0;
+        if (ra != rb)
+            return ra < rb;
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return words.mid(0, limit);
+}
+
+void FakeSpellChecker::requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler)
+{
+    bool atOnce = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_candidateRequests;
+        atOnce = m_answersAtOnce;
+        if (!atOnce)
+            m_pendingCandidates.append({textBeforeCaret, std::move(handler)});
+    }
+    if (atOnce) {
+        qsizetype start = textBeforeCaret.size();
+        while (start > 0 && textBeforeCaret.at(start - 1).isLetter())
+            --start;
+        handler(completions(textBeforeCaret.mid(start), candidateLimit));
+    }
+}
+
+QStringList FakeSpellChecker::pendingCandidateTexts() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList texts;
+    for (const auto& pending : m_pendingCandidates)
+        texts.append(pending.first);
+    return texts;
+}
+
+bool FakeSpellChecker::answerCandidates(const QStringList& words)
+{
+    std::function<void(QStringList)> handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_pendingCandidates.isEmpty())
+            return false;
+        handler = m_pendingCandidates.takeFirst().second;
+    }
+    handler(words);
+    return true;
+}
+
+void FakeSpellChecker::setAnswersCandidatesAtOnce(bool atOnce)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answersAtOnce = atOnce;
+}
+
+int FakeSpellChecker::candidateRequestCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_candidateRequests;
+}

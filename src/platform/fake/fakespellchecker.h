@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 // A spell checker with a dictionary the test sets. Words are accepted exactly as added or
@@ -21,6 +23,19 @@ public:
     void unlearnWord(const QString& word) override;
     [[nodiscard]] bool hasLearnedWord(const QString& word) const override;
 
+    void setCompletionRanks(const QHash<QString, qint64>& ranks) override;
+    // Dictionary words with the prefix: ranked ones by rank, then the rest by length and text.
+    [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
+    // Held until the test answers it with answerCandidates() (or at once with
+    // setAnswersCandidatesAtOnce(true), from completions()).
+    void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;
+
+    [[nodiscard]] QStringList pendingCandidateTexts() const;
+    // Answers the oldest pending request; false when none is pending.
+    bool answerCandidates(const QStringList& words);
+    void setAnswersCandidatesAtOnce(bool atOnce);
+    [[nodiscard]] int candidateRequestCount() const;
+
     void addDictionaryWords(const QStringList& words);
     void setGuesses(const QString& word, const QStringList& guesses);
     [[nodiscard]] QStringList learnedWords() const;
@@ -33,6 +48,10 @@ private:
     QSet<QString> m_dictionary;
     QSet<QString> m_learned;
     QHash<QString, QStringList> m_guesses;
+    QHash<QString, qint64> m_ranks;
+    QList<QPair<QString, std::function<void(QStringList)>>> m_pendingCandidates;
+    bool m_answersAtOnce = false;
+    int m_candidateRequests = 0;
     mutable int m_checks = 0;
     mutable int m_guessCalls = 0;
 };

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QTextStream>
+
+#include <algorithm>
+#include <limits>
 
 #include <hunspell.hxx>
 
@@ -30,11 +34,16 @@ HunspellSpellChecker::HunspellSpellChecker(const QString& directory, const QStri
         return;
     }
     m_language = language;
+    m_worker = std::make_unique<QThreadPool>();
+    m_worker->setMaxThreadCount(1);
     m_preload = std::thread([this] { checker(); });
+    m_worker->start([this] { buildCompletionIndex(); });
 }
 
 HunspellSpellChecker::~HunspellSpellChecker()
 {
+    if (m_worker)
+        m_worker->waitForDone();
     if (m_preload.joinable())
         m_preload.join();
 }
@@ -121,4 +130,172 @@ bool HunspellSpellChecker::hasLearnedWord(const QString& word) const
 {
     QMutexLocker lock(&m_checkMutex);
     return m_learned.contains(word);
+}
+
+// ---- Completions ------------------------------------------------------------------------------
+
+struct HunspellSpellChecker::CompletionIndex
+{
+    struct Entry
+    {
+        QString lowered;
+        QString display;
+        qint64 rank = std::numeric_limits<qint64>::max();
+    };
+    QList<Entry> entries; // sorted by `lowered`
+    // The best entries of every prefix of one or two characters, best first: those ranges are
+    // too long to rank on each keystroke.
+    QHash<QString, QList<const Entry*>> shortPrefixTops;
+    static constexpr qsizetype shortPrefixLength = 2;
+    static constexpr qsizetype shortPrefixTopCount = 32;
+
+    static bool better(const Entry* a, const Entry* b)
+    {
+        if (a->rank != b->rank)
+            return a->rank < b->rank;
+        if (a->lowered.size() != b->lowered.size())
+            return a->lowered.size() < b->lowered.size();
+        return a->lowered < b->lowered;
+    }
+};
+
+void HunspellSpellChecker::buildCompletionIndex() const
+{
+    QMutexLocker build(&m_buildMutex);
+    Hunspell* hunspell = checker();
+    if (!hunspell)
+        return;
+    QHash<QString, qint64> ranks;
+    {
+        QMutexLocker lock(&m_indexMutex);
+        ranks = m_ranks;
+    }
+    QHash<QString, CompletionIndex::Entry> byLowered;
+    QFile dic(m_dicPath);
+    if (dic.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&dic);
+        in.readLine(); // the word count
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            qsizetype end = 0;
+            while (end < line.size() && line.at(end) != u'/' && !line.at(end).isSpace())
+                ++end;
+            const QString word = line.left(end);
+            if (word.isEmpty() || !word.at(0).isLetter())
+                continue;
+            const QString lowered = word.toLower();
+            auto it = byLowered.find(lowered);
+            // "may" and "May": the lower-case form is the general one.
+            if (it == byLowered.end())
+                byLowered.insert(lowered, {lowered, word, ranks.value(lowered, std::numeric_limits<qint64>::max())});
+            else if (word == lowered)
+                it->display = word;
+        }
+    }
+    // Inflected forms are not stems: take them from the ranked words the dictionary accepts.
+    for (auto it = ranks.cbegin(); it != ranks.cend(); ++it) {
+        if (byLowered.contains(it.key()) || it.key().isEmpty() || !it.key().at(0).isLetter())
+            continue;
+        bool known = false;
+        {
+            QMutexLocker lock(&m_checkMutex);
+            known = hunspell->spell(utf8(it.key()));
+        }
+        if (known)
+            byLowered.insert(it.key(), {it.key(), it.key(), it.value()});
+    }
+    auto index = std::make_shared<CompletionIndex>();
+    index->entries.reserve(byLowered.size());
+    for (auto& entry : byLowered)
+        index->entries.append(std::move(entry));
+    std::sort(index->entries.begin(), index->entries.end(),
+              [](const auto& a, const auto& b) { return a.lowered < b.lowered; });
+    for (const auto& entry : index->entries)
+        for (qsizetype length = 1; length <= CompletionIndex::shortPrefixLength && length <= entry.lowered.size(); ++length)
+            index->shortPrefixTops[entry.lowered.left(length)].append(&entry);
+    for (auto& top : index->shortPrefixTops) {
+        const qsizetype keep = std::min(CompletionIndex::shortPrefixTopCount, top.size());
+        std::partial_sort(top.begin(), top.begin() + keep, top.end(), &CompletionIndex::better);
+        top.resize(keep);
+    }
+    QMutexLocker lock(&m_indexMutex);
+    m_index = std::move(index);
+}
+
+std::shared_ptr<const HunspellSpellChecker::CompletionIndex> HunspellSpellChecker::completionIndex() const
+{
+    QMutexLocker lock(&m_indexMutex);
+    return m_index;
+}
+
+void HunspellSpellChecker::waitForCompletionIndex() const
+{
+    if (m_worker)
+        m_worker->waitForDone();
+}
+
+void HunspellSpellChecker::setCompletionRanks(const QHash<QString, qint64>& ranks)
+{
+    {
+        QMutexLocker lock(&m_indexMutex);
+        if (m_ranks == ranks)
+            return;
+        m_ranks = ranks;
+    }
+    if (m_worker)
+        m_worker->start([this] { buildCompletionIndex(); });
+}
+
+QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizetype limit) const
+{
+    const auto index = completionIndex();
+    if (!index || partialWord.isEmpty() || limit <= 0)
+        return {};
+    const QString prefix = partialWord.toLower();
+    using Entry = CompletionIndex::Entry;
+    QList<const Entry*> matches;
+    if (prefix.size() <= CompletionIndex::shortPrefixLength && limit <= CompletionIndex::shortPrefixTopCount) {
+        matches = index->shortPrefixTops.value(prefix);
+    } else {
+        auto it = std::lower_bound(index->entries.cbegin(), index->entries.cend(), prefix,
+                                   [](const Entry& entry, const QString& key) { return entry.lowered < key; });
+        for (; it != index->entries.cend() && it->lowered.startsWith(prefix); ++it)
+            matches.append(&*it);
+    }
+    const qsizetype keep = std::min(limit, matches.size());
+    std::partial_sort(matches.begin(), matches.begin() + keep, matches.end(), &CompletionIndex::better);
+    const bool capitalise = partialWord.at(0).isUpper();
+    QStringList words;
+    words.reserve(keep);
+    for (qsizetype i = 0; i < keep; ++i) {
+        QString word = matches.at(i)->display;
+        if (capitalise && !word.isEmpty())
+            word[0] = word.at(0).toUpper();
+        words.append(word);
+    }
+    return words;
+}
+
+void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler)
+{
+    if (!m_worker) {
+        handler({});
+        return;
+    }
+    m_worker->start([this, text = textBeforeCaret, handler = std::move(handler)] {
+        if (!completionIndex())
+            buildCompletionIndex();
+        qsizetype start = text.size();
+        while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == u'\'' || text.at(start - 1) == u'\u2019'))
+            --start;
+        const QString partial = text.mid(start);
+        QStringList candidates;
+        if (!partial.isEmpty() && partial.at(0).isLetter()) {
+            candidates = completions(partial, candidateLimit);
+            // A word nothing completes is likely misspelled: offer corrections as a text field would.
+            if (candidates.isEmpty() && !isCorrect(partial))
+                candidates = guesses(partial).mid(0, 3);
+        }
+        handler(candidates);
+    });
 }

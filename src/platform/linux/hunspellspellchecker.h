@@ -3,7 +3,9 @@
 #include "platform/spellchecker.h"
 
 #include <QMutex>
+#include <QHash>
 #include <QSet>
+#include <QThreadPool>
 
 #include <memory>
 #include <mutex>
@@ -36,7 +38,20 @@ public:
     void unlearnWord(const QString& word) override;
     [[nodiscard]] bool hasLearnedWord(const QString& word) const override;
 
+    void setCompletionRanks(const QHash<QString, qint64>& ranks) override;
+    [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
+    // Answered on the checker's worker thread, one request after the other.
+    void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;
+
+    // Blocks until the completion index is built (tools and tests that need it at once).
+    void waitForCompletionIndex() const;
+
 private:
+    struct CompletionIndex;
+    void buildCompletionIndex() const;
+    [[nodiscard]] std::shared_ptr<const CompletionIndex> completionIndex() const;
+
+
     Hunspell* checker() const;
     Hunspell* guesser() const;
 
@@ -51,4 +66,12 @@ private:
     mutable std::unique_ptr<Hunspell> m_guesser;   // loaded on the first guess
     QSet<QString> m_learned;                        // guarded by m_checkMutex
     QSet<QString> m_added;                          // learned words hunspell did not know
+
+    // Completions: a prefix index over the dictionary's words (its stems plus the ranked
+    // words it accepts), built off the main thread and swapped in whole.
+    mutable QMutex m_indexMutex;                    // guards m_index and m_ranks
+    mutable std::shared_ptr<const CompletionIndex> m_index;
+    QHash<QString, qint64> m_ranks;
+    mutable QMutex m_buildMutex;                    // one build at a time
+    mutable std::unique_ptr<QThreadPool> m_worker;  // one thread: index builds and candidates
 };

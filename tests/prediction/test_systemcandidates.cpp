@@ -1,0 +1,257 @@
+#include "predictionenginefixture.h"
+
+#include "platform/linux/hunspellspellchecker.h"
+#include "platform/linux/unavailableondevicelanguagemodel.h"
+#include "prediction/foundationmodelsnextwordservice.h"
+#include "prediction/predictiontierprobe.h"
+#include "prediction/systemcandidaterace.h"
+#include "prediction/systemcandidatesource.h"
+
+#include <QFileInfo>
+
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void drain()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct Answer
+{
+    std::optional<QStringList> words;
+    int calls = 0;
+    std::function<void(QStringList)> receiver()
+    {
+        return [this](QStringList list) {
+            ++calls;
+            words = std::move(list);
+        };
+    }
+};
+
+} // namespace
+
+TEST(SystemCandidateSource, AnswerWithinTheTimeOutOtherwiseEmpty)
+{
+    FakeSpellChecker& checker = testplatform::spellChecker();
+
+    Answer answered;
+    SystemCandidateSource::candidates(QStringLiteral("Hello wor"), answered.receiver());
+    ASSERT_EQ(checker.pendingCandidateTexts(), QStringList{QStringLiteral("Hello wor")});
+    checker.answerCandidates({QStringLiteral("world"), QStringLiteral("work")});
+    EXPECT_EQ(answered.calls, 0) << "delivered on the main thread's next turn, not inside the callback";
+    drain();
+    EXPECT_EQ(answered.words, (QStringList{QStringLiteral("world"), QStringLiteral("work")}));
+    testplatform::clock().advance(std::chrono::milliseconds(400));
+    drain();
+    EXPECT_EQ(answered.calls, 1);
+
+    Answer late;
+    SystemCandidateSource::candidates(QStringLiteral("Hello wor"), late.receiver());
+    testplatform::clock().advance(std::chrono::milliseconds(349));
+    drain();
+    EXPECT_EQ(late.calls, 0);
+    testplatform::clock().advance(std::chrono::milliseconds(1));
+    drain();
+    EXPECT_EQ(late.words, QStringList{});
+    checker.answerCandidates({QStringLiteral("world")});
+    drain();
+    EXPECT_EQ(late.calls, 1);
+    EXPECT_EQ(late.words, QStringList{});
+
+    Answer blank;
+    const int asked = checker.candidateRequestCount();
+    SystemCandidateSource::candidates(QStringLiteral(" \n\t "), blank.receiver());
+    EXPECT_EQ(blank.calls, 0);
+    drain();
+    EXPECT_EQ(blank.words, QStringList{});
+    EXPECT_EQ(checker.candidateRequestCount(), asked);
+}
+
+TEST(SystemCandidateSource, CallbackAndTimeOutFromTwoThreadsResumeOnce)
+{
+    for (int round = 0; round < 50; ++round) {
+        Answer answer;
+        auto oneShot = std::make_shared<SystemCandidateSource::OneShot>(answer.receiver());
+        std::thread checkerThread([oneShot] { oneShot->resume({QStringLiteral("checker")}); });
+        oneShot->resume({});
+        checkerThread.join();
+        drain();
+        ASSERT_EQ(answer.calls, 1);
+    }
+}
+
+TEST(SystemCandidateRace, FirstToFinishDecides)
+{
+    const auto outcomeOf = [](bool sourceFirst) {
+        std::function<void(QStringList)> finishSource;
+        std::function<void()> finishDeadline;
+        bool deadlineCancelled = false;
+        std::optional<SystemCandidateRace::Outcome> outcome;
+        int outcomes = 0;
+        SystemCandidateRace::run([&](auto finish) { finishSource = finish; },
+                                 [&](auto finish) -> std::function<void()> {
+                                     finishDeadline = finish;
+                                     return [&] { deadlineCancelled = true; };
+                                 },
+                                 [&](SystemCandidateRace::Outcome o) {
+                                     outcome = o;
+                                     ++outcomes;
+                                 });
+        if (sourceFirst) {
+            finishSource({QStringLiteral("a")});
+            finishDeadline();
+        } else {
+            finishDeadline();
+            finishSource({QStringLiteral("late")});
+        }
+        EXPECT_EQ(outcomes, 1);
+        if (sourceFirst)
+            EXPECT_TRUE(deadlineCancelled) << "the losing deadline is stopped";
+        return outcome.value();
+    };
+    EXPECT_EQ(outcomeOf(true), SystemCandidateRace::Outcome::answered({QStringLiteral("a")}));
+    EXPECT_EQ(outcomeOf(false), SystemCandidateRace::Outcome::missed());
+    EXPECT_NE(SystemCandidateRace::Outcome::answered({}), SystemCandidateRace::Outcome::missed());
+}
+
+// The engine's default provider with the fake checker: the 0.04 s race against the real source.
+TEST_F(PredictionEngineTest, DefaultProviderRacesTheCheckerAgainstThePaintDeadline)
+{
+    FakeSpellChecker& checker = testplatform::spellChecker();
+    PredictionEngine live(*preferences);
+    live.refresh(TypingContext::atEnd(QStringLiteral("we meet ")), {});
+    ASSERT_EQ(checker.pendingCandidateTexts(), QStringList{QStringLiteral("we meet ")});
+    checker.answerCandidates({QStringLiteral("tomorrow")});
+    drain();
+    EXPECT_EQ(live.result().words.value(0), QStringLiteral("tomorrow"));
+
+    live.refresh(TypingContext::atEnd(QStringLiteral("go ")), {});
+    testplatform::clock().advance(std::chrono::milliseconds(40));
+    drain();
+    EXPECT_EQ(live.deadlineMissCount(), 1);
+    const QStringList local = live.result().words;
+    checker.answerCandidates({QStringLiteral("later")});
+    drain();
+    EXPECT_EQ(live.result().words, local);
+    EXPECT_EQ(live.systemAnswers().size(), 1);
+}
+
+TEST(HunspellCompletions, PrefixIndexRankedBySeedFrequency)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    HunspellSpellChecker checker;
+    checker.setCompletionRanks({{QStringLiteral("their"), 0}, {QStringLiteral("there"), 1}, {QStringLiteral("these"), 2}});
+    checker.waitForCompletionIndex();
+    const QStringList completions = checker.completions(QStringLiteral("The"), 5);
+    ASSERT_EQ(completions.size(), 5);
+    EXPECT_EQ(completions.mid(0, 3), (QStringList{QStringLiteral("Their"), QStringLiteral("There"), QStringLiteral("These")}));
+    EXPECT_TRUE(checker.completions(QStringLiteral("qzxv"), 5).isEmpty());
+    // One- and two-letter prefixes come from the ranked tops built with the index.
+    EXPECT_EQ(checker.completions(QStringLiteral("th"), 3),
+              (QStringList{QStringLiteral("their"), QStringLiteral("there"), QStringLiteral("these")}));
+    EXPECT_EQ(checker.completions(QStringLiteral("t"), 40).size(), 40);
+
+    std::promise<QStringList> promise;
+    auto future = promise.get_future();
+    checker.requestCandidates(QStringLiteral("see you over the"), [&promise](QStringList words) {
+        promise.set_value(std::move(words));
+    });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get().value(0), QStringLiteral("their"));
+}
+
+TEST_F(PredictionEngineTest, TierProbeRowsInOrderAndRewriteNotConfigured)
+{
+    testplatform::spellChecker().addDictionaryWords({QStringLiteral("school"), QStringLiteral("schedule")});
+    std::optional<QList<PredictionTierProbe::TierStatus>> rows;
+    PredictionTierProbe::probeAll(nullptr, [&](QList<PredictionTierProbe::TierStatus> r) { rows = std::move(r); });
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3);
+    EXPECT_EQ(rows->at(0).id, QStringLiteral("spell"));
+    EXPECT_TRUE(rows->at(0).ok);
+    EXPECT_EQ(rows->at(0).detail, QStringLiteral("school, schedule"));
+    EXPECT_EQ(rows->at(1), (PredictionTierProbe::TierStatus{QStringLiteral("rewrite"),
+                                                            QStringLiteral("Cloud rewrite (/v1/rewrite)"), false, 0,
+                                                            QStringLiteral("Rewrite engine not configured")}));
+    EXPECT_EQ(rows->at(2).id, QStringLiteral("fallback"));
+    EXPECT_TRUE(rows->at(2).ok);
+    EXPECT_EQ(rows->at(2).title, QStringLiteral("On-device word hints (trigram + backoff)"));
+}
+
+TEST_F(PredictionEngineTest, TierProbeRewriteRows)
+{
+    struct Rewriter : RewriteTierCalls
+    {
+        RewriteTierCalls::Outcome outcome;
+        QString usedKey;
+        bool viaProxy = false;
+        void rewriteWithAnthropic(const QString&, RewriteKind, const QString& key, std::function<void(Outcome)> done) override
+        {
+            usedKey = key;
+            done(outcome);
+        }
+        void rewriteWithProxy(const QString&, RewriteKind, std::function<void(Outcome)> done) override
+        {
+            viaProxy = true;
+            done(outcome);
+        }
+    } rewriter;
+    const auto rewriteRow = [&] {
+        std::optional<PredictionTierProbe::TierStatus> row;
+        PredictionTierProbe::probeAll(&rewriter, [&](auto rows) { row = rows.at(1); });
+        return row.value();
+    };
+    rewriter.outcome = {QString(200, u'x'), {}};
+    auto row = rewriteRow();
+    EXPECT_TRUE(rewriter.viaProxy);
+    EXPECT_TRUE(row.ok);
+    EXPECT_EQ(row.detail, QString(80, u'x'));
+
+    rewriter.outcome = {QStringLiteral("   "), {}};
+    row = rewriteRow();
+    EXPECT_FALSE(row.ok);
+    EXPECT_EQ(row.detail, QStringLiteral("empty"));
+
+    testplatform::environment().set(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("bad-key"));
+    rewriter.outcome = {std::nullopt, QStringLiteral("The API key was rejected.")};
+    row = rewriteRow();
+    EXPECT_EQ(rewriter.usedKey, QStringLiteral("bad-key"));
+    EXPECT_EQ(row.title, QStringLiteral("Anthropic rewrite (BYOK)"));
+    EXPECT_FALSE(row.ok);
+    EXPECT_EQ(row.detail, QStringLiteral("The API key was rejected."));
+}
+
+TEST_F(PredictionEngineTest, OnDeviceNextWordsAnswerEmptyWithoutAModelOrAFragment)
+{
+    std::optional<FoundationModelsNextWordService::Answer> answer;
+    const auto receive = [&](FoundationModelsNextWordService::Answer a) { answer = std::move(a); };
+
+    FoundationModelsNextWordService::suggestThreeNextWords(QStringLiteral("  \n"), 0, receive);
+    drain();
+    EXPECT_EQ(answer, FoundationModelsNextWordService::Answer{});
+    EXPECT_EQ(model->requestCount(), 0);
+
+    answer.reset();
+    FoundationModelsNextWordService::suggestThreeNextWords(QStringLiteral(" see you "), 2, receive);
+    ASSERT_EQ(model->pendingPrompts().size(), 1);
+    EXPECT_TRUE(model->pendingPrompts().first().contains(QStringLiteral("\"see you\"")));
+    testplatform::clock().advance(std::chrono::milliseconds(120));
+    model->fail();
+    drain();
+    EXPECT_EQ(answer, (FoundationModelsNextWordService::Answer{{}, 120}));
+
+    answer.reset();
+    platform::install<OnDeviceLanguageModel>(std::make_shared<UnavailableOnDeviceLanguageModel>());
+    FoundationModelsNextWordService::suggestThreeNextWords(QStringLiteral("see you"), 2, receive);
+    EXPECT_FALSE(answer) << "answers on a later turn, never inside the call";
+    drain();
+    EXPECT_EQ(answer, FoundationModelsNextWordService::Answer{});
+}
