@@ -14,6 +14,7 @@
 #include "settings/devenvfile.h"
 #include "settings/userpreferences.h"
 #include "typing/murnavelcontroller_p.h"
+#include "typing/murnavelcontrollerinput_p.h"
 #include "typing/spacingrules.h"
 #include "vocabulary/insertsstore.h"
 #include "vocabulary/vocabularystore.h"
@@ -46,6 +47,7 @@ const QStringList firstLaunchMigrationFlags{
 MurnavelController::MurnavelController(Services services, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>()), m_services(std::move(services))
 {
+    m_input = std::make_unique<InputState>();
     Q_ASSERT(m_services.target);
     if (!m_services.usage)
         m_services.usage = &UsageAnalyticsStore::shared();
@@ -286,6 +288,8 @@ void MurnavelController::applicationActivated(qint32 pid)
 
 void MurnavelController::globalMouseDown()
 {
+    // A click ends the chance to revert an auto-fix with Delete.
+    m_input->pendingSpellAutoFixUndo.reset();
     if (!m_pendingSuggestionSpace || !m_services.target->isTrusted())
         return;
     const auto field = readLivePair();
@@ -312,8 +316,7 @@ void MurnavelController::refreshPredictions()
 {
     if (!isKeyboardPanelVisible())
         return;
-    if (m_services.predictions)
-        m_services.predictions->refresh(TypingContext::atEnd(m_localPredictionContextText), {m_hasPartialWord, m_pendingSuggestionSpace});
+    mirrorPaint();
     d->refreshDebounceTimer->start(refreshDebounce);
 }
 
@@ -322,18 +325,7 @@ void MurnavelController::refreshPredictionsNow()
     d->refreshDebounceTimer->stop();
     if (!isKeyboardPanelVisible())
         return;
-    const auto field = readLivePair();
-    if (field) {
-        // A password field: nothing of it is read into the mirror or the suggestions.
-        if (field->isSecure)
-            return;
-        setLastError(std::nullopt);
-        m_lastContextHadSelection = field->hasSelection();
-        m_caretFollowingCharacter = field->characterAfterCaret();
-        updateAutoCapitalizePreview();
-    }
-    if (m_services.predictions)
-        m_services.predictions->refresh(TypingContext::atEnd(m_localPredictionContextText), {m_hasPartialWord, m_pendingSuggestionSpace});
+    runPredictionRefresh();
 }
 
 void MurnavelController::armPasteSettleWindow(std::chrono::milliseconds duration)
@@ -375,42 +367,59 @@ void MurnavelController::appendToLocalPredictionContext(const QString& text)
 {
     if (text.isEmpty())
         return;
+    // Text typed after a launch never continues the restored tail.
+    discardRestoredTail();
+    m_caretFollowingCharacter.reset();
+    m_lastLocalMirrorMutation = monotonicNow();
     m_localPredictionContextText += text;
-    if (m_localPredictionContextText.size() > mirrorCutThreshold) {
+    if (m_localPredictionContextText.size() > mirrorCutThreshold
+        && SpacingRules::characterCount(m_localPredictionContextText) > mirrorCutThreshold) {
         // Keep a tail that starts at a word, so the first word is never a fragment.
         m_localPredictionContextText = TypingContext::alignedLocalMirrorTail(
             SpacingRules::lastCharacters(m_localPredictionContextText, mirrorTailLength));
     }
-    m_lastLocalMirrorMutation = monotonicNow();
     m_hasPartialWord = !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
     if (const auto last = SpacingRules::lastCharacter(text);
         last && (SpacingRules::isLineBreak(*last) || *last == u"." || *last == u"!" || *last == u"?"))
         m_autoShiftSentenceStartConsumed = false;
     updateAutoCapitalizePreview();
     scheduleMirrorPersist();
+    // A new line changes the context too much for a paint from the mirror.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return SpacingRules::isLineBreak(QStringView(&c, 1)); }))
+        refreshPredictionsNow();
 }
 
 void MurnavelController::removeFromLocalPredictionContext(int count)
 {
-    if (count <= 0 || m_localPredictionContextText.isEmpty())
+    if (count <= 0)
+        return;
+    discardRestoredTail();
+    m_caretFollowingCharacter.reset();
+    m_lastLocalMirrorMutation = monotonicNow();
+    if (m_localPredictionContextText.isEmpty())
         return;
     m_localPredictionContextText = SpacingRules::droppingLastCharacters(m_localPredictionContextText, count);
-    m_lastLocalMirrorMutation = monotonicNow();
     m_hasPartialWord = !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
     updateAutoCapitalizePreview();
     scheduleMirrorPersist();
 }
 
-void MurnavelController::adoptIncomingMirror(const QString& text, bool resetSentenceStartLatch)
+void MurnavelController::adoptIncomingMirror(const QString& incoming, bool resetSentenceStartLatch)
 {
-    m_localPredictionContextText = text;
-    m_hasPartialWord = !SpacingRules::trailingPartialWord(text).isEmpty();
-    m_restoredMirrorPendingReconcile = false;
-    m_lastLocalMirrorMutation = monotonicNow();
+    QString text = incoming;
+    // A field that shows a shortcut hint ("⌘K to search") as its value holds no typed text.
+    if (looksLikeKeyboardShortcutHint(text) && !m_localPredictionContextText.contains(text)) {
+        text.clear();
+        compositionLog().debug(u"[composition] dropped keyboard-hint field value from mirror");
+    }
     if (resetSentenceStartLatch)
         m_autoShiftSentenceStartConsumed = false;
-    if (text.isEmpty())
-        m_caretFollowingCharacter.reset();
+    m_restoredMirrorPendingReconcile = false;
+    m_localPredictionContextText = text;
+    const QString partial = SpacingRules::trailingPartialWord(text);
+    ModelFallback::setAdoptedContextPartial(SpacingRules::characterCount(partial) > 2 ? std::optional(partial.toLower())
+                                                                                      : std::nullopt);
+    m_hasPartialWord = !m_pendingSuggestionSpace && !partial.isEmpty();
     updateAutoCapitalizePreview();
     scheduleMirrorPersist();
 }
@@ -432,6 +441,9 @@ void MurnavelController::updateAutoCapitalizePreview()
 
 void MurnavelController::scheduleMirrorPersist()
 {
+    // Nothing typed into a password field schedules a write of its own.
+    if (secureEventInput())
+        return;
     d->mirrorPersistTimer->start(1500ms);
 }
 

@@ -4,6 +4,8 @@
 #include "typing/modifierstatemachine.h"
 #include "typing/murnavelcompositionstate.h"
 #include "typing/predictionservice.h"
+#include "platform/focusedfield/suggestioninsertionplan.h"
+#include "typing/keychord.h"
 #include "typing/typingtarget.h"
 
 #include <QObject>
@@ -17,6 +19,10 @@
 
 class FocusedAppReader;
 class InsertsStore;
+class AutocorrectRules;
+class Pasteboard;
+class TranscriptionHistoryStore;
+class TypingTargetWriter;
 class ModifierMouseTap;
 class Timer;
 class UsageAnalyticsStore;
@@ -150,6 +156,84 @@ public:
     void armPasteSettleWindow(std::chrono::milliseconds duration);
     void waitForPasteSettleWindowIfNeeded();
 
+    // === Autocorrect, insertion, other inputs, refresh, selection and clipboard ============
+    struct InputServices
+    {
+        std::shared_ptr<TypingTargetWriter> writer;
+        // Absent: no contraction or spelling fix (expansions and replacement rules still apply).
+        std::shared_ptr<AutocorrectRules> autocorrect;
+        // Default to the platform's pasteboard and the process-wide history store.
+        Pasteboard* pasteboard = nullptr;
+        TranscriptionHistoryStore* transcriptions = nullptr;
+    };
+    // Installs the services of text insertion; examines the clipboard once and starts the 2 s
+    // reconciliation timer.
+    void setInputServices(InputServices services);
+
+    struct SpellAutoFixUndo
+    {
+        QString original;
+        QString corrected;
+    };
+    enum class ExternalCaretMotion { unchanged, windowChanged, fieldCleared };
+    static constexpr std::chrono::milliseconds reconciliationInterval{2000};
+    static constexpr int rejectedSpellAutoFixWordsLimit = 500;
+    static constexpr int clipboardPreviewMaxChars = 60;
+
+    // Autocorrect on a finishing key and typed text expansion.
+    bool applyTypingAutocorrectIfNeeded(const KeyboardKey& key, quint64 flags);
+    bool revertSpellAutoFixIfPossible(const SpellAutoFixUndo& fix);
+    static void rememberRejectedSpellAutoFixWord(const QString& word);
+    bool applyInsertExpansion(const QString& triggerWord, const QString& expansion);
+    [[nodiscard]] QString resolvedTriggerPartialForDelete(const QString& trigger);
+    [[nodiscard]] const std::optional<SpellAutoFixUndo>& pendingSpellAutoFixUndo() const;
+    [[nodiscard]] bool isRejectedSpellAutoFixWord(const QString& word) const;
+    [[nodiscard]] static const QStringList& domDecidedEditorBundleIDs();
+    [[nodiscard]] static const QStringList& alwaysCodeBundleIDs();
+    void pasteThroughOwnedPasteboard(const QString& text, std::optional<qint32> targetPID);
+
+    // Accepting a word or correction chip.
+    void acceptWord(const QString& word, bool isCorrection);
+    void executeSuggestionInsertion(SuggestionInsertionPlan::Insert insert, const std::optional<LiveField>& pair,
+                                    bool useClipboardPaste, bool spacingViaKeystroke, quint64 flags,
+                                    bool followsLineBreak);
+    [[nodiscard]] static bool chipAcceptArmedOnLineBreak(bool liveFollowingIsNewline, const QString& localMirrorTail,
+                                                         const std::optional<QString>& livePreceding);
+
+    // Other text inputs.
+    void acceptInsert(const TextInsert& insert);
+    [[nodiscard]] static int insertTriggerDeleteCount(const QString& trigger, const std::optional<QString>& livePartial,
+                                                      const std::optional<QString>& localPartial);
+    void insertEmoji(const QString& emoji);
+    void insertCustomKeyText(const QString& text);
+    void pressCustomChords(const QList<KeyChord>& chords);
+    void pasteClipboardHistoryEntry(const QString& text);
+    void blockSuggestion(const QString& word);
+    void eraseAllUserData();
+
+    // The full refresh and the field reconciliation.
+    void runPredictionRefresh();
+    void startContextReconciliationTimer();
+    void reconcileContextTick();
+    void syncLocalPredictionContext(const LiveField& field);
+    ExternalCaretMotion classifyExternalCaretMotion(const LiveField& field);
+    void adoptExternalCaretContext(const LiveField& field, ExternalCaretMotion motion);
+    void noteExternalCaretMove();
+    [[nodiscard]] const std::optional<LiveField>& lastExternalRewritePin() const;
+    [[nodiscard]] static bool looksLikeKeyboardShortcutHint(const QString& text);
+
+    // Selection and clipboard availability.
+    [[nodiscard]] bool clipboardHasText() const;
+    [[nodiscard]] QString clipboardPreview() const;
+    [[nodiscard]] bool clipboardIsStale() const;
+    void updateSelectionState(const LiveField& field);
+    void refreshSelectionAvailability();
+    void clearContextHeader();
+    void applyContextHeader(const LiveField& field);
+    void refreshClipboardAvailability();
+    [[nodiscard]] static QString clipboardPreviewLine(const QString& text, int maxChars);
+    void refreshClipboardFreshness();
+
 Q_SIGNALS:
     // Any published state of the controller or of its children changed.
     void changed();
@@ -227,6 +311,32 @@ private:
 
     std::optional<qint32> m_lastActivatedPID;
     std::optional<QString> m_lastActivatedBundleID;
+
+
+    // === Autocorrect, insertion, other inputs, refresh, selection and clipboard ============
+    struct InputState;
+    std::unique_ptr<InputState> m_input;
+    [[nodiscard]] TypingTargetWriter* writer() const;
+    [[nodiscard]] Pasteboard& pasteboard() const;
+    [[nodiscard]] bool secureEventInput();
+    [[nodiscard]] bool caretInCode(const QString& bundleID, const std::optional<LiveField>& field);
+    bool replaceTypedWord(const QString& partial, const QString& replacement,
+                          const std::optional<SpellAutoFixUndo>& undo, const KeyboardKey& key);
+    void discardRestoredTail();
+    void settleComposition(const QString& reason);
+    void mirrorPaint();
+    void mirrorPaint(const QString& tail, bool partial, bool pendingSpace);
+    void deleteRedundantLeadingSpaces(SuggestionInsertionPlan::Insert& insert, quint64 flags,
+                                      const std::optional<LiveField>& field, bool routeKeysToTarget);
+    bool injectSuggestionTrailingSpace(SuggestionInsertionPlan::TrailingSpace trailingSpace,
+                                       const std::optional<LiveField>& field, bool useClipboardPaste, quint64 flags,
+                                       const QString& reasonPrefix, bool updateMirror, bool followsLineBreak);
+    void applySuggestionTrailingSpaceOutcome(bool typed, SuggestionInsertionPlan::TrailingSpace trailingSpace,
+                                             const QString& reasonPrefix);
+    void verifyTrailingSpaceAfterPaste(const std::optional<LiveField>& field, bool useClipboardPaste, quint64 flags,
+                                       const QString& reasonPrefix);
+    void deleteCharacters(int count, quint64 flags, std::optional<qint32> target, quint32 delayMicros);
+    void resolveCaretFollowingCharacter(const LiveField& field);
 
     friend class MurnavelControllerRules;
 };

@@ -9,6 +9,8 @@
 #include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelcontroller_p.h"
+#include "typing/murnavelcontrollerinput_p.h"
+#include "typing/typingmirroredits.h"
 #include "typing/spacingrules.h"
 
 using namespace std::chrono_literals;
@@ -256,12 +258,26 @@ void MurnavelController::flushPendingPunctuationSpace(quint64 flags)
 
 void MurnavelController::updateLocalPredictionContext(const KeyboardKey& key, quint64 flags)
 {
-    // A shortcut does something the mirror cannot follow (select all, paste, undo).
+    // Paste, cut, undo and Command-Delete do what the mirror cannot follow; other shortcuts
+    // leave the text as it was.
     if (flags & (control | command)) {
-        if (isKind(key, KeyKind::Case::character) || isKind(key, KeyKind::Case::virtualKey)
-            || isKind(key, KeyKind::Case::deleteKey))
-            adoptIncomingMirror(QString(), false);
+        const auto* c = key.kind.asCharacter();
+        const QString text = c ? c->text.toLower() : QString();
+        if (isKind(key, KeyKind::Case::deleteKey) || text == u"v" || text == u"x" || text == u"z")
+            adoptIncomingMirror(QString(), true);
         return;
+    }
+    if (flags & option) {
+        if (isKind(key, KeyKind::Case::deleteKey)) {
+            removeFromLocalPredictionContext(TypingMirrorEdits::wordDeletionLength(m_localPredictionContextText));
+            return;
+        }
+        if (const auto glyphs = KeyboardOptionGlyphs::glyphs(key); glyphs && glyphs->isDeadKey)
+            return;
+        if (const auto glyph = KeyboardOptionGlyphs::emittedGlyph(key, flags)) {
+            appendToLocalPredictionContext(*glyph);
+            return;
+        }
     }
     switch (key.kind.kind()) {
     case KeyKind::Case::character:
@@ -270,7 +286,7 @@ void MurnavelController::updateLocalPredictionContext(const KeyboardKey& key, qu
             appendToLocalPredictionContext(*glyph);
         return;
     case KeyKind::Case::space: appendToLocalPredictionContext(QStringLiteral(" ")); return;
-    case KeyKind::Case::tab: appendToLocalPredictionContext(QStringLiteral("\t")); return;
+    case KeyKind::Case::tab: appendToLocalPredictionContext(QStringLiteral(" ")); return;
     case KeyKind::Case::returnKey: appendToLocalPredictionContext(QStringLiteral("\n")); return;
     case KeyKind::Case::deleteKey: removeFromLocalPredictionContext(1); return;
     case KeyKind::Case::arrow:
@@ -435,6 +451,19 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
         return true;
     };
 
+    // A Delete right after a spell auto-fix on Space restores the typed word; any tap ends
+    // the chance.
+    if (const auto fix = std::exchange(m_input->pendingSpellAutoFixUndo, std::nullopt);
+        fix && kind == KeyKind::Case::deleteKey && !(tapFlags & (control | option | command))
+        && revertSpellAutoFixIfPossible(*fix)) {
+        recordUsageKeystroke(effective);
+        m_modifiers->clearStickiesAfterTyping();
+        if (m_services.predictions)
+            m_services.predictions->clearMemoForForcedRefresh();
+        refreshPredictionsNow();
+        return;
+    }
+
     // The chip space of the previous acceptance.
     if (m_pendingSuggestionSpace && !isSmartPunctuationKey(effective, tapFlags)) {
         if (isArrow(effective) || kind == KeyKind::Case::deleteKey) {
@@ -468,6 +497,8 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
             flushPendingPunctuationSpace(0);
         }
     }
+
+    (void)applyTypingAutocorrectIfNeeded(effective, tapFlags);
 
     if (handleWhitespaceFormattingIfNeeded(effective, tapFlags) || handleCharacterFormattingIfNeeded(effective, tapFlags)) {
         finish();

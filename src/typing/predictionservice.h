@@ -26,4 +26,12 @@ public:
     [[nodiscard]] virtual QStringList words() const = 0;
     // Emits a signal whenever the published suggestions change; the controller re-sends it.
     [[nodiscard]] virtual QObject* changeSource() = 0;
+
+    // Paints next-word suggestions for the tail an accepted chip left, before the field is
+    // read again. An engine without a faster path refreshes from the tail.
+    virtual void speculateNextWordAfterSuggestionAccept(const QString& localTypingTail,
+                                                        const PredictionCompositionSnapshot& composition)
+    {
+        refresh(TypingContext::atEnd(localTypingTail), composition);
+    }
 };

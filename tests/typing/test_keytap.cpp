@@ -227,8 +227,8 @@ TEST_F(KeyTapTest, DeferredSpaceInAKeystrokeHostAtALineBreakGoesWithTheGlyph)
         GTEST_SKIP() << "no keystroke-insertion profile in the table";
     target->processes.insert(200, keystrokeHost());
     target->setField(QStringLiteral("hello"), QStringLiteral("\nmore"));
-    testplatform::defaults().setValue(QStringLiteral("murnavel.typingMirrorTail"), QStringLiteral("hello"));
     auto& c = controller();
+    c.adoptIncomingMirror(QStringLiteral("hello"), false);
     c.setPendingSuggestionSpace(true, QStringLiteral("test"));
     tap(keys::letter(u'a'));
     EXPECT_EQ(target->events.last(), QStringLiteral("unicode: a@200"));
@@ -372,6 +372,8 @@ TEST_F(KeyTapTest, DeleteOverALiveSelectionClearsTheMirror)
     target->selectionLength = 5;
     c.refreshPredictionsNow();
     c.setPendingSuggestionSpace(true, QStringLiteral("test"));
+    // Hidden panel: no field read right after re-seeds the mirror from the field.
+    c.isKeyboardPanelVisible = [] { return false; };
     tap(keys::del());
     EXPECT_EQ(target->text, QStringLiteral("Hello "));
     EXPECT_TRUE(c.localPredictionContextText().isEmpty());

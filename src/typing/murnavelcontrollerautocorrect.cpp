@@ -1,0 +1,263 @@
+// Autocorrect on a finishing key (expansions, replacement rules, contractions, spell auto-fix
+// and its revert) and the two paste paths into the focused application.
+#include "history/transcriptionhistorystore.h"
+#include "platform/pasteboard.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/defaultsstore.h"
+#include "platform/service.h"
+#include "prediction/modelfallback.h"
+#include "settings/appprofile.h"
+#include "settings/userpreferences.h"
+#include "typing/murnavelcontroller.h"
+#include "typing/murnavelcontroller_p.h"
+#include "typing/murnavelcontrollerinput_p.h"
+#include "typing/spacingrules.h"
+#include "vocabulary/insertsstore.h"
+#include "vocabulary/vocabularystore.h"
+
+using namespace std::chrono_literals;
+using namespace typingkeys;
+
+namespace {
+bool matchesBundle(const QString& identifier, const QStringList& list)
+{
+    const QString id = identifier.toLower();
+    return std::any_of(list.begin(), list.end(), [&](const QString& entry) {
+        const QString e = entry.toLower();
+        return id == e || id.startsWith(e + u'.');
+    });
+}
+
+bool isFinishingKey(const KeyboardKey& key, quint64 flags)
+{
+    switch (key.kind.kind()) {
+    case KeyKind::Case::space:
+    case KeyKind::Case::tab:
+    case KeyKind::Case::returnKey: return true;
+    default: break;
+    }
+    const auto* c = key.kind.asCharacter();
+    if (!c)
+        return false;
+    const QString glyph = (flags & ModifierStateMachine::shiftFlag) && c->shiftLabel ? *c->shiftLabel : c->text;
+    static const QSet<QString> finishing{QStringLiteral("."), QStringLiteral(","), QStringLiteral("!"),
+                                         QStringLiteral("?"), QStringLiteral(":"), QStringLiteral(";")};
+    return finishing.contains(glyph);
+}
+
+std::optional<QString> nonEmpty(std::optional<QString> s)
+{
+    if (s && s->isEmpty())
+        return std::nullopt;
+    return s;
+}
+} // namespace
+
+const QStringList& MurnavelController::domDecidedEditorBundleIDs()
+{
+    static const QStringList ids{QStringLiteral("com.microsoft.vscode"), QStringLiteral("com.microsoft.vscodeinsiders"),
+                                 QStringLiteral("com.todesktop.230313mzl4w4u92"), QStringLiteral("com.exafunction.windsurf")};
+    return ids;
+}
+
+const QStringList& MurnavelController::alwaysCodeBundleIDs()
+{
+    static const QStringList ids{
+        QStringLiteral("com.apple.terminal"),   QStringLiteral("com.googlecode.iterm2"),
+        QStringLiteral("dev.warp.warp-stable"), QStringLiteral("org.alacritty"),
+        QStringLiteral("dev.zed.zed"),          QStringLiteral("com.apple.dt.xcode"),
+        QStringLiteral("com.sublimetext.4"),    QStringLiteral("com.jetbrains"),
+        QStringLiteral("com.google.android.studio"), QStringLiteral("com.panic.nova"),
+        QStringLiteral("com.barebones.bbedit"), QStringLiteral("com.mitchellh.ghostty"),
+        QStringLiteral("net.kovidgoyal.kitty"), QStringLiteral("co.zeit.hyper"),
+    };
+    return ids;
+}
+
+const std::optional<MurnavelController::SpellAutoFixUndo>& MurnavelController::pendingSpellAutoFixUndo() const
+{
+    return m_input->pendingSpellAutoFixUndo;
+}
+
+bool MurnavelController::isRejectedSpellAutoFixWord(const QString& word) const
+{
+    return d->rejectedSpellAutoFixWords.contains(word.toLower());
+}
+
+bool MurnavelController::caretInCode(const QString& bundleID, const std::optional<LiveField>& field)
+{
+    if (matchesBundle(bundleID, alwaysCodeBundleIDs()))
+        return true;
+    if (!matchesBundle(bundleID, domDecidedEditorBundleIDs()))
+        return false;
+    // An editor built on a web view: only its classes tell a code surface from a text input,
+    // and without them it counts as code.
+    const std::optional<QStringList> classes = field && writer() ? writer()->domClassesUpward() : std::nullopt;
+    if (!classes)
+        return true;
+    return !m_input->services.autocorrect || m_input->services.autocorrect->isCodeSurface(*classes);
+}
+
+bool MurnavelController::applyTypingAutocorrectIfNeeded(const KeyboardKey& key, quint64 flags)
+{
+    if ((flags & shortcutModifiers) || !isFinishingKey(key, flags))
+        return false;
+    const auto partial = nonEmpty(TypingContext::trailingPartialWordRaw(m_localPredictionContextText, 64));
+    if (!partial)
+        return false;
+    const auto pair = readLivePair();
+    if (caretIsInFrontOfWordCharacter(pair))
+        return false;
+    const QString bundle = resolvedTypingTargetBundleID(pair);
+
+    if (const auto expansion = m_services.inserts->typingExpansion(*partial)) {
+        if (caretInCode(bundle, pair))
+            return false;
+        return applyInsertExpansion(*partial, *expansion);
+    }
+    if (const auto replacement = m_services.vocabulary->typingReplacement(*partial)) {
+        if (caretInCode(bundle, pair))
+            return false;
+        return replaceTypedWord(*partial, *replacement, std::nullopt, key);
+    }
+    const AutocorrectRules* rules = m_input->services.autocorrect.get();
+    if (!rules)
+        return false;
+    if (const auto contraction = rules->contraction(*partial)) {
+        if (caretInCode(bundle, pair))
+            return false;
+        return replaceTypedWord(*partial, *contraction, std::nullopt, key);
+    }
+    const QString lower = partial->toLower();
+    if (!m_preferences->autoCorrectOnSpaceEnabled() || m_services.vocabulary->isUserDefinedWord(*partial)
+        || d->rejectedSpellAutoFixWords.contains(lower) || ModelFallback::unigramCasingVotes().value(lower) >= 1)
+        return false;
+    const QString preceding =
+        SpacingRules::droppingLastCharacters(m_localPredictionContextText, SpacingRules::characterCount(*partial));
+    if (!rules->autoFixAllowed(*partial, preceding))
+        return false;
+    const auto decision = rules->autoFixDecision(*partial);
+    compositionLog().info(u"[composition] spell auto-fix %1 score=%2 (%3)",
+                          {pub(decision.correction ? QStringLiteral("apply") : QStringLiteral("skip")),
+                           pub(qint64(decision.score)), priv(decision.reason)});
+    if (!decision.correction || caretInCode(bundle, pair))
+        return false;
+    return replaceTypedWord(*partial, *decision.correction, SpellAutoFixUndo{*partial, *decision.correction}, key);
+}
+
+bool MurnavelController::replaceTypedWord(const QString& partial, const QString& replacement,
+                                          const std::optional<SpellAutoFixUndo>& undo, const KeyboardKey& key)
+{
+    const auto profile = AppProfile::profile(resolvedTypingTargetBundleID(std::nullopt));
+    const bool pasteHost = profile && profile->insertionMethod != InsertionMethod::standard;
+    if (!pasteHost) {
+        // The field moved on without the mirror (caret moved, physical typing): leave it be.
+        if (const auto live = readLivePair()) {
+            const auto livePartial = nonEmpty(TypingContext::atEnd(live->textBeforeCaret()).trailingPartialWord());
+            if (livePartial && livePartial->toLower() != partial.toLower())
+                return false;
+        }
+    }
+    const int n = SpacingRules::characterCount(partial);
+    for (int i = 0; i < n; ++i)
+        pressRawKey(deleteCode, 0, std::nullopt);
+    removeFromLocalPredictionContext(n);
+    pause(20ms);
+    m_services.target->typeText(replacement, 0);
+    appendToLocalPredictionContext(replacement);
+    m_compositionState->setTrailingSpaceOwned(false, false, QStringLiteral("typingAutocorrectReplacedWord"));
+    if (undo && key.kind.kind() == KeyKind::Case::space)
+        m_input->pendingSpellAutoFixUndo = undo;
+    return true;
+}
+
+bool MurnavelController::revertSpellAutoFixIfPossible(const SpellAutoFixUndo& fix)
+{
+    const auto profile = AppProfile::profile(resolvedTypingTargetBundleID(std::nullopt));
+    const bool pasteHost = profile && profile->insertionMethod != InsertionMethod::standard;
+    const auto pair = pasteHost ? std::nullopt : readLivePair();
+    const QString target = fix.corrected + u' ';
+    if (!m_localPredictionContextText.endsWith(target))
+        return false;
+    if (pair && (pair->hasSelection() || !TypingContext::atEnd(pair->textBeforeCaret()).precedingWindowAtCaret().endsWith(target)))
+        return false;
+    const int n = SpacingRules::characterCount(target);
+    for (int i = 0; i < n; ++i)
+        pressRawKey(deleteCode, 0, std::nullopt);
+    removeFromLocalPredictionContext(n);
+    pause(20ms);
+    m_services.target->typeText(fix.original, 0);
+    appendToLocalPredictionContext(fix.original);
+    const QString lower = fix.original.toLower();
+    d->rejectedSpellAutoFixWords.insert(lower);
+    rememberRejectedSpellAutoFixWord(lower);
+    const QString reason = QStringLiteral("spellAutoFixReverted");
+    setPendingSuggestionSpace(false, reason);
+    setPendingPunctuationSpace(false, reason);
+    m_compositionState->setTrailingSpaceOwned(false, false, reason);
+    return true;
+}
+
+void MurnavelController::rememberRejectedSpellAutoFixWord(const QString& word)
+{
+    auto& defaults = platform::service<DefaultsStore>();
+    const QString key = rejectedSpellAutoFixWordsKey.toString();
+    QStringList words = defaults.stringArrayReading(key).value_or(QStringList());
+    words.removeAll(word);
+    words.append(word);
+    if (words.size() > rejectedSpellAutoFixWordsLimit)
+        words = words.mid(words.size() - rejectedSpellAutoFixWordsLimit);
+    defaults.setValue(key, words);
+}
+
+QString MurnavelController::resolvedTriggerPartialForDelete(const QString& trigger)
+{
+    const QString t = trigger.toLower();
+    auto local = TypingContext::trailingPartialWordRaw(m_localPredictionContextText, 64);
+    if (local && local->toLower() != t)
+        local.reset();
+    const auto pair = readLivePair();
+    const QString live = pair ? TypingContext::atEnd(pair->textBeforeCaret()).trailingPartialWord().value_or(QString())
+                              : QString();
+    if (live.toLower() != t)
+        return local.value_or(trigger);
+    if (!local)
+        return live;
+    return SpacingRules::characterCount(live) > SpacingRules::characterCount(*local) ? live : *local;
+}
+
+bool MurnavelController::applyInsertExpansion(const QString& triggerWord, const QString& expansion)
+{
+    const int n = SpacingRules::characterCount(resolvedTriggerPartialForDelete(triggerWord));
+    for (int i = 0; i < n; ++i)
+        pressRawKey(deleteCode, 0, std::nullopt);
+    removeFromLocalPredictionContext(n);
+    pause(50ms);
+    pasteThroughOwnedPasteboard(expansion, std::nullopt);
+    appendToLocalPredictionContext(expansion);
+    m_compositionState->setTrailingSpaceOwned(false, false, QStringLiteral("insertExpansion"));
+    return true;
+}
+
+void MurnavelController::pasteThroughOwnedPasteboard(const QString& text, std::optional<qint32> targetPID)
+{
+    FocusedAppReader* reader = m_services.reader;
+    const auto typeAsUnicode = [&] {
+        if (writer())
+            writer()->typeUnicodeText(text, 0);
+    };
+    if (!reader || !m_services.target->isTrusted() || text.isEmpty()) {
+        typeAsUnicode();
+        return;
+    }
+    auto& board = platform::service<Pasteboard>();
+    // The reader keeps the user's contents from before the first write and marks ours as
+    // transient, so clipboard histories skip it.
+    if (!reader->writeOwnedPasteboard(board, {PasteboardItem::fromText(text)})) {
+        typeAsUnicode();
+        return;
+    }
+    pause(80ms);
+    reader->synthesizeCommandV(targetPID);
+    reader->scheduleOwnedPasteboardRestore(board, 450ms);
+}

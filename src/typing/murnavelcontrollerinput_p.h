@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/log.h"
+#include "typing/autocorrectrules.h"
+#include "typing/murnavelcontroller.h"
+#include "typing/typingtargetwriter.h"
+
+#include <QSet>
+
+class Timer;
+
+// State of autocorrect, insertion, the full refresh and the clipboard flags.
+struct MurnavelController::InputState
+{
+    InputServices services;
+    std::optional<SpellAutoFixUndo> pendingSpellAutoFixUndo;
+
+    // Full refresh and reconciliation.
+    std::optional<std::chrono::nanoseconds> axRefreshCooldownUntil;
+    std::optional<QString> lastSeenPrecedingWindow;
+    std::optional<qint64> lastSeenFieldLength;
+    std::optional<LiveField> lastExternalRewritePin;
+    std::unique_ptr<Timer> reconciliationTimer;
+
+    // Clipboard.
+    bool clipboardHasText = false;
+    QString clipboardPreview;
+    bool clipboardIsStale = true;
+    qint64 lastPasteboardChangeCount = -1;
+    std::optional<QDateTime> clipboardCapturedAt;
+};
+
+const Log& predictPerfLog();
+
+namespace typingkeys {
+constexpr quint16 deleteCode = 51;
+constexpr quint16 spaceCode = 49;
+constexpr quint64 shortcutModifiers = ModifierStateMachine::controlFlag | ModifierStateMachine::optionFlag
+    | ModifierStateMachine::commandFlag;
+} // namespace typingkeys

@@ -1,0 +1,387 @@
+// The full prediction refresh (paint from the mirror, read the field, reconcile, paint
+// again), the 2 s reconciliation tick, and the selection and clipboard flags.
+#include "history/usageanalyticsstore.h"
+#include "platform/clock.h"
+#include "platform/pasteboard.h"
+#include "platform/service.h"
+#include "prediction/modelfallback.h"
+#include "settings/appprofile.h"
+#include "typing/murnavelcontroller.h"
+#include "typing/murnavelcontroller_p.h"
+#include "typing/murnavelcontrollerinput_p.h"
+#include "typing/spacingrules.h"
+
+using namespace std::chrono_literals;
+
+const Log& predictPerfLog()
+{
+    static const Log log(u"predict-perf");
+    return log;
+}
+
+namespace {
+constexpr qint64 windowChars = 512;
+constexpr auto quietAfterLocalEdit = 200ms;
+constexpr auto slowReadThreshold = 300ms;
+
+qint64 wholeMs(std::chrono::nanoseconds d)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+QString strippedOfWhitespace(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out.append(c);
+    }
+    return out;
+}
+
+// The last 512 characters of the text before the caret.
+QString windowOf(const LiveField& field)
+{
+    return SpacingRules::lastCharacters(TypingContext::atEnd(field.textBeforeCaret()).precedingWindowAtCaret(), windowChars);
+}
+} // namespace
+
+void MurnavelController::setInputServices(InputServices services)
+{
+    m_input->services = std::move(services);
+    refreshClipboardAvailability();
+    startContextReconciliationTimer();
+}
+
+TypingTargetWriter* MurnavelController::writer() const
+{
+    return m_input->services.writer.get();
+}
+
+Pasteboard& MurnavelController::pasteboard() const
+{
+    return m_input->services.pasteboard ? *m_input->services.pasteboard : platform::service<Pasteboard>();
+}
+
+bool MurnavelController::secureEventInput()
+{
+    return m_services.target->focusedFieldIsSecure();
+}
+
+const std::optional<LiveField>& MurnavelController::lastExternalRewritePin() const
+{
+    return m_input->lastExternalRewritePin;
+}
+
+void MurnavelController::mirrorPaint(const QString& tail, bool partial, bool pendingSpace)
+{
+    if (m_services.predictions)
+        m_services.predictions->refresh(TypingContext::atEnd(SpacingRules::lastCharacters(tail, windowChars)),
+                                        {!pendingSpace && partial, pendingSpace});
+}
+
+void MurnavelController::mirrorPaint()
+{
+    mirrorPaint(m_localPredictionContextText, m_hasPartialWord, m_pendingSuggestionSpace);
+}
+
+void MurnavelController::runPredictionRefresh()
+{
+    const auto t0 = monotonicNow();
+    const QString snapshotTail = m_localPredictionContextText;
+    const bool snapshotPartial = m_hasPartialWord;
+    const bool snapshotPending = m_pendingSuggestionSpace;
+    const auto fallback = [&](QStringView source, qint64 axReadMs) {
+        clearContextHeader();
+        const auto p0 = monotonicNow();
+        mirrorPaint(snapshotTail, snapshotPartial, snapshotPending);
+        const qint64 predictMs = wholeMs(monotonicNow() - p0);
+        predictPerfLog().debug(u"[predict] refresh source=%1 total=%2ms ax_read=%3ms predict=%4ms",
+                               {pub(source.toString()), pub(wholeMs(monotonicNow() - t0)), pub(axReadMs), pub(predictMs)});
+        updateAutoCapitalizePreview();
+    };
+
+    if (!m_services.target->isTrusted()) {
+        fallback(u"fallback", 0);
+        return;
+    }
+    if (m_input->axRefreshCooldownUntil && monotonicNow() < *m_input->axRefreshCooldownUntil) {
+        fallback(u"fallback_ax_cooldown", 0);
+        return;
+    }
+    const auto r0 = monotonicNow();
+    const auto field = readLivePair();
+    const auto readTime = monotonicNow() - r0;
+    if (!field) {
+        m_input->axRefreshCooldownUntil = monotonicNow() + 1s;
+        fallback(u"fallback_after_ax_fail", wholeMs(readTime));
+        return;
+    }
+    m_input->axRefreshCooldownUntil = readTime < slowReadThreshold ? std::nullopt
+                                                                   : std::optional(monotonicNow() + 2s);
+    setLastError(std::nullopt);
+    if (field->isSecure || secureEventInput()) {
+        // Nothing of a password field reaches the mirror, the pin or the suggestions.
+        fallback(u"secure_field_fallback", wholeMs(readTime));
+        return;
+    }
+    if (field->processID && *field->processID == m_services.target->ownProcessID()) {
+        applyContextHeader(*field);
+        m_hasPartialWord = !m_pendingSuggestionSpace && !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
+        updateAutoCapitalizePreview();
+    } else {
+        m_input->lastExternalRewritePin = field;
+        applyContextHeader(*field);
+        syncLocalPredictionContext(*field);
+    }
+    const auto p0 = monotonicNow();
+    mirrorPaint();
+    const qint64 predictMs = wholeMs(monotonicNow() - p0);
+    const qint64 words = m_services.predictions ? m_services.predictions->words().size() : 0;
+    if (words > 0)
+        m_services.usage->recordChipOffers(words);
+    predictPerfLog().debug(u"[predict] refresh source=ax total=%1ms ax_read=%2ms predict=%3ms words=%4",
+                           {pub(wholeMs(monotonicNow() - t0)), pub(wholeMs(readTime)), pub(predictMs), pub(words)});
+}
+
+void MurnavelController::startContextReconciliationTimer()
+{
+    if (!m_input->reconciliationTimer) {
+        m_input->reconciliationTimer = platform::service<Clock>().createTimer(this);
+        connect(m_input->reconciliationTimer.get(), &Timer::timeout, this, &MurnavelController::reconcileContextTick);
+    }
+    m_input->reconciliationTimer->stop();
+    m_input->reconciliationTimer->setSingleShot(false);
+    m_input->reconciliationTimer->start(reconciliationInterval);
+}
+
+void MurnavelController::reconcileContextTick()
+{
+    refreshClipboardAvailability();
+    if (!isKeyboardPanelVisible() || !m_services.target->isTrusted())
+        return;
+    const auto field = readLivePair();
+    if (!field || field->isSecure)
+        return;
+    updateSelectionState(*field);
+    if (field->processID && *field->processID != m_services.target->ownProcessID()) {
+        syncLocalPredictionContext(*field);
+        updateAutoCapitalizePreview();
+    }
+}
+
+MurnavelController::ExternalCaretMotion MurnavelController::classifyExternalCaretMotion(const LiveField& field)
+{
+    const QString window = windowOf(field);
+    const qint64 length = field.fullText.size();
+    const auto previousWindow = std::exchange(m_input->lastSeenPrecedingWindow, window);
+    const auto previousLength = std::exchange(m_input->lastSeenFieldLength, length);
+    if (!previousWindow || !previousLength)
+        return ExternalCaretMotion::unchanged;
+    if (length == 0 && *previousLength > 0)
+        return ExternalCaretMotion::fieldCleared;
+    return window != *previousWindow ? ExternalCaretMotion::windowChanged : ExternalCaretMotion::unchanged;
+}
+
+void MurnavelController::resolveCaretFollowingCharacter(const LiveField& field)
+{
+    m_caretFollowingCharacter = field.hasSelection() ? std::nullopt : field.characterAfterCaret();
+}
+
+void MurnavelController::syncLocalPredictionContext(const LiveField& field)
+{
+    const auto motion = classifyExternalCaretMotion(field);
+    const auto profile = AppProfile::profile(resolvedTypingTargetBundleID(field));
+    // No local edit yet counts as long ago (the start value must not be subtracted from).
+    const bool quiet = m_lastLocalMirrorMutation == std::chrono::nanoseconds::min()
+        || monotonicNow() - m_lastLocalMirrorMutation > quietAfterLocalEdit;
+    const QString window = windowOf(field);
+
+    if (profile && profile->insertionMethod != InsertionMethod::standard) {
+        // Paste hosts report their field late: the mirror wins unless the field clearly moved on.
+        if (quiet)
+            resolveCaretFollowingCharacter(field);
+        if (quiet && motion != ExternalCaretMotion::unchanged) {
+            const QString incoming = motion == ExternalCaretMotion::fieldCleared ? QString() : window;
+            const QString tail = SpacingRules::lastCharacters(m_localPredictionContextText,
+                                                              SpacingRules::characterCount(incoming));
+            if (motion == ExternalCaretMotion::windowChanged) {
+                const bool lagging = !incoming.isEmpty()
+                    && SpacingRules::characterCount(incoming) < SpacingRules::characterCount(m_localPredictionContextText)
+                    && m_localPredictionContextText.startsWith(incoming);
+                if (!lagging && !TypingContext::shouldRetainLocalMirrorOverAX(tail, incoming))
+                    adoptExternalCaretContext(field, motion);
+            } else {
+                adoptExternalCaretContext(field, motion);
+            }
+        }
+        m_hasPartialWord = !m_pendingSuggestionSpace && !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
+        updateAutoCapitalizePreview();
+        return;
+    }
+
+    m_restoredMirrorPendingReconcile = false;
+    resolveCaretFollowingCharacter(field);
+    if (quiet && motion != ExternalCaretMotion::unchanged) {
+        adoptExternalCaretContext(field, motion);
+        return;
+    }
+    if (window.isEmpty()) {
+        if (field.fullText.isEmpty() && !m_localPredictionContextText.isEmpty())
+            adoptIncomingMirror(QString(), true);
+        return;
+    }
+    const QString tail = SpacingRules::lastCharacters(m_localPredictionContextText, SpacingRules::characterCount(window));
+    if (tail == window || TypingContext::shouldRetainLocalMirrorOverAX(tail, window)) {
+        m_hasPartialWord = !m_pendingSuggestionSpace && !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
+        updateAutoCapitalizePreview();
+        return;
+    }
+    const bool grewAtEnd = tail.isEmpty() || window.startsWith(tail);
+    adoptIncomingMirror(window, !grewAtEnd);
+}
+
+void MurnavelController::adoptExternalCaretContext(const LiveField& field, ExternalCaretMotion motion)
+{
+    const QString incoming = motion == ExternalCaretMotion::fieldCleared ? QString() : windowOf(field);
+    if (motion != ExternalCaretMotion::fieldCleared && incoming.isEmpty())
+        return;
+    // Spacing differences alone never replace the mirror.
+    if (strippedOfWhitespace(incoming) == strippedOfWhitespace(m_localPredictionContextText))
+        return;
+    noteExternalCaretMove();
+    adoptIncomingMirror(incoming, true);
+}
+
+void MurnavelController::noteExternalCaretMove()
+{
+    m_input->pendingSpellAutoFixUndo.reset();
+    m_autoShiftSentenceStartConsumed = false;
+    setAutoShiftSentenceStartDismissed(false);
+    const QString reason = QStringLiteral("externalCaretMove");
+    setPendingSuggestionSpace(false, reason);
+    setPendingPunctuationSpace(false, reason);
+    m_compositionState->setTrailingSpaceOwned(false, false, reason);
+}
+
+bool MurnavelController::looksLikeKeyboardShortcutHint(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 120)
+        return false;
+    static const QString glyphs = QStringLiteral("\u2318\u2325\u2303\u21E7\u238B\u23CE\u21A9\u232B\u2326\u21E5");
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return glyphs.contains(c); });
+}
+
+// --- Selection and clipboard ------------------------------------------------------------------
+
+bool MurnavelController::clipboardHasText() const { return m_input->clipboardHasText; }
+QString MurnavelController::clipboardPreview() const { return m_input->clipboardPreview; }
+bool MurnavelController::clipboardIsStale() const { return m_input->clipboardIsStale; }
+
+void MurnavelController::updateSelectionState(const LiveField& field)
+{
+    QString selection = writer() ? writer()->liveSelectedPlainText().trimmed() : QString();
+    if (selection.isEmpty() && field.hasSelection())
+        selection = field.fullText.mid(field.selectionLocation, field.selectionLength).trimmed();
+    const bool had = !selection.isEmpty();
+    if (had == m_lastContextHadSelection)
+        return;
+    m_lastContextHadSelection = had;
+    Q_EMIT changed();
+}
+
+void MurnavelController::refreshSelectionAvailability()
+{
+    if (!isKeyboardPanelVisible())
+        return;
+    refreshClipboardAvailability();
+    if (!m_services.target->isTrusted()) {
+        clearContextHeader();
+        return;
+    }
+    if (const auto field = readLivePair())
+        updateSelectionState(*field);
+}
+
+void MurnavelController::clearContextHeader()
+{
+    if (!m_lastContextHadSelection)
+        return;
+    m_lastContextHadSelection = false;
+    Q_EMIT changed();
+}
+
+void MurnavelController::applyContextHeader(const LiveField& field)
+{
+    refreshClipboardAvailability();
+    updateSelectionState(field);
+}
+
+void MurnavelController::refreshClipboardAvailability()
+{
+    Pasteboard& board = pasteboard();
+    const qint64 count = board.changeCount();
+    if (count != m_input->lastPasteboardChangeCount) {
+        const qint64 previous = std::exchange(m_input->lastPasteboardChangeCount, count);
+        // Concealed, transient and generated contents (passwords, one-time codes, pastes of
+        // our own) are never shown or answered.
+        const QStringList types = board.typesWithMarkers();
+        const bool hidden = types.contains(Pasteboard::concealedType.toString())
+            || types.contains(Pasteboard::transientType.toString())
+            || types.contains(Pasteboard::autoGeneratedType.toString());
+        const QString text = hidden ? QString() : board.string().value_or(QString()).trimmed();
+        const bool hasText = !text.isEmpty();
+        const QString preview = clipboardPreviewLine(text, clipboardPreviewMaxChars);
+        m_input->clipboardCapturedAt = hasText && previous >= 0 ? std::optional(platform::service<Clock>().now())
+                                                                : std::nullopt;
+        if (hasText != m_input->clipboardHasText || preview != m_input->clipboardPreview) {
+            m_input->clipboardHasText = hasText;
+            m_input->clipboardPreview = preview;
+            Q_EMIT changed();
+        }
+    }
+    refreshClipboardFreshness();
+}
+
+QString MurnavelController::clipboardPreviewLine(const QString& text, int maxChars)
+{
+    QStringList pieces;
+    QString current;
+    for (const QChar c : text) {
+        if (SpacingRules::isLineBreak(QStringView(&c, 1))) {
+            if (!current.isEmpty())
+                pieces.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty())
+        pieces.append(current);
+    const auto trimSpacesAndTabs = [](const QString& s) {
+        qsizetype start = 0;
+        qsizetype end = s.size();
+        while (start < end && (s.at(start) == u' ' || s.at(start) == u'\t'))
+            ++start;
+        while (end > start && (s.at(end - 1) == u' ' || s.at(end - 1) == u'\t'))
+            --end;
+        return s.mid(start, end - start);
+    };
+    const QString joined = trimSpacesAndTabs(pieces.join(u' '));
+    if (SpacingRules::characterCount(joined) <= maxChars)
+        return joined;
+    const QString head = SpacingRules::droppingLastCharacters(joined, SpacingRules::characterCount(joined) - maxChars);
+    return trimSpacesAndTabs(head) + QChar(0x2026);
+}
+
+void MurnavelController::refreshClipboardFreshness()
+{
+    bool stale = true;
+    if (m_input->clipboardHasText && m_input->clipboardCapturedAt)
+        stale = m_input->clipboardCapturedAt->msecsTo(platform::service<Clock>().now()) > 300'000;
+    if (stale == m_input->clipboardIsStale)
+        return;
+    m_input->clipboardIsStale = stale;
+    Q_EMIT changed();
+}

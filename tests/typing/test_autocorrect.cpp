@@ -1,0 +1,156 @@
+// Autocorrect on a finishing key, its revert, the rejected-word memory and typed expansions,
+// on the fake desktop.
+#include "inputfixture.h"
+
+#include "platform/defaultsstore.h"
+#include "settings/userpreferences.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString rejectedKey = QStringLiteral("spellAutoFixRejectedWords");
+}
+
+class AutocorrectTest : public InputTest
+{
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        rules->fixes.insert(QStringLiteral("teh"), QStringLiteral("the"));
+        rules->contractions.insert(QStringLiteral("im"), QStringLiteral("I'm"));
+    }
+    void enableAutoFix()
+    {
+        c().preferences().setAutoCorrectOnSpaceEnabled(true);
+    }
+};
+
+TEST_F(AutocorrectTest, SpaceFixesTehDeleteRevertsAndTheWordIsNeverFixedAgain)
+{
+    auto field = focusedField(QStringLiteral("so "));
+    enableAutoFix();
+    c().adoptIncomingMirror(QStringLiteral("so "), false);
+    typeKeys(QStringLiteral("teh "));
+    EXPECT_EQ(field->text(), QStringLiteral("so the "));
+    ASSERT_TRUE(c().pendingSpellAutoFixUndo().has_value());
+    EXPECT_EQ(c().pendingSpellAutoFixUndo()->original, QStringLiteral("teh"));
+
+    c().handleKeyTap(keys::del());
+    EXPECT_EQ(field->text(), QStringLiteral("so teh"));
+    EXPECT_EQ(c().localPredictionContextText(), QStringLiteral("so teh"));
+    EXPECT_FALSE(c().pendingSpellAutoFixUndo().has_value());
+    EXPECT_TRUE(c().isRejectedSpellAutoFixWord(QStringLiteral("TEH")));
+    EXPECT_EQ(testplatform::defaults().stringArrayReading(rejectedKey), QStringList{QStringLiteral("teh")});
+
+    c().handleKeyTap(keys::space());
+    EXPECT_EQ(field->text(), QStringLiteral("so teh "));
+}
+
+TEST_F(AutocorrectTest, PunctuationFixesWithoutAnUndoRecordAndOtherKeysForgetIt)
+{
+    auto field = focusedField(QString());
+    enableAutoFix();
+    typeKeys(QStringLiteral("teh,"));
+    EXPECT_TRUE(field->text().startsWith(QStringLiteral("The,"))) << qPrintable(field->text());
+    EXPECT_FALSE(c().pendingSpellAutoFixUndo().has_value());
+
+    typeKeys(QStringLiteral("teh "));
+    ASSERT_TRUE(c().pendingSpellAutoFixUndo().has_value()) << qPrintable(field->text() + u'|' + c().localPredictionContextText());
+    typeKeys(QStringLiteral("a"));   // any other key ends the chance to revert
+    EXPECT_FALSE(c().pendingSpellAutoFixUndo().has_value());
+    c().handleKeyTap(keys::del());
+    EXPECT_TRUE(field->text().endsWith(QStringLiteral("the "))) << qPrintable(field->text());
+}
+
+TEST_F(AutocorrectTest, RejectedWordsKeepTheNewestFiveHundredWithoutDuplicates)
+{
+    QStringList words;
+    for (int i = 0; i < 500; ++i)
+        words.append(QStringLiteral("w%1").arg(i));
+    testplatform::defaults().setValue(rejectedKey, words);
+
+    MurnavelController::rememberRejectedSpellAutoFixWord(QStringLiteral("new"));
+    auto stored = testplatform::defaults().stringArrayReading(rejectedKey).value_or(QStringList());
+    ASSERT_EQ(stored.size(), 500);
+    EXPECT_EQ(stored.first(), QStringLiteral("w1"));
+    EXPECT_EQ(stored.last(), QStringLiteral("new"));
+
+    MurnavelController::rememberRejectedSpellAutoFixWord(QStringLiteral("w7"));
+    stored = testplatform::defaults().stringArrayReading(rejectedKey).value_or(QStringList());
+    EXPECT_EQ(stored.size(), 500);
+    EXPECT_EQ(stored.count(QStringLiteral("w7")), 1);
+    EXPECT_EQ(stored.last(), QStringLiteral("w7"));
+}
+
+TEST_F(AutocorrectTest, WhichRulesApplyByHostAndSetting)
+{
+    struct Row
+    {
+        const char* name;
+        QString bundleID;
+        bool autoFix;
+        QString typed;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"contraction with auto-fix off", QStringLiteral("com.apple.TextEdit"), false, QStringLiteral("im "), QStringLiteral("I'm ")},
+        {"no spelling fix with auto-fix off", QStringLiteral("com.apple.TextEdit"), false, QStringLiteral("teh "), QStringLiteral("Teh ")},
+        {"spelling fix keeps the typed capital", QStringLiteral("com.apple.TextEdit"), true, QStringLiteral("teh "), QStringLiteral("The ")},
+        {"terminal: nothing", QStringLiteral("com.apple.Terminal"), true, QStringLiteral("im teh "), QStringLiteral("Im teh ")},
+        {"kitty: nothing", QStringLiteral("net.kovidgoyal.kitty"), true, QStringLiteral("teh "), QStringLiteral("Teh ")},
+        {"web-class editor without classes counts as code", QStringLiteral("com.microsoft.VSCode"), true,
+         QStringLiteral("teh "), QStringLiteral("Teh ")},
+        {"caret inside a word: no rewrite", QStringLiteral("com.apple.TextEdit"), true, QStringLiteral("teh "),
+         QStringLiteral("Teh x")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        const bool insideWord = QString::fromLatin1(row.name).contains(u"inside");
+        auto field = focusedField(QString(), row.bundleID);
+        if (insideWord)
+            field->setText(QStringLiteral("x"), TextRange{0, 0});
+        c().preferences().setAutoCorrectOnSpaceEnabled(row.autoFix);
+        for (const QChar ch : row.typed) {   // at a human pace, so the field is read between keys
+            typeKeys(QString(ch));
+            advance(250ms);
+        }
+        EXPECT_EQ(field->text(), insideWord ? QStringLiteral("Teh x") : row.expected);
+    }
+}
+
+TEST_F(AutocorrectTest, SavedWordsAndModelCasingAreNeverFixed)
+{
+    auto field = focusedField(QString());
+    enableAutoFix();
+    ASSERT_FALSE(vocabulary->add(QStringLiteral("teh"), VocabularyList::typing).has_value());
+    typeKeys(QStringLiteral("teh "));
+    EXPECT_EQ(field->text(), QStringLiteral("Teh "));
+}
+
+TEST_F(AutocorrectTest, TypedTriggerIsReplacedByItsExpansionAndTheClipboardComesBack)
+{
+    auto field = focusedField(QString());
+    testplatform::pasteboard().copyText(QStringLiteral("the user's copy"));
+    ASSERT_FALSE(inserts->add(QStringLiteral("addr"), QStringLiteral("1 Main Street"), InsertsStore::Scope::typing).has_value());
+    typeKeys(QStringLiteral("Addr "));
+    EXPECT_EQ(field->text(), QStringLiteral("1 Main Street "));
+    EXPECT_EQ(c().localPredictionContextText(), QStringLiteral("1 Main Street "));
+    EXPECT_EQ(desktop->postedKeys().count(QStringLiteral("51/0")), 4);
+    advance(450ms);
+    EXPECT_EQ(testplatform::pasteboard().string(), QStringLiteral("the user's copy"));
+}
+
+TEST_F(AutocorrectTest, ExpansionWithoutTrustIsTypedAndLeavesTheClipboardAlone)
+{
+    auto field = focusedField(QStringLiteral("addr"));
+    c().adoptIncomingMirror(QStringLiteral("addr"), false);
+    testplatform::pasteboard().copyText(QStringLiteral("mine"));
+    const auto before = testplatform::pasteboard().changeCount();
+    desktop->setTrusted(false);
+    c().applyInsertExpansion(QStringLiteral("addr"), QStringLiteral("1 Main Street"));
+    EXPECT_EQ(testplatform::pasteboard().changeCount(), before);
+    EXPECT_EQ(c().localPredictionContextText(), QStringLiteral("1 Main Street"));
+}

@@ -1,0 +1,104 @@
+// The typing mirror: trimming, shortcut keys, hint values, Option-Delete, the stored tail.
+#include "typingfixture.h"
+
+#include "platform/defaultsstore.h"
+#include "typing/typingmirroredits.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString tailKey = QStringLiteral("murnavel.typingMirrorTail");
+
+KeyboardKey commandKey(const QString& text)
+{
+    return keys::character(text);
+}
+} // namespace
+
+class MirrorTest : public TypingTest
+{
+};
+
+TEST_F(MirrorTest, PassingTwoThousandFortyEightKeepsAnAlignedTail)
+{
+    auto& c = controller();
+    QString text;
+    while (text.size() < 2048)
+        text += QStringLiteral("abcdefg ");
+    text = text.left(2048);          // ends inside a word
+    c.adoptIncomingMirror(text, false);
+    c.appendToLocalPredictionContext(QStringLiteral("x"));
+    const QString mirror = c.localPredictionContextText();
+    EXPECT_LE(mirror.size(), 1024);
+    EXPECT_TRUE((text + u'x').endsWith(mirror));
+    EXPECT_TRUE(mirror.startsWith(QStringLiteral("abcdefg "))) << "starts at a whole word";
+}
+
+TEST_F(MirrorTest, ShortcutsClearOrKeepTheMirror)
+{
+    target->setField(QStringLiteral("hello"));
+    auto& c = controller();
+    c.isKeyboardPanelVisible = [] { return false; };
+    c.adoptIncomingMirror(QStringLiteral("hello"), false);
+    c.toggleModifier(ModifierRole::command);
+    tap(commandKey(QStringLiteral("c")));
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("hello"));
+    c.toggleModifier(ModifierRole::command);
+    tap(commandKey(QStringLiteral("v")));
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
+}
+
+TEST(TypingMirrorEdits, OptionDeleteLengths)
+{
+    EXPECT_EQ(TypingMirrorEdits::wordDeletionLength(QStringLiteral("hello world  ")), 7);
+    EXPECT_EQ(TypingMirrorEdits::wordDeletionLength(QStringLiteral("don't")), 5);
+    EXPECT_EQ(TypingMirrorEdits::wordDeletionLength(QStringLiteral("end.")), 1);
+    EXPECT_EQ(TypingMirrorEdits::wordDeletionLength(QString()), 1);
+    EXPECT_EQ(TypingMirrorEdits::wordDeletionLength(QStringLiteral("a x-ray")), 5);
+}
+
+TEST_F(MirrorTest, ShortcutHintValuesAreNotAdoptedUnlessTheMirrorHasThem)
+{
+    auto& c = controller();
+    c.adoptIncomingMirror(QStringLiteral("\u2318K to search"), false);
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
+    c.appendToLocalPredictionContext(QStringLiteral("see \u2318K to search"));
+    c.adoptIncomingMirror(QStringLiteral("\u2318K to search"), false);
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("\u2318K to search"));
+    const QString long121 = QString(120, u'a') + QStringLiteral("\u2318");
+    c.adoptIncomingMirror(long121, false);
+    EXPECT_EQ(c.localPredictionContextText(), long121);
+}
+
+TEST_F(MirrorTest, TheTailIsWrittenOncePerQuietSpellAndRemovedWhenEmpty)
+{
+    auto& defaults = testplatform::defaults();
+    auto& c = controller();
+    c.appendToLocalPredictionContext(QStringLiteral("see you"));
+    advance(1000ms);
+    c.appendToLocalPredictionContext(QStringLiteral(" tom"));
+    advance(1000ms);
+    EXPECT_FALSE(defaults.stringReading(tailKey).has_value());
+    advance(600ms);
+    EXPECT_EQ(defaults.stringReading(tailKey), QStringLiteral("see you tom"));
+    c.adoptIncomingMirror(QString(), true);
+    advance(1600ms);
+    EXPECT_FALSE(defaults.stringReading(tailKey).has_value());
+
+    target->secure = true;   // a password field has the keyboard
+    c.appendToLocalPredictionContext(QStringLiteral("pw"));
+    advance(2s);
+    EXPECT_FALSE(defaults.stringReading(tailKey).has_value());
+}
+
+TEST_F(MirrorTest, ARestoredTailPaintsButTheFirstKeyStartsAfresh)
+{
+    testplatform::defaults().setValue(tailKey, QStringLiteral("see you tom"));
+    target->readable = false;
+    auto& c = controller();
+    EXPECT_TRUE(c.restoredMirrorPendingReconcile());
+    c.refreshPredictions();
+    EXPECT_EQ(predictions->refreshedTails.last(), QStringLiteral("see you tom"));
+    tap(keys::letter(u'a'));
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("a"));
+}

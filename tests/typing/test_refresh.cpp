@@ -1,0 +1,182 @@
+// The full refresh: paint first, read later, the read cooldowns, secure and own fields, and
+// the reconciliation of the mirror with the field.
+#include "typingfixture.h"
+
+#include "platform/fake/fakepasteboard.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// A field whose reads take `readCost` of the clock's time, or fail.
+class TimedTarget : public RecordingTarget
+{
+public:
+    std::chrono::milliseconds readCost{0};
+    std::optional<LiveField> readFocusedField() override
+    {
+        if (readCost > 0ms)
+            testplatform::clock().advance(readCost);
+        return RecordingTarget::readFocusedField();
+    }
+};
+} // namespace
+
+class RefreshTest : public TypingTest
+{
+protected:
+    void SetUp() override
+    {
+        TypingTest::SetUp();
+        timed = std::make_shared<TimedTarget>();
+        target = timed;
+    }
+    std::shared_ptr<TimedTarget> timed;
+};
+
+TEST_F(RefreshTest, HiddenPanelNeitherPaintsNorReads)
+{
+    auto& c = controller();
+    c.isKeyboardPanelVisible = [] { return false; };
+    c.refreshPredictions();
+    c.refreshPredictionsNow();
+    advance(100ms);
+    EXPECT_TRUE(predictions->refreshedTails.isEmpty());
+    EXPECT_EQ(target->reads, 0);
+}
+
+TEST_F(RefreshTest, RequestsWithinTwentyMillisecondsPaintEachAndReadOnce)
+{
+    target->setField(QStringLiteral("abc"));
+    auto& c = controller();
+    c.adoptIncomingMirror(QStringLiteral("abc"), false);
+    const int before = target->reads;
+    for (int i = 0; i < 3; ++i) {
+        c.refreshPredictions();
+        advance(3ms);
+    }
+    EXPECT_EQ(predictions->refreshedTails.size(), 3);
+    EXPECT_EQ(target->reads, before);
+    advance(30ms);
+    EXPECT_EQ(target->reads, before + 1);
+}
+
+TEST_F(RefreshTest, SlowAndFailedReadsHoldBackFieldReads)
+{
+    struct Row
+    {
+        const char* name;
+        std::chrono::milliseconds cost;
+        bool readable;
+        std::chrono::milliseconds cooldown;
+    };
+    const Row rows[] = {
+        {"299 ms read: no cooldown", 299ms, true, 0ms},
+        {"300 ms read: 2 s", 300ms, true, 2s},
+        {"failed read: 1 s", 0ms, false, 1s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        timed->setField(QStringLiteral("abc"));
+        timed->readable = row.readable;
+        timed->readCost = row.cost;
+        auto& c = controller();
+        c.refreshPredictionsNow();
+        timed->readCost = 0ms;
+        const int reads = timed->reads;
+        if (row.cooldown > 0ms) {
+            advance(row.cooldown - 10ms);
+            c.refreshPredictionsNow();
+            EXPECT_EQ(timed->reads, reads) << "a refresh inside the cooldown reads nothing";
+            advance(20ms);
+        }
+        c.refreshPredictionsNow();
+        EXPECT_EQ(timed->reads, reads + 1);
+    }
+}
+
+TEST_F(RefreshTest, TheTickReadsDuringACooldown)
+{
+    timed->setField(QStringLiteral("abc"));
+    timed->readCost = 300ms;
+    auto& c = controller();
+    c.setInputServices({});
+    c.refreshPredictionsNow();
+    timed->readCost = 0ms;
+    const int reads = timed->reads;
+    advance(MurnavelController::reconciliationInterval);
+    EXPECT_EQ(timed->reads, reads + 1);
+}
+
+TEST_F(RefreshTest, PasswordAndOwnFieldsNeverReachTheMirrorOrThePin)
+{
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own field" : "password field");
+        TearDown();
+        SetUp();
+        timed->setField(QStringLiteral("hunter2"));
+        timed->secure = !own;
+        if (own)
+            timed->pid = 100;
+        auto& c = controller();
+        c.adoptIncomingMirror(QStringLiteral("before"), false);
+        advance(1s);
+        c.refreshPredictionsNow();
+        EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("before"));
+        EXPECT_FALSE(c.lastExternalRewritePin().has_value());
+        EXPECT_EQ(predictions->refreshedTails.last(), QStringLiteral("before"));
+    }
+}
+
+TEST_F(RefreshTest, QuietReadsReconcileTheMirrorWithTheField)
+{
+    struct Row
+    {
+        const char* name;
+        QString bundleID;
+        QString mirror;
+        QString first;
+        QString second;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"standard: field emptied (message sent)", QStringLiteral("org.example.editor"), QStringLiteral("hello there"),
+         QStringLiteral("hello there"), QString(), QString()},
+        {"standard: physical typing adopted", QStringLiteral("org.example.editor"), QStringLiteral("hello"),
+         QStringLiteral("hello"), QStringLiteral("hello world"), QStringLiteral("hello world")},
+        {"spacing only: mirror kept", QStringLiteral("org.example.editor"), QStringLiteral("hello  world"),
+         QStringLiteral("hello"), QStringLiteral("hello world"), QStringLiteral("hello  world")},
+        {"paste host lagging: mirror kept", QStringLiteral("com.google.Chrome"), QStringLiteral("hello world"),
+         QStringLiteral("hel"), QStringLiteral("hello"), QStringLiteral("hello world")},
+        {"paste host emptied: mirror cleared", QStringLiteral("com.google.Chrome"), QStringLiteral("hello world"),
+         QStringLiteral("hello world"), QString(), QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        timed->processes.insert(200, row.bundleID);
+        timed->frontmost = row.bundleID;
+        auto& c = controller();
+        timed->setField(row.first);
+        c.refreshPredictionsNow();
+        c.adoptIncomingMirror(row.mirror, false);
+        advance(300ms);
+        timed->setField(row.second);
+        c.refreshPredictionsNow();
+        EXPECT_EQ(c.localPredictionContextText(), row.expected);
+    }
+}
+
+TEST_F(RefreshTest, CaretAtTheStartOfAFieldKeepsTheMirror)
+{
+    timed->setField(QString(), QStringLiteral("text after"));
+    auto& c = controller();
+    c.adoptIncomingMirror(QStringLiteral("mine"), false);
+    c.refreshPredictionsNow();
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("mine"));
+    timed->setField(QString());
+    c.refreshPredictionsNow();
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
+}
