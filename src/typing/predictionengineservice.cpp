@@ -7,6 +7,12 @@ void PredictionEngineService::refresh(const TypingContext& context, const Predic
     m_engine.refresh(context, composition);
 }
 
+void PredictionEngineService::speculateNextWordAfterSuggestionAccept(const QString& localTypingTail,
+                                                                     const PredictionCompositionSnapshot& composition)
+{
+    m_engine.speculateNextWordAfterSuggestionAccept(localTypingTail, composition);
+}
+
 void PredictionEngineService::clearMemoForForcedRefresh()
 {
     m_engine.clearMemoForForcedRefresh();

@@ -11,6 +11,8 @@ public:
     explicit PredictionEngineService(PredictionEngine& engine) : m_engine(engine) {}
 
     void refresh(const TypingContext& context, const PredictionCompositionSnapshot& composition) override;
+    void speculateNextWordAfterSuggestionAccept(const QString& localTypingTail,
+                                                const PredictionCompositionSnapshot& composition) override;
     void clearMemoForForcedRefresh() override;
     [[nodiscard]] QString contextTail() const override;
     [[nodiscard]] bool lastIsMidWord() const override;
