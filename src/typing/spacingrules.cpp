@@ -1,5 +1,7 @@
 #include "typing/spacingrules.h"
 
+#include "settings/graphemes.h"
+
 #include <QTextBoundaryFinder>
 
 namespace SpacingRules {
@@ -62,33 +64,17 @@ std::optional<QString> lastCharacter(const QString& text)
 
 QString droppingLastCharacters(const QString& text, int count)
 {
-    if (count <= 0 || text.isEmpty())
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    qsizetype position = text.size();
-    for (int i = 0; i < count && position > 0; ++i)
-        position = finder.toPreviousBoundary();
-    return text.left(std::max<qsizetype>(position, 0));
+    return Graphemes::droppingLast(text, count);
 }
 
 int characterCount(const QString& text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+    return Graphemes::count(text);
 }
 
 QString lastCharacters(const QString& text, int count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    qsizetype position = text.size();
-    for (int i = 0; i < count && position > 0; ++i)
-        position = finder.toPreviousBoundary();
-    return text.mid(std::max<qsizetype>(position, 0));
+    return Graphemes::last(text, count);
 }
 
 QString trailingPartialWord(const QString& text)

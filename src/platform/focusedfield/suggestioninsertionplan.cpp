@@ -1,5 +1,7 @@
 #include "platform/focusedfield/suggestioninsertionplan.h"
 
+#include "settings/graphemes.h"
+
 #include "prediction/typingcontext.h"
 #include "settings/appprofile.h"
 
@@ -10,26 +12,6 @@ namespace {
 using Plan = SuggestionInsertionPlan;
 
 const QString messagesBundleID = QStringLiteral("com.apple.mobilesms");
-
-int characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-// `text` without its last `count` user-perceived characters.
-QString droppingLastCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    qsizetype end = text.size();
-    for (int i = 0; i < count && end > 0; ++i)
-        end = finder.toPreviousBoundary();
-    return text.left(std::max<qsizetype>(end, 0));
-}
 
 bool endsWithWhitespace(const QString& text)
 {
@@ -104,7 +86,7 @@ Plan Plan::buildIgnoringFollowingWhitespace(const Context& context)
     Insert insert;
     insert.word = word;
     insert.partialToDelete = partial;
-    insert.partialDeleteCount = partial ? characterCount(*partial) : 0;
+    insert.partialDeleteCount = partial ? Graphemes::count(*partial) : 0;
     insert.isCorrection = context.isCorrection;
 
     // 7. The space before the word.
@@ -155,7 +137,7 @@ Plan::LeadingSpaceAdjustment Plan::leadingSpaceAdjustment(int partialCharacterDe
     const QString base = livePrecedingTail && !livePrecedingTail->isEmpty() ? *livePrecedingTail : localMirrorTail;
     int dropped = 0;
     if (partialCharacterDeleteCount > 0) {
-        const QString rest = droppingLastCharacters(base, partialCharacterDeleteCount);
+        const QString rest = Graphemes::droppingLast(base, partialCharacterDeleteCount);
         if (rest.isEmpty() || endsWithWhitespace(rest))
             return {0, false};
         dropped = partialCharacterDeleteCount;
@@ -176,7 +158,7 @@ Plan::LeadingSpaceAdjustment Plan::leadingSpaceAdjustment(int partialCharacterDe
     // Does the field itself still need the space?
     if (!rawLivePrecedingTailForExistenceCheck)
         return {0, true};
-    const QString raw = droppingLastCharacters(*rawLivePrecedingTailForExistenceCheck, dropped);
+    const QString raw = Graphemes::droppingLast(*rawLivePrecedingTailForExistenceCheck, dropped);
     if (raw.isEmpty())
         return {0, true};
     return {0, !endsWithWhitespace(raw)};
