@@ -11,6 +11,8 @@
 #include "settings/physicalkeycode.h"
 #include "platform/fake/fakedefaultsstore.h"
 #include "platform/fake/fakeenvironment.h"
+#include "platform/fake/fakepasteboard.h"
+#include "platform/fake/fakespellchecker.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "settings/appdatadirectory.h"
@@ -64,6 +66,8 @@ void BM_KeyTap(benchmark::State& state)
     auto clock = std::make_shared<FakeClock>();
     platform::install<Clock>(clock);
     platform::install<DefaultsStore>(std::make_shared<FakeDefaultsStore>());
+    platform::install<Pasteboard>(std::make_shared<FakePasteboard>());
+    platform::install<SpellChecker>(std::make_shared<FakeSpellChecker>());
     AppDataDirectory::resetForTesting();
     (void)ModelFallback::bundleNgrams();
 
