@@ -1,5 +1,7 @@
 #include "keyboard/keyview.h"
 
+#include "keyboard/hoveranimator.h"
+
 #include "keyboard/keyboardsession.h"
 #include "keyboard/symbolglyphs.h"
 #include "platform/clock.h"
@@ -26,7 +28,9 @@ KeyView::KeyView(KeyboardSession& session, KeyboardKey key, int rowIndex, int co
     , m_rowIndex(rowIndex)
     , m_columnIndex(columnIndex)
     , m_onTap(std::move(onTap))
+    , m_hover(new HoverAnimator(this))
 {
+    connect(m_hover, &HoverAnimator::progressChanged, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("key-") + m_key.id);
     setAccessibleName(m_key.label.isEmpty() ? m_key.id : m_key.label);
     setFocusPolicy(Qt::NoFocus);
@@ -178,25 +182,7 @@ void KeyView::leaveEvent(QEvent* event)
 
 void KeyView::animateHover(bool hovering)
 {
-    if (m_hoverAnimation)
-        m_hoverAnimation->stop();
-    const double target = hovering ? 1.0 : 0.0;
-    if (m_session.displayOptions().reduceMotion) {
-        m_hoverProgress = target;
-        update();
-        return;
-    }
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(m_hoverProgress);
-    animation->setEndValue(target);
-    animation->setDuration(120);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_hoverProgress = v.toDouble();
-        update();
-    });
-    m_hoverAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_hover->setHovering(hovering, m_session.displayOptions().reduceMotion);
 }
 
 void KeyView::hideEvent(QHideEvent* event)
@@ -219,7 +205,7 @@ void KeyView::paintEvent(QPaintEvent*)
     KeyFace::ColourState hovered = resting;
     hovered.hovering = true;
     const KeyFace::Style style = KeyFace::blend(KeyFace::style(palette, resting, d, m_panelScale),
-                                                KeyFace::style(palette, hovered, d, m_panelScale), m_hoverProgress);
+                                                KeyFace::style(palette, hovered, d, m_panelScale), m_hover->progress());
     const KeyboardKey shown = displayedKey();
     const QString label = KeyFace::displayLabel(shown, labelState());
 

@@ -12,7 +12,7 @@
 
 class KeyboardSession;
 class KeyboardLayoutProvider;
-class QVariantAnimation;
+class HoverAnimator;
 
 // One key of the on-screen keyboard. It draws its face from the session's latches and layers
 // and calls its tap action on a press, on a dwell and while a repeating key is held; it never
@@ -73,6 +73,5 @@ private:
     bool m_pressed = false;
     bool m_hovering = false;
     // 0 ... 1 through the 0.12 s hover transition; follows m_hovering at once under reduce motion.
-    double m_hoverProgress = 0.0;
-    QPointer<QVariantAnimation> m_hoverAnimation;
+    HoverAnimator* m_hover = nullptr;
 };

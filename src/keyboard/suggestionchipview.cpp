@@ -1,5 +1,7 @@
 #include "keyboard/suggestionchipview.h"
 
+#include "keyboard/hoveranimator.h"
+
 #include "settings/designtokens.h"
 #include "settings/userpreferences.h"
 
@@ -24,8 +26,10 @@ QColor withOpacity(QColor colour, double opacity)
 
 SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowView& row,
                                        std::optional<SuggestionChipItem> item, int index, QWidget* parent)
-    : QWidget(parent), m_session(session), m_row(row), m_item(std::move(item)), m_index(index)
+    : QWidget(parent), m_session(session), m_row(row), m_item(std::move(item)), m_index(index),
+      m_hover(new HoverAnimator(this))
 {
+    connect(m_hover, &HoverAnimator::progressChanged, this, qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::NoFocus);
     if (!m_item) {
         m_text = QStringLiteral("\u2014");
@@ -55,7 +59,7 @@ SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowVi
     setAccessibleName(m_text);
     // A chip that comes back under a resting pointer is hovered at once.
     m_shownHovered = isHovered();
-    m_hoverProgress = m_shownHovered ? 1.0 : 0.0;
+    m_hover->setHovering(m_shownHovered, true);
 }
 
 QString SuggestionChipView::hoverKey() const
@@ -126,25 +130,7 @@ void SuggestionChipView::syncHover()
     if (hovered == m_shownHovered)
         return;
     m_shownHovered = hovered;
-    if (m_hoverAnimation)
-        m_hoverAnimation->stop();
-    const double target = hovered ? 1.0 : 0.0;
-    if (m_session.displayOptions().reduceMotion) {
-        m_hoverProgress = target;
-        update();
-        return;
-    }
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(m_hoverProgress);
-    animation->setEndValue(target);
-    animation->setDuration(120);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_hoverProgress = v.toDouble();
-        update();
-    });
-    m_hoverAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_hover->setHovering(hovered, m_session.displayOptions().reduceMotion);
 }
 
 void SuggestionChipView::mouseReleaseEvent(QMouseEvent* event)
@@ -183,8 +169,8 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
     const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
     const double cs = m_chromeScale;
     const double radius = 9.9 * cs;
-    const bool hovered = m_hoverProgress > 0.0;
-    const double t = m_hoverProgress;
+    const bool hovered = m_hover->progress() > 0.0;
+    const double t = m_hover->progress();
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVariantAnimation;
+class HoverAnimator;
 
 // One chip of the suggestion row (or the row's placeholder), drawn by itself. A click or a
 // dwell accepts it through the session; word chips offer "Don't suggest" in a context menu.
@@ -52,7 +52,6 @@ private:
     QString m_text;
     QString m_dwellIdentifier;
     double m_chromeScale = 1.0;
-    double m_hoverProgress = 0.0;
     bool m_shownHovered = false;
-    QPointer<QVariantAnimation> m_hoverAnimation;
+    HoverAnimator* m_hover = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "keyboard/chrome/chromeglyphs.h"
 #include "keyboard/chrome/chromelook.h"
 #include "keyboard/chrome/chromesession.h"
-#include "keyboard/chrome/hoveranimator.h"
+#include "keyboard/hoveranimator.h"
 #include "settings/designtokens.h"
 #include "settings/keyboardlayout.h"
 #include "settings/userpreferences.h"

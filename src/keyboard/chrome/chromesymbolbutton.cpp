@@ -2,7 +2,7 @@
 
 #include "keyboard/chrome/chromeglyphs.h"
 #include "keyboard/chrome/chromelook.h"
-#include "keyboard/chrome/hoveranimator.h"
+#include "keyboard/hoveranimator.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include "keyboard/chrome/chromeglyphs.h"
 #include "keyboard/chrome/chromelook.h"
 #include "keyboard/chrome/chromesession.h"
-#include "keyboard/chrome/hoveranimator.h"
+#include "keyboard/hoveranimator.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,7 +4,7 @@
 
 class QVariantAnimation;
 
-// The chrome's one hover language: a progress from 0 (at rest) to 1 (hovered), eased out over
+// The keyboard's one hover language: a progress from 0 (at rest) to 1 (hovered), eased out over
 // 0.12 s, or set at once when motion is reduced. The owner repaints on progressChanged().
 class HoverAnimator final : public QObject
 {

@@ -1,4 +1,4 @@
-#include "keyboard/chrome/hoveranimator.h"
+#include "keyboard/hoveranimator.h"
 
 #include <QEasingCurve>
 #include <QVariantAnimation>
