@@ -34,16 +34,22 @@ endfunction()
 # sources, with the shared test main (QApplication on the offscreen platform, a private data
 # folder and fake platform services).
 function(murnavel_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
+  endif()
+  # SERIAL: the tests run alone. Tests that drive other processes through accessibility calls
+  # with short time-outs must not share the machine with the rest of a parallel run.
+  set(serial_property)
+  if(ARG_SERIAL)
+    set(serial_property RUN_SERIAL TRUE)
   endif()
   murnavel_collect_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} murnavel_testsupport)
   murnavel_target_defaults(test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" TIMEOUT ${ARG_TIMEOUT} ${serial_property})
 endfunction()
 
 # murnavel_benchmark(<name> [LIBS <targets>...]) -> Google Benchmark executable bench_<name>
