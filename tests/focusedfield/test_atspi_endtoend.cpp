@@ -8,7 +8,7 @@
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/service.h"
-#include "processhelper.h"
+#include "support/atspidesktoptest.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,104 +29,7 @@ using namespace std::chrono_literals;
 
 using namespace testprocess;
 
-namespace {
-
-const QString busLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-
-} // namespace
-
-class AtspiEndToEnd : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        if (!QFileInfo(busLauncher).isExecutable())
-            GTEST_SKIP() << "at-spi-bus-launcher is not installed (package at-spi2-core)";
-        // The AT-SPI library binds to one accessibility bus for the life of the process.
-        static bool busUsed = false;
-        if (busUsed)
-            GTEST_SKIP() << "AT-SPI serves one bus per process: run each end-to-end test on its own (ctest does)";
-        busUsed = true;
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // A private runtime folder: the accessibility bus puts its socket there.
-        ASSERT_TRUE(m_runtime.isValid());
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        m_xvfb = std::make_unique<Helper>(environment);
-        const auto display = startXvfb(*m_xvfb);
-        ASSERT_TRUE(display) << "Xvfb reported no display";
-        environment.insert(QStringLiteral("DISPLAY"), *display);
-
-        m_bus = std::make_unique<Helper>(environment);
-        ASSERT_TRUE(m_bus->start(QStringLiteral("dbus-daemon"),
-                                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
-        const auto address = m_bus->waitForLine("unix:");
-        ASSERT_TRUE(address) << "dbus-daemon reported no address";
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:") + QString::fromUtf8(*address));
-        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
-
-        // This process talks to the same buses and X server.
-        for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
-            qputenv(name, environment.value(QString::fromLatin1(name)).toUtf8());
-        qunsetenv("AT_SPI_BUS_ADDRESS");
-
-        m_launcher = std::make_unique<Helper>(environment);
-        ASSERT_TRUE(m_launcher->start(busLauncher, {QStringLiteral("--launch-immediately")}));
-        ASSERT_TRUE(waitUntil([&] {
-            QProcess probe;
-            probe.setProcessEnvironment(environment);
-            probe.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                                      QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.a11y.Bus.GetAddress")});
-            return probe.waitForFinished(2000) && probe.exitCode() == 0;
-        })) << "the accessibility bus did not come up";
-
-        m_ax = std::make_shared<AtspiAccessibility>();
-        m_workspace = std::make_shared<X11Workspace>();
-        platform::install<Accessibility>(m_ax);
-        platform::install<Workspace>(m_workspace);
-        // What an assistive technology does: switch the desktop's accessibility on.
-        ASSERT_TRUE(m_ax->requestTrustWithPrompt());
-        m_environment = environment;
-    }
-
-    void TearDown() override
-    {
-        platform::install<Accessibility>(nullptr);
-        platform::install<Workspace>(nullptr);
-        m_workspace.reset();   // closes its X connection before the server goes
-        m_ax.reset();
-        m_target.reset();
-        m_launcher.reset();
-        m_bus.reset();
-        m_xvfb.reset();
-    }
-
-    // Starts the target application with one focused field and waits until it is readable.
-    void startTarget(const QString& kind, const QString& text)
-    {
-        QProcessEnvironment environment = m_environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        m_target = std::make_unique<Helper>(environment);
-        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_FIELDTARGET_PATH), {kind, text}));
-        ASSERT_TRUE(m_target->waitForLine("READY")) << "the target application did not get the focus";
-    }
-
-    std::shared_ptr<AtspiAccessibility> m_ax;
-    std::shared_ptr<X11Workspace> m_workspace;
-    QTemporaryDir m_runtime;
-    QProcessEnvironment m_environment;
-    std::unique_ptr<Helper> m_xvfb;
-    std::unique_ptr<Helper> m_bus;
-    std::unique_ptr<Helper> m_launcher;
-    std::unique_ptr<Helper> m_target;
-};
+using AtspiEndToEnd = AtspiDesktopTest;
 
 TEST_F(AtspiEndToEnd, ReadsLocatesInsertsAndReplacesInAnotherApplication)
 {

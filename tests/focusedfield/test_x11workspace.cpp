@@ -2,7 +2,7 @@
 // properties, activation reports, and global key and button monitoring.
 
 #include "platform/linux/x11workspace.h"
-#include "processhelper.h"
+#include "support/processhelper.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
