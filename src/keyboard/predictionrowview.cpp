@@ -10,25 +10,28 @@
 
 QList<SuggestionChipItem> composeSuggestionRow(const SuggestionOffer& offer)
 {
+    // The row's one rule lives with the prediction layer; this only maps its items to chips.
+    QList<SpellCorrectionService::Candidate> corrections;
+    corrections.reserve(offer.corrections.size());
+    for (const ChipCorrection& c : offer.corrections)
+        corrections.append({c.original, c.correction, c.editDistance});
     QList<SuggestionChipItem> items;
-    for (const ChipCorrection& correction : offer.corrections) {
+    for (const SuggestionRowItem& row : SuggestionRow::compose(corrections, offer.inserts, offer.words)) {
         SuggestionChipItem item;
-        item.kind = SuggestionChipItem::Kind::correction;
-        item.correction = correction;
-        items.append(item);
-    }
-    for (const TextInsert& insert : offer.inserts) {
-        SuggestionChipItem item;
-        item.kind = SuggestionChipItem::Kind::insert;
-        item.insert = insert;
-        items.append(item);
-    }
-    for (const QString& word : offer.words) {
-        if (items.size() >= suggestionRowCapacity)
+        switch (row.kind()) {
+        case SuggestionRowItem::Kind::correction:
+            item.kind = SuggestionChipItem::Kind::correction;
+            item.correction = {row.candidate().original, row.candidate().correction, row.candidate().editDistance};
             break;
-        SuggestionChipItem item;
-        item.kind = SuggestionChipItem::Kind::word;
-        item.word = word;
+        case SuggestionRowItem::Kind::insert:
+            item.kind = SuggestionChipItem::Kind::insert;
+            item.insert = row.textInsert();
+            break;
+        case SuggestionRowItem::Kind::word:
+            item.kind = SuggestionChipItem::Kind::word;
+            item.word = row.text();
+            break;
+        }
         items.append(item);
     }
     return items;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keyboard/keyboardsession.h"
+#include "prediction/suggestionrow.h"
 
 #include <QFont>
 #include <QList>
@@ -20,7 +21,7 @@ struct SuggestionChipItem
 
 // Every correction, then every insert, then as many words as fill the row to nine chips.
 [[nodiscard]] QList<SuggestionChipItem> composeSuggestionRow(const SuggestionOffer& offer);
-inline constexpr int suggestionRowCapacity = 9;
+inline constexpr int suggestionRowCapacity = int(SuggestionRow::capacity);
 
 // The row of suggestion chips above the keys: corrections, inserts and predicted words in one
 // sideways-scrolling line, or an inert "—" chip when there is nothing to offer.

@@ -1,3 +1,4 @@
+#include "app/keyboardlaunch.h"
 #include "app/linuxplatform.h"
 #include "platform/log.h"
 
@@ -63,9 +64,13 @@ int main(int argc, char** argv)
         std::signal(SIGTERM, onTerminationSignal);
     }
 
+    KeyboardLaunch keyboard;
+    keyboard.start();
+
     static const Log log(u"app");
     log.notice(u"Murnavel started");
     const int code = QApplication::exec();
+    keyboard.shutDown();
     log.notice(u"Murnavel stopped");
     return code;
 }

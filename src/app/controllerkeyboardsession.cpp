@@ -1,0 +1,278 @@
+#include "app/controllerkeyboardsession.h"
+
+#include "app/accessibilitydisplay.h"
+#include "platform/accessibility.h"
+#include "platform/focusedfield/permissionsmanager.h"
+#include "platform/keys/hotkeymanager.h"
+#include "platform/log.h"
+#include "platform/service.h"
+#include "prediction/predictionengine.h"
+#include "prediction/suggestionrow.h"
+#include "settings/codeidentity.h"
+#include "typing/murnavelcontroller.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const Log& sessionLog()
+{
+    static const Log log(u"app.keyboard");
+    return log;
+}
+
+constexpr std::array<ModifierRole, 5> allRoles{ModifierRole::shift, ModifierRole::option, ModifierRole::control,
+                                               ModifierRole::command, ModifierRole::capsLock};
+
+MicrophoneAccess microphoneAccess(MicrophonePermission permission)
+{
+    switch (permission) {
+    case MicrophonePermission::granted: return MicrophoneAccess::granted;
+    case MicrophonePermission::denied: return MicrophoneAccess::denied;
+    case MicrophonePermission::undetermined: break;
+    }
+    return MicrophoneAccess::undetermined;
+}
+
+} // namespace
+
+ControllerKeyboardSession::ControllerKeyboardSession(MurnavelController& controller, PermissionsManager& permissions,
+                                                     AccessibilityDisplay& display, PredictionEngine* engine,
+                                                     QObject* parent)
+    : KeyboardSession(parent)
+    , m_controller(controller)
+    , m_permissions(permissions)
+    , m_display(display)
+    , m_engine(engine)
+{
+    m_keyState = keyState();
+    m_suggestions = shownSuggestions();
+    m_notices = notices();
+
+    // The engine is one of the controller's children, so its changes arrive through changed().
+    connect(&m_controller, &MurnavelController::changed, this, &ControllerKeyboardSession::publishChanges);
+    connect(&m_controller, &MurnavelController::lastErrorChanged, this, &ControllerKeyboardSession::publishChanges);
+    connect(&m_controller, &MurnavelController::functionLayerActiveChanged, this,
+            &ControllerKeyboardSession::publishChanges);
+    connect(&m_controller, &MurnavelController::autoCapitalizePreviewChanged, this,
+            &ControllerKeyboardSession::publishChanges);
+    connect(&m_controller, &MurnavelController::autoShiftSentenceStartDismissedChanged, this,
+            &ControllerKeyboardSession::publishChanges);
+    connect(&m_permissions, &PermissionsManager::accessibilityTrustedChanged, this,
+            &ControllerKeyboardSession::publishChanges);
+    connect(&m_permissions, &PermissionsManager::accessibilityGrantStaleChanged, this,
+            &ControllerKeyboardSession::publishChanges);
+    connect(&m_permissions, &PermissionsManager::microphoneRecordPermissionChanged, this,
+            &ControllerKeyboardSession::publishChanges);
+    for (auto signal : {&AccessibilityDisplay::reduceMotionChanged, &AccessibilityDisplay::reduceTransparencyChanged,
+                        &AccessibilityDisplay::increaseContrastChanged,
+                        &AccessibilityDisplay::differentiateWithoutColorChanged})
+        connect(&m_display, signal, this, &ControllerKeyboardSession::publishChanges);
+}
+
+ControllerKeyboardSession::~ControllerKeyboardSession() = default;
+
+UserPreferences& ControllerKeyboardSession::preferences() const
+{
+    return m_controller.preferences();
+}
+
+DisplayOptions ControllerKeyboardSession::displayOptions() const
+{
+    return m_display.options();
+}
+
+bool ControllerKeyboardSession::isModifierActive(ModifierRole role) const
+{
+    return m_controller.modifiers().isActive(role);
+}
+
+bool ControllerKeyboardSession::isModifierLocked(ModifierRole role) const
+{
+    return m_controller.modifiers().isLocked(role);
+}
+
+bool ControllerKeyboardSession::functionLayerActive() const
+{
+    return m_controller.functionLayerActive();
+}
+
+bool ControllerKeyboardSession::autoCapitalizePreview() const
+{
+    return m_controller.autoCapitalizePreview();
+}
+
+bool ControllerKeyboardSession::autoShiftSentenceStartDismissed() const
+{
+    return m_controller.autoShiftSentenceStartDismissed();
+}
+
+bool ControllerKeyboardSession::isScanHighlighted(int, int) const
+{
+    return false;
+}
+
+bool ControllerKeyboardSession::isSuggestionScanHighlighted(int) const
+{
+    return false;
+}
+
+void ControllerKeyboardSession::handleKeyTap(const KeyboardKey& key)
+{
+    m_controller.handleKeyTap(key);
+    // The insert chips follow the mirror, which a tap moves without a change signal of its own.
+    publishChanges();
+}
+
+SuggestionOffer ControllerKeyboardSession::suggestions() const
+{
+    SuggestionOffer offer;
+    if (m_engine) {
+        for (const SpellCorrectionService::Candidate& candidate : m_engine->spellCorrections())
+            offer.corrections.append({candidate.original, candidate.correction, candidate.editDistance});
+    }
+    offer.inserts = m_controller.insertSuggestions();
+    offer.words = m_controller.suggestedWords();
+    return offer;
+}
+
+QString ControllerKeyboardSession::formattedSuggestion(const QString& word) const
+{
+    return m_controller.formattedSuggestion(word);
+}
+
+void ControllerKeyboardSession::acceptWord(const QString& word, bool isCorrection)
+{
+    m_controller.acceptWord(word, isCorrection);
+    publishChanges();
+}
+
+void ControllerKeyboardSession::acceptInsert(const TextInsert& insert)
+{
+    m_controller.acceptInsert(insert);
+    publishChanges();
+}
+
+void ControllerKeyboardSession::blockSuggestion(const QString& word)
+{
+    m_controller.blockSuggestion(word);
+    publishChanges();
+}
+
+PermissionSnapshot ControllerKeyboardSession::permissions() const
+{
+    return {m_permissions.accessibilityTrusted(), m_permissions.accessibilityGrantStale(),
+            microphoneAccess(m_permissions.microphoneRecordPermission())};
+}
+
+QString ControllerKeyboardSession::lastError() const
+{
+    return m_controller.lastError().value_or(QString());
+}
+
+QString ControllerKeyboardSession::accessibilityDeniedHelp() const
+{
+    // The Linux counterpart of the grant: the session's accessibility bus (AT-SPI) must be on,
+    // and the application typed into must have joined it.
+    return QStringLiteral(
+               "The desktop still reports accessibility as off for this session, or its calls fail, so "
+               "Murnavel cannot read or type into other applications.\n\nThis running build:\n")
+        + QCoreApplication::applicationFilePath() + QStringLiteral("\n\n") + CodeIdentity::signingSummaryForDiagnostics()
+        + QStringLiteral(
+              "\n\nTry this order:\n1) Tap “Recheck permission”: Murnavel switches the session's accessibility "
+              "bus on.\n2) Check that at-spi2-core is installed and the session bus runs "
+              "(/usr/libexec/at-spi-bus-launcher).\n3) Or switch it on yourself:\n   gsettings set "
+              "org.gnome.desktop.interface toolkit-accessibility true\n4) Restart the application you type into, so "
+              "that it joins the accessibility bus, then tap “Recheck permission”.");
+}
+
+void ControllerKeyboardSession::refreshPermissions()
+{
+    m_permissions.refresh();
+}
+
+void ControllerKeyboardSession::refreshAccessibilityHealth()
+{
+    m_permissions.refreshAccessibilityHealth();
+}
+
+void ControllerKeyboardSession::promptForAccessibility()
+{
+    (void)platform::service<Accessibility>().requestTrustWithPrompt();
+    m_permissions.refresh();
+}
+
+void ControllerKeyboardSession::openAccessibilitySettings()
+{
+    // The free desktops have no one settings page for the accessibility bus; the prompt before
+    // this has already switched it on where the session allows it.
+    sessionLog().info(u"no accessibility settings page to open on this desktop");
+}
+
+void ControllerKeyboardSession::resetAccessibilityAuthorization()
+{
+    m_permissions.resetAccessibilityAuthorization();
+}
+
+void ControllerKeyboardSession::retryMouseTapsIfNeeded()
+{
+    if (m_hotkeys)
+        m_hotkeys->retryMouseTapsIfNeeded();
+}
+
+bool ControllerKeyboardSession::isKeyboardPanelVisible() const
+{
+    return m_controller.isKeyboardPanelVisible();
+}
+
+void ControllerKeyboardSession::restartPredictionRefresh()
+{
+    // Drops the pending debounced refresh and runs the full one now.
+    m_controller.refreshPredictionsNow();
+}
+
+ControllerKeyboardSession::KeyState ControllerKeyboardSession::keyState() const
+{
+    KeyState state;
+    const ModifierStateMachine& modifiers = m_controller.modifiers();
+    for (size_t i = 0; i < allRoles.size(); ++i) {
+        state.active[i] = modifiers.isActive(allRoles[i]);
+        state.locked[i] = modifiers.isLocked(allRoles[i]);
+    }
+    state.functionLayer = m_controller.functionLayerActive();
+    state.preview = m_controller.autoCapitalizePreview();
+    state.previewDismissed = m_controller.autoShiftSentenceStartDismissed();
+    state.display = m_display.options();
+    return state;
+}
+
+ControllerKeyboardSession::ShownSuggestions ControllerKeyboardSession::shownSuggestions() const
+{
+    const SuggestionOffer offer = suggestions();
+    ShownSuggestions shown{offer.corrections, offer.inserts, offer.words, {}};
+    const qsizetype room = std::max<qsizetype>(0, SuggestionRow::capacity - offer.corrections.size() - offer.inserts.size());
+    for (qsizetype i = 0; i < std::min(room, offer.words.size()); ++i)
+        shown.formattedWords.append(m_controller.formattedSuggestion(offer.words.at(i)));
+    return shown;
+}
+
+ControllerKeyboardSession::Notices ControllerKeyboardSession::notices() const
+{
+    return {permissions(), lastError()};
+}
+
+void ControllerKeyboardSession::publishChanges()
+{
+    if (KeyState state = keyState(); !(state == m_keyState)) {
+        m_keyState = state;
+        Q_EMIT keyStateChanged();
+    }
+    if (ShownSuggestions shown = shownSuggestions(); !(shown == m_suggestions)) {
+        m_suggestions = std::move(shown);
+        Q_EMIT suggestionsChanged();
+    }
+    if (Notices current = notices(); !(current == m_notices)) {
+        m_notices = std::move(current);
+        Q_EMIT noticesChanged();
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "keyboard/keyboardsession.h"
+
+#include <QPointer>
+
+#include <array>
+#include <optional>
+
+class AccessibilityDisplay;
+class HotkeyManager;
+class MurnavelController;
+class PermissionsManager;
+class PredictionEngine;
+
+// The keyboard's views' window onto the typing controller: every read goes to the controller
+// (or to the prediction engine for the correction chips, the permissions manager for the
+// notices and the display options for the look), every tap and chip goes to the controller.
+//
+// The controller announces every published change of itself and its children through one
+// changed() signal, several times per key tap. The views rebuild on each of the session's
+// signals, so each is sent only when what it stands for really changed: the latches and
+// layers for keyStateChanged, the offered chips as they would be shown for suggestionsChanged,
+// the permissions and the error line for noticesChanged. Main thread only.
+class ControllerKeyboardSession : public KeyboardSession
+{
+    Q_OBJECT
+public:
+    // `engine` supplies the correction chips; without it the row offers inserts and words only.
+    ControllerKeyboardSession(MurnavelController& controller, PermissionsManager& permissions,
+                              AccessibilityDisplay& display, PredictionEngine* engine = nullptr,
+                              QObject* parent = nullptr);
+    ~ControllerKeyboardSession() override;
+
+    // The global shortcuts' owner, whose mouse taps the stale-grant notice retries; none yet.
+    void setHotkeyManager(HotkeyManager* hotkeys) { m_hotkeys = hotkeys; }
+
+    [[nodiscard]] UserPreferences& preferences() const override;
+    [[nodiscard]] DisplayOptions displayOptions() const override;
+
+    [[nodiscard]] bool isModifierActive(ModifierRole role) const override;
+    [[nodiscard]] bool isModifierLocked(ModifierRole role) const override;
+    [[nodiscard]] bool functionLayerActive() const override;
+    [[nodiscard]] bool autoCapitalizePreview() const override;
+    [[nodiscard]] bool autoShiftSentenceStartDismissed() const override;
+    // No switch scanning yet: nothing is ever highlighted.
+    [[nodiscard]] bool isScanHighlighted(int keyRow, int column) const override;
+    [[nodiscard]] bool isSuggestionScanHighlighted(int column) const override;
+
+    void handleKeyTap(const KeyboardKey& key) override;
+
+    [[nodiscard]] SuggestionOffer suggestions() const override;
+    [[nodiscard]] QString formattedSuggestion(const QString& word) const override;
+    void acceptWord(const QString& word, bool isCorrection) override;
+    void acceptInsert(const TextInsert& insert) override;
+    void blockSuggestion(const QString& word) override;
+
+    [[nodiscard]] PermissionSnapshot permissions() const override;
+    [[nodiscard]] QString lastError() const override;
+    [[nodiscard]] QString accessibilityDeniedHelp() const override;
+    void refreshPermissions() override;
+    void refreshAccessibilityHealth() override;
+    void promptForAccessibility() override;
+    void openAccessibilitySettings() override;
+    void resetAccessibilityAuthorization() override;
+    void retryMouseTapsIfNeeded() override;
+
+    [[nodiscard]] bool isKeyboardPanelVisible() const override;
+    void restartPredictionRefresh() override;
+
+private:
+    // What each signal stands for, compared with what was last announced.
+    struct KeyState
+    {
+        std::array<bool, 5> active{};
+        std::array<bool, 5> locked{};
+        bool functionLayer = false;
+        bool preview = false;
+        bool previewDismissed = false;
+        DisplayOptions display;
+        friend bool operator==(const KeyState&, const KeyState&) = default;
+    };
+    struct ShownSuggestions
+    {
+        QList<ChipCorrection> corrections;
+        QList<TextInsert> inserts;
+        QStringList words;
+        QStringList formattedWords; // the casing follows the caret's context and the latches
+        friend bool operator==(const ShownSuggestions&, const ShownSuggestions&) = default;
+    };
+    struct Notices
+    {
+        PermissionSnapshot permissions;
+        QString error;
+        friend bool operator==(const Notices&, const Notices&) = default;
+    };
+
+    [[nodiscard]] KeyState keyState() const;
+    [[nodiscard]] ShownSuggestions shownSuggestions() const;
+    [[nodiscard]] Notices notices() const;
+    void publishChanges();
+
+    MurnavelController& m_controller;
+    PermissionsManager& m_permissions;
+    AccessibilityDisplay& m_display;
+    QPointer<PredictionEngine> m_engine;
+    HotkeyManager* m_hotkeys = nullptr;
+
+    KeyState m_keyState;
+    ShownSuggestions m_suggestions;
+    Notices m_notices;
+};

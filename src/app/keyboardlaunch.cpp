@@ -1,0 +1,112 @@
+#include "app/keyboardlaunch.h"
+
+#include "app/accessibilitydisplay.h"
+#include "app/controllerkeyboardsession.h"
+#include "app/floatingpanelwindow.h"
+#include "app/keyboardpanelhost.h"
+#include "app/portaldisplayoptionssource.h"
+#include "audio/keysoundplayer.h"
+#include "history/usageanalyticsstore.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/focusedfield/focusobserver.h"
+#include "platform/focusedfield/permissionsmanager.h"
+#include "platform/keys/keyinjector.h"
+#include "platform/log.h"
+#include "prediction/modelfallback.h"
+#include "prediction/predictionengine.h"
+#include "prediction/systemcandidatesource.h"
+#include "settings/userpreferences.h"
+#include "typing/desktoptypingtarget.h"
+#include "typing/desktoptypingtargetwriter.h"
+#include "typing/murnavelcontroller.h"
+#include "typing/predictionengineservice.h"
+#include "vocabulary/insertsstore.h"
+#include "vocabulary/vocabularystore.h"
+
+#include <QPointer>
+
+KeyboardLaunch::KeyboardLaunch(QObject* parent)
+    : QObject(parent)
+    , m_reader(std::make_unique<FocusedAppReader>())
+    , m_injector(std::make_unique<KeyInjector>())
+    , m_enginePreferences(std::make_unique<UserPreferences>())
+    , m_engine(std::make_unique<PredictionEngine>(*m_enginePreferences))
+{
+    MurnavelController::Services services;
+    services.target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector);
+    services.predictions = std::make_shared<PredictionEngineService>(*m_engine);
+    services.reader = m_reader.get();
+    services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };
+    m_controller = std::make_unique<MurnavelController>(std::move(services));
+    // No autocorrect rules yet: expansions and replacement rules apply, spelling fixes do not.
+    m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector), nullptr,
+                                    nullptr, nullptr});
+
+    m_permissions = std::make_unique<PermissionsManager>();
+    m_display = std::make_unique<AccessibilityDisplay>(std::make_unique<PortalDisplayOptionsSource>());
+    m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display, m_engine.get());
+    m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);
+
+    const QPointer<MurnavelController> controller(m_controller.get());
+    m_controller->isKeyboardPanelVisible = [panel = QPointer<FloatingPanelWindow>(m_panelHost->panel())] {
+        return panel && panel->isVisible();
+    };
+    m_focusObserver = std::make_unique<FocusObserver>(
+        [controller] {
+            if (controller)
+                controller->refreshPredictions();
+        },
+        [controller](qint32 pid) {
+            if (controller)
+                controller->applicationActivated(pid);
+        },
+        [controller] {
+            if (controller)
+                controller->globalMouseDown();
+        },
+        [controller] {
+            if (controller)
+                controller->refreshSelectionAvailability();
+        });
+}
+
+KeyboardLaunch::~KeyboardLaunch()
+{
+    shutDown();
+    // The observer and the window call into the controller: they go first.
+    m_focusObserver.reset();
+    m_panelHost.reset();
+    m_session.reset();
+    m_controller.reset();
+}
+
+void KeyboardLaunch::start()
+{
+    static const Log log(u"app");
+    SystemCandidateSource::prewarm();
+
+    // The keyboard chrome (header bar, AI chip row, arrow cluster) is installed into
+    // m_panelHost here, before the panel is first shown.
+
+    m_panelHost->showPanel();
+    m_panelHost->refreshAfterBecomingVisible();
+    m_permissions->refreshAccessibilityHealth();
+    if (!m_permissions->accessibilityTrusted())
+        log.notice(u"accessibility is off for this session: the keyboard cannot read or type into other applications");
+}
+
+void KeyboardLaunch::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_controller->modifiers().clearAll();
+    m_controller->setFunctionLayerActive(false);
+    m_controller->setAutoShiftSentenceStartDismissed(false);
+    m_controller->setAutoShiftSentenceStartConsumed(false);
+    m_controller->persistTypingMirrorNow();
+    ModelFallback::flushPendingSaves();
+    VocabularyStore::shared().persistNow();
+    InsertsStore::shared().persistNow();
+    UsageAnalyticsStore::shared().saveNow();
+}

@@ -1,0 +1,270 @@
+// The keyboard's views on the typing controller through ControllerKeyboardSession, on the
+// fake desktop with the real prediction engine: taps reach the field, the chip row follows
+// the engine, chips are accepted, and each session signal goes out only on a real change.
+
+#include "app/accessibilitydisplay.h"
+#include "app/controllerkeyboardsession.h"
+#include "app/floatingpanelwindow.h"
+#include "app/keyboardpanelhost.h"
+#include "history/usageanalyticsstore.h"
+#include "keyboard/keyboardgridview.h"
+#include "keyboard/keyboardpanelview.h"
+#include "keyboard/keyview.h"
+#include "keyboard/predictionrowview.h"
+#include "keyboard/suggestionchipview.h"
+#include "platform/fake/fakedesktop.h"
+#include "platform/fake/fakemicrophoneauthorization.h"
+#include "platform/fake/fakeondevicelanguagemodel.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/focusedfield/permissionsmanager.h"
+#include "platform/keys/keyinjector.h"
+#include "platform/service.h"
+#include "prediction/modelfallback.h"
+#include "prediction/ngramseeds.h"
+#include "prediction/predictionengine.h"
+#include "settings/userpreferences.h"
+#include "support/testplatform.h"
+#include "typing/desktoptypingtarget.h"
+#include "typing/desktoptypingtargetwriter.h"
+#include "typing/murnavelcontroller.h"
+#include "typing/predictionengineservice.h"
+#include "vocabulary/insertsstore.h"
+#include "vocabulary/vocabularystore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SettableDisplayOptions : public DisplayOptionsSource
+{
+public:
+    DisplayOptions options;
+    DisplayOptions read() const override { return options; }
+    void announce() { Q_EMIT changed(); }
+};
+
+class KeyboardSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ModelFallback::resetForTesting();
+        const QString seeds = testplatform::dataPath() + QStringLiteral("/seeds.deflate");
+        testplatform::writeFile(seeds, NgramSeeds::deflateRaw(R"({"unigrams": ["hello", "help", "held", "the", "world"],
+            "bigrams": {"hello": ["world", "there"]}, "trigrams": {}})"));
+        ModelFallback::setSeedResourcePath(seeds);
+        testplatform::spellChecker().addDictionaryWords(
+            {QStringLiteral("hello"), QStringLiteral("help"), QStringLiteral("held"), QStringLiteral("the"),
+             QStringLiteral("world"), QStringLiteral("then"), QStringLiteral("say")});
+        platform::install<OnDeviceLanguageModel>(std::make_shared<FakeOnDeviceLanguageModel>(false));
+
+        desktop = std::make_shared<FakeDesktop>(100);
+        platform::install<Accessibility>(desktop);
+        platform::install<Workspace>(desktop);
+        platform::install<KeyEventPoster>(desktop);
+        platform::install<MicrophoneAuthorization>(std::make_shared<FakeMicrophoneAuthorization>());
+        FocusedAppReader::resetWebAccessibilityRequestsForTesting();
+        const auto app = desktop->addApplication(501, QStringLiteral("org.example.editor"), QStringLiteral("Editor"));
+        field = desktop->addTextField(desktop->addWindow(app, QStringLiteral("Draft")), {}, QStringLiteral("Then say "));
+        desktop->focus(field);
+
+        reader = std::make_unique<FocusedAppReader>();
+        injector = std::make_unique<KeyInjector>();
+        usage = std::make_unique<UsageAnalyticsStore>();
+        vocabulary = std::make_unique<VocabularyStore>();
+        inserts = std::make_unique<InsertsStore>();
+        enginePreferences = std::make_unique<UserPreferences>(testplatform::defaults());
+        // The system candidates never answer: the paint deadline paints the local list.
+        engine = std::make_unique<PredictionEngine>(*enginePreferences,
+                                                    [](const QString&, std::function<void(QStringList)>) {});
+        MurnavelController::Services services;
+        services.target = std::make_shared<DesktopTypingTarget>(*reader, *injector);
+        services.predictions = std::make_shared<PredictionEngineService>(*engine);
+        services.reader = reader.get();
+        services.usage = usage.get();
+        services.vocabulary = vocabulary.get();
+        services.inserts = inserts.get();
+        services.pause = [](std::chrono::milliseconds) {};
+        controller = std::make_unique<MurnavelController>(std::move(services));
+        controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*reader, *injector), nullptr,
+                                      &testplatform::pasteboard(), nullptr});
+        permissions = std::make_unique<PermissionsManager>();
+        auto source = std::make_unique<SettableDisplayOptions>();
+        displaySource = source.get();
+        display = std::make_unique<AccessibilityDisplay>(std::move(source));
+        session = std::make_unique<ControllerKeyboardSession>(*controller, *permissions, *display, engine.get());
+
+        ModelFallback::warmBundledSeeds();
+        QDeadlineTimer deadline(5000);
+        while (!ModelFallback::hasCachedSeeds() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(ModelFallback::hasCachedSeeds());
+    }
+
+    void TearDown() override
+    {
+        PredictionEngine::correctionPool()->waitForDone();
+        host.reset();
+        session.reset();
+        controller.reset();
+        engine.reset();
+        platform::install<Accessibility>(nullptr);
+        platform::install<Workspace>(nullptr);
+        platform::install<KeyEventPoster>(nullptr);
+        platform::install<MicrophoneAuthorization>(nullptr);
+        ModelFallback::resetForTesting();
+    }
+
+    // Lets the debounced refresh, the paint deadline and the correction guesses run.
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            testplatform::clock().advance(100ms);
+            PredictionEngine::correctionPool()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    KeyboardPanelHost& shownHost()
+    {
+        host = std::make_unique<KeyboardPanelHost>(*session);
+        controller->isKeyboardPanelVisible = [this] { return host->panel()->isVisible(); };
+        host->showPanel();
+        host->refreshAfterBecomingVisible();
+        settle();
+        return *host;
+    }
+
+    void click(const QString& keyID)
+    {
+        KeyView* key = host->view()->grid()->keyView(keyID);
+        ASSERT_NE(key, nullptr) << keyID.toStdString();
+        QTest::mousePress(key, Qt::LeftButton);
+        QTest::mouseRelease(key, Qt::LeftButton);
+        settle();
+    }
+
+    [[nodiscard]] QStringList chipTexts() const
+    {
+        QStringList texts;
+        for (const SuggestionChipView* chip : host->view()->predictionRow()->chips())
+            texts << chip->text();
+        return texts;
+    }
+
+    std::shared_ptr<FakeDesktop> desktop;
+    FakeElementRef field;
+    std::unique_ptr<FocusedAppReader> reader;
+    std::unique_ptr<KeyInjector> injector;
+    std::unique_ptr<UsageAnalyticsStore> usage;
+    std::unique_ptr<VocabularyStore> vocabulary;
+    std::unique_ptr<InsertsStore> inserts;
+    std::unique_ptr<UserPreferences> enginePreferences;
+    std::unique_ptr<PredictionEngine> engine;
+    std::unique_ptr<MurnavelController> controller;
+    std::unique_ptr<PermissionsManager> permissions;
+    SettableDisplayOptions* displaySource = nullptr;
+    std::unique_ptr<AccessibilityDisplay> display;
+    std::unique_ptr<ControllerKeyboardSession> session;
+    std::unique_ptr<KeyboardPanelHost> host;
+};
+
+TEST_F(KeyboardSessionTest, KeysTypeIntoTheFieldAndTheChipRowFollowsTheEngine)
+{
+    shownHost();
+    QSignalSpy suggestionSignals(session.get(), &KeyboardSession::suggestionsChanged);
+    for (const char* id : {"a.h", "q.e", "a.l"})
+        click(QString::fromLatin1(id));
+    EXPECT_EQ(field->text(), QStringLiteral("Then say hel"));
+
+    EXPECT_GT(suggestionSignals.count(), 0);
+    const QStringList chips = chipTexts();
+    EXPECT_TRUE(chips.contains(QStringLiteral("hello"))) << chips.join(u',').toStdString();
+    EXPECT_EQ(session->suggestions().words, controller->suggestedWords());
+
+    // A word chip replaces the partial word and spaces after it.
+    const auto& row = host->view()->predictionRow()->chips();
+    const auto hello = std::find_if(row.begin(), row.end(), [](auto* chip) { return chip->text() == u"hello"; });
+    ASSERT_NE(hello, row.end());
+    QTest::mouseClick(*hello, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("Then say hello "));
+    EXPECT_TRUE(chipTexts().contains(QStringLiteral("world"))) << chipTexts().join(u',').toStdString();
+}
+
+TEST_F(KeyboardSessionTest, MisspelledWordOffersTheEnginesCorrectionChip)
+{
+    testplatform::spellChecker().setGuesses(QStringLiteral("wrld"), {QStringLiteral("world")});
+    shownHost();
+    for (const char* id : {"q.w", "q.r", "a.l", "a.d"})
+        click(QString::fromLatin1(id));
+    ASSERT_EQ(field->text(), QStringLiteral("Then say wrld"));
+
+    const SuggestionOffer offer = session->suggestions();
+    ASSERT_FALSE(offer.corrections.isEmpty()) << "engine published no correction";
+    EXPECT_EQ(offer.corrections.first().original, QStringLiteral("wrld"));
+    EXPECT_EQ(offer.corrections.first().correction, QStringLiteral("world"));
+    const auto& row = host->view()->predictionRow()->chips();
+    ASSERT_FALSE(row.isEmpty());
+    ASSERT_TRUE(row.first()->item().has_value());
+    EXPECT_EQ(row.first()->item()->kind, SuggestionChipItem::Kind::correction);
+
+    QTest::mouseClick(row.first(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("Then say world "));
+}
+
+// Each signal stands for one kind of state and goes out only when that state changed.
+TEST_F(KeyboardSessionTest, SignalsGoOutOnlyOnARealChange)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> action;
+        int keys;
+        int notices;
+    };
+    const QList<Row> rows{
+        {"a change signal that changed nothing", [&] { Q_EMIT controller->changed(); }, 0, 0},
+        {"shift latched", [&] { controller->toggleModifier(ModifierRole::shift); }, 1, 0},
+        {"function layer", [&] { controller->setFunctionLayerActive(true); }, 1, 0},
+        {"the same function layer again", [&] { controller->setFunctionLayerActive(true); }, 0, 0},
+        {"an error line", [&] { controller->setLastError(QStringLiteral("Could not type")); }, 0, 1},
+        {"the same error line", [&] { controller->setLastError(QStringLiteral("Could not type")); }, 0, 0},
+        {"display options announced unchanged", [&] { displaySource->announce(); display->refresh(); }, 0, 0},
+        {"increase contrast on",
+         [&] {
+             displaySource->options.increaseContrast = true;
+             display->refresh();
+         },
+         1, 0},
+        {"accessibility switched off",
+         [&] {
+             desktop->setTrusted(false);
+             permissions->refresh();
+         },
+         0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy keys(session.get(), &KeyboardSession::keyStateChanged);
+        QSignalSpy notices(session.get(), &KeyboardSession::noticesChanged);
+        row.action();
+        EXPECT_EQ(keys.count(), row.keys);
+        EXPECT_EQ(notices.count(), row.notices);
+    }
+    EXPECT_FALSE(session->permissions().accessibilityTrusted);
+    EXPECT_EQ(session->lastError(), QStringLiteral("Could not type"));
+    EXPECT_TRUE(session->displayOptions().increaseContrast);
+    EXPECT_TRUE(session->functionLayerActive());
+}
+
+} // namespace
