@@ -18,10 +18,12 @@
 #include "platform/focusedfield/focusedappreader.h"
 #include "platform/focusedfield/permissionsmanager.h"
 #include "platform/keys/keyinjector.h"
+#include "platform/linux/hunspellspellchecker.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "prediction/ngramseeds.h"
 #include "prediction/predictionengine.h"
+#include "prediction/systemcandidatesource.h"
 #include "settings/userpreferences.h"
 #include "support/testplatform.h"
 #include "typing/desktoptypingtarget.h"
@@ -32,12 +34,19 @@
 #include "vocabulary/vocabularystore.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
 
 using namespace std::chrono_literals;
 
@@ -57,13 +66,7 @@ protected:
     void SetUp() override
     {
         ModelFallback::resetForTesting();
-        const QString seeds = testplatform::dataPath() + QStringLiteral("/seeds.deflate");
-        testplatform::writeFile(seeds, NgramSeeds::deflateRaw(R"({"unigrams": ["hello", "help", "held", "the", "world"],
-            "bigrams": {"hello": ["world", "there"]}, "trigrams": {}})"));
-        ModelFallback::setSeedResourcePath(seeds);
-        testplatform::spellChecker().addDictionaryWords(
-            {QStringLiteral("hello"), QStringLiteral("help"), QStringLiteral("held"), QStringLiteral("the"),
-             QStringLiteral("world"), QStringLiteral("then"), QStringLiteral("say")});
+        installWordModel();
         platform::install<OnDeviceLanguageModel>(std::make_shared<FakeOnDeviceLanguageModel>(false));
 
         desktop = std::make_shared<FakeDesktop>(100);
@@ -82,9 +85,7 @@ protected:
         vocabulary = std::make_unique<VocabularyStore>();
         inserts = std::make_unique<InsertsStore>();
         enginePreferences = std::make_unique<UserPreferences>(testplatform::defaults());
-        // The system candidates never answer: the paint deadline paints the local list.
-        engine = std::make_unique<PredictionEngine>(*enginePreferences,
-                                                    [](const QString&, std::function<void(QStringList)>) {});
+        engine = std::make_unique<PredictionEngine>(*enginePreferences, systemCandidates());
         MurnavelController::Services services;
         services.target = std::make_shared<DesktopTypingTarget>(*reader, *injector);
         services.predictions = std::make_shared<PredictionEngineService>(*engine);
@@ -121,6 +122,23 @@ protected:
         platform::install<KeyEventPoster>(nullptr);
         platform::install<MicrophoneAuthorization>(nullptr);
         ModelFallback::resetForTesting();
+    }
+
+    // A small word model and dictionary of its own.
+    virtual void installWordModel()
+    {
+        const QString seeds = testplatform::dataPath() + QStringLiteral("/seeds.deflate");
+        testplatform::writeFile(seeds, NgramSeeds::deflateRaw(R"({"unigrams": ["hello", "help", "held", "the", "world"],
+            "bigrams": {"hello": ["world", "there"]}, "trigrams": {}})"));
+        ModelFallback::setSeedResourcePath(seeds);
+        testplatform::spellChecker().addDictionaryWords(
+            {QStringLiteral("hello"), QStringLiteral("help"), QStringLiteral("held"), QStringLiteral("the"),
+             QStringLiteral("world"), QStringLiteral("then"), QStringLiteral("say")});
+    }
+    // The system candidates never answer: the paint deadline paints the local list.
+    virtual PredictionEngine::SystemCandidateProvider systemCandidates()
+    {
+        return [](const QString&, std::function<void(QStringList)>) {};
     }
 
     // Lets the debounced refresh, the paint deadline and the correction guesses run.
@@ -265,6 +283,67 @@ TEST_F(KeyboardSessionTest, SignalsGoOutOnlyOnARealChange)
     EXPECT_EQ(session->lastError(), QStringLiteral("Could not type"));
     EXPECT_TRUE(session->displayOptions().increaseContrast);
     EXPECT_TRUE(session->functionLayerActive());
+}
+
+// The shipped word model and the system's dictionary, as the application runs.
+class ShippedWordModelTest : public KeyboardSessionTest
+{
+protected:
+    void installWordModel() override
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+            GTEST_SKIP() << "the en_US hunspell dictionary is not installed (package hunspell-en-us)";
+        platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
+    }
+    // As the launch does, well before the first key: the dictionary's completions are ranked by
+    // the seeds once its worker has rebuilt the index (the request queued after it answers).
+    void startSystemCandidates()
+    {
+        SystemCandidateSource::prewarm();
+        auto answered = std::make_shared<std::atomic_bool>(false);
+        platform::service<SpellChecker>().requestCandidates(QStringLiteral("x"), [answered](QStringList) { *answered = true; });
+        QDeadlineTimer deadline(10'000);
+        while (!*answered && !deadline.hasExpired())
+            QThread::msleep(10);
+        ASSERT_TRUE(*answered);
+    }
+    PredictionEngine::SystemCandidateProvider systemCandidates() override { return {}; }
+};
+
+// The panel as a user sees it after typing "hel" mid-sentence: QWERTY, the default theme and
+// the prediction engine's words. With MURNAVEL_KEYBOARD_SCREENSHOT set to a path the picture is
+// also written there (docs/keyboard.png is made this way).
+TEST_F(ShippedWordModelTest, KeyboardScreenshotShowsTheEnginesWordsForHel)
+{
+    startSystemCandidates();
+    QCursor::setPos(0, 0); // away from the panel, so that no key shows the hover look
+    KeyboardPanelHost& panel = shownHost();
+    panel.panel()->resize(980, 387);
+    for (const char* id : {"a.h", "q.e", "a.l"})
+        click(QString::fromLatin1(id));
+    ASSERT_EQ(field->text(), QStringLiteral("Then say hel"));
+
+    // The dictionary's completions and candidates come from its worker thread: wait until the
+    // row has held still for a while.
+    QDeadlineTimer deadline(10'000);
+    QStringList shown;
+    int stillRounds = 0;
+    while (stillRounds < 10 && !deadline.hasExpired()) {
+        settle();
+        QThread::msleep(20);
+        const QStringList chips = chipTexts();
+        stillRounds = chips == shown && !engine->isPresenting() ? stillRounds + 1 : 0;
+        shown = chips;
+    }
+    ASSERT_GE(stillRounds, 10) << "the row never settled: " << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("hello"))) << shown.join(u',').toStdString();
+    std::cout << "chips for \"hel\": " << chipTexts().join(u", ").toStdString() << std::endl;
+
+    const QPixmap picture = panel.view()->grab();
+    EXPECT_EQ(picture.size(), QSize(980, 387) * picture.devicePixelRatio());
+    const QString path = qEnvironmentVariable("MURNAVEL_KEYBOARD_SCREENSHOT");
+    if (!path.isEmpty())
+        EXPECT_TRUE(picture.save(path));
 }
 
 } // namespace

@@ -13,8 +13,7 @@
 
 namespace {
 
-// Until the prediction engine publishes completions, the picture shows the most frequent words
-// of the shipped seeds that complete the prefix, in frequency order.
+// The views alone, fed the most frequent words of the shipped seeds that complete the prefix.
 QStringList commonWordsStartingWith(const QString& prefix, int count)
 {
     ModelFallback::resetForTesting();
@@ -34,9 +33,9 @@ QStringList commonWordsStartingWith(const QString& prefix, int count)
 
 } // namespace
 
-// The panel as a user first sees it: QWERTY, the default theme, and the word model's
-// suggestions after typing "hel". With MURNAVEL_KEYBOARD_SCREENSHOT set to a path the picture
-// is also written there (docs/keyboard.png is made this way under Xvfb).
+// The panel as a user first sees it: QWERTY, the default theme, and words for "hel". The
+// picture in docs/ comes from the application's test over the real prediction engine
+// (tests/app, KeyboardScreenshotShowsTheEnginesWordsForHel).
 TEST(KeyboardScreenshot, PanelShowsPredictionsForHel)
 {
     RecordingSession session;
@@ -57,7 +56,4 @@ TEST(KeyboardScreenshot, PanelShowsPredictionsForHel)
 
     const QPixmap picture = view.grab();
     EXPECT_EQ(picture.size(), QSize(980, 387) * picture.devicePixelRatio());
-    const QString path = qEnvironmentVariable("MURNAVEL_KEYBOARD_SCREENSHOT");
-    if (!path.isEmpty())
-        EXPECT_TRUE(picture.save(path));
 }
