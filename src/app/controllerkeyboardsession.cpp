@@ -50,24 +50,21 @@ ControllerKeyboardSession::ControllerKeyboardSession(MurnavelController& control
     m_notices = notices();
 
     // The engine is one of the controller's children, so its changes arrive through changed().
-    connect(&m_controller, &MurnavelController::changed, this, &ControllerKeyboardSession::publishChanges);
-    connect(&m_controller, &MurnavelController::lastErrorChanged, this, &ControllerKeyboardSession::publishChanges);
-    connect(&m_controller, &MurnavelController::functionLayerActiveChanged, this,
-            &ControllerKeyboardSession::publishChanges);
-    connect(&m_controller, &MurnavelController::autoCapitalizePreviewChanged, this,
-            &ControllerKeyboardSession::publishChanges);
-    connect(&m_controller, &MurnavelController::autoShiftSentenceStartDismissedChanged, this,
-            &ControllerKeyboardSession::publishChanges);
-    connect(&m_permissions, &PermissionsManager::accessibilityTrustedChanged, this,
-            &ControllerKeyboardSession::publishChanges);
-    connect(&m_permissions, &PermissionsManager::accessibilityGrantStaleChanged, this,
-            &ControllerKeyboardSession::publishChanges);
-    connect(&m_permissions, &PermissionsManager::microphoneRecordPermissionChanged, this,
-            &ControllerKeyboardSession::publishChanges);
-    for (auto signal : {&AccessibilityDisplay::reduceMotionChanged, &AccessibilityDisplay::reduceTransparencyChanged,
-                        &AccessibilityDisplay::increaseContrastChanged,
-                        &AccessibilityDisplay::differentiateWithoutColorChanged})
-        connect(&m_display, signal, this, &ControllerKeyboardSession::publishChanges);
+    const auto watch = [this](auto* sender, auto signal) {
+        connect(sender, signal, this, &ControllerKeyboardSession::publishChanges);
+    };
+    watch(&m_controller, &MurnavelController::changed);
+    watch(&m_controller, &MurnavelController::lastErrorChanged);
+    watch(&m_controller, &MurnavelController::functionLayerActiveChanged);
+    watch(&m_controller, &MurnavelController::autoCapitalizePreviewChanged);
+    watch(&m_controller, &MurnavelController::autoShiftSentenceStartDismissedChanged);
+    watch(&m_permissions, &PermissionsManager::accessibilityTrustedChanged);
+    watch(&m_permissions, &PermissionsManager::accessibilityGrantStaleChanged);
+    watch(&m_permissions, &PermissionsManager::microphoneRecordPermissionChanged);
+    watch(&m_display, &AccessibilityDisplay::reduceMotionChanged);
+    watch(&m_display, &AccessibilityDisplay::reduceTransparencyChanged);
+    watch(&m_display, &AccessibilityDisplay::increaseContrastChanged);
+    watch(&m_display, &AccessibilityDisplay::differentiateWithoutColorChanged);
 }
 
 ControllerKeyboardSession::~ControllerKeyboardSession() = default;
