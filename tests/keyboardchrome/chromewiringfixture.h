@@ -31,11 +31,15 @@ public:
     void announce() { Q_EMIT changed(); }
 };
 
-// The keyboard's session as far as the panel host needs it: the settings, nothing latched.
+// The keyboard's session as far as the panel host needs it: the settings and the suggestions
+// the test offers, nothing latched.
 class PlainKeyboardSession final : public KeyboardSession
 {
 public:
     explicit PlainKeyboardSession(UserPreferences& preferences) : m_preferences(preferences) {}
+
+    SuggestionOffer offer;
+    void publishSuggestions() { Q_EMIT suggestionsChanged(); }
 
     UserPreferences& preferences() const override { return m_preferences; }
     DisplayOptions displayOptions() const override { return {}; }
@@ -47,7 +51,7 @@ public:
     bool isScanHighlighted(int, int) const override { return false; }
     bool isSuggestionScanHighlighted(int) const override { return false; }
     void handleKeyTap(const KeyboardKey&) override {}
-    SuggestionOffer suggestions() const override { return {}; }
+    SuggestionOffer suggestions() const override { return offer; }
     QString formattedSuggestion(const QString& word) const override { return word; }
     void acceptWord(const QString&, bool) override {}
     void acceptInsert(const TextInsert&) override {}
