@@ -27,7 +27,7 @@ ControllerChromeSession::ControllerChromeSession(MurnavelController& controller,
     connect(&m_display, &AccessibilityDisplay::reduceMotionChanged, this, &ControllerChromeSession::scheduleChanged);
     connect(&m_display, &AccessibilityDisplay::increaseContrastChanged, this,
             &ControllerChromeSession::scheduleChanged);
-    connect(&m_clipboardHistory, &ClipboardHistory::entriesChanged, this, &ControllerChromeSession::historyChanged);
+    connect(&m_clipboardHistory, &ClipboardHistory::entriesChanged, this, &ControllerChromeSession::scheduleChanged);
 }
 
 ControllerChromeSession::~ControllerChromeSession() = default;
@@ -135,33 +135,14 @@ QString ControllerChromeSession::clipboardPreview() const
 
 QStringList ControllerChromeSession::clipboardHistoryEntries() const
 {
-    const QStringList& all = m_clipboardHistory.entries();
-    if (!m_copiedSinceClear)
-        return all;
-    QStringList shown;
-    for (const QString& entry : all)
-        if (m_copiedSinceClear->contains(entry))
-            shown.append(entry);
-    return shown;
+    return m_clipboardHistory.entries();
 }
 
 void ControllerChromeSession::clearClipboardHistory()
 {
-    m_copiedSinceClear = QSet<QString>();
-    scheduleChanged();
+    m_clipboardHistory.setEntries({});
 }
 
-void ControllerChromeSession::historyChanged(const QStringList& entries)
-{
-    if (m_copiedSinceClear) {
-        // Every change records one copy at the front; what dropped off the end is forgotten.
-        if (!entries.isEmpty())
-            m_copiedSinceClear->insert(entries.first());
-        for (auto it = m_copiedSinceClear->begin(); it != m_copiedSinceClear->end();)
-            it = entries.contains(*it) ? std::next(it) : m_copiedSinceClear->erase(it);
-    }
-    scheduleChanged();
-}
 
 void ControllerChromeSession::pasteClipboardHistoryEntry(const QString& entry)
 {

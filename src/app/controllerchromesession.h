@@ -2,7 +2,6 @@
 
 #include "keyboard/chrome/chromesession.h"
 
-#include <QSet>
 
 class AccessibilityDisplay;
 class ClipboardHistory;
@@ -88,7 +87,6 @@ private:
     void announceChange() override;
 
     void scheduleChanged();
-    void historyChanged(const QStringList& entries);
 
     MurnavelController& m_controller;
     AccessibilityDisplay& m_display;
@@ -97,5 +95,4 @@ private:
     bool m_changePending = false;
     // After "Clear Clipboard History": the texts copied since, which alone are listed. The
     // history keeps its own list; the clear hides what it held.
-    std::optional<QSet<QString>> m_copiedSinceClear;
 };
