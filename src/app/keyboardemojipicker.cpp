@@ -6,6 +6,9 @@
 #include "keyboard/chrome/emojipickerview.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelnotifications.h"
+#include "platform/clock.h"
+#include "platform/service.h"
+#include "platform/workspace.h"
 
 #include <QWidget>
 
@@ -31,7 +34,7 @@ KeyboardEmojiPicker::~KeyboardEmojiPicker()
 void KeyboardEmojiPicker::create()
 {
     m_view = new EmojiPickerView(m_controller.preferences());
-    m_view->setInsertEmojiHandler([this](const QString& emoji) { m_controller.insertEmoji(emoji); });
+    m_view->setInsertEmojiHandler([this](const QString& emoji) { insertEmoji(emoji); });
     m_view->setReduceMotion(m_display.reduceMotion());
     connect(&m_display, &AccessibilityDisplay::reduceMotionChanged, m_view, &EmojiPickerView::setReduceMotion);
 
@@ -65,4 +68,51 @@ void KeyboardEmojiPicker::close()
 {
     if (m_window)
         m_window->closePicker();
+}
+
+void KeyboardEmojiPicker::insertEmoji(const QString& emoji)
+{
+    m_pendingEmoji.append(emoji);
+    if (m_focusWait && m_focusWait->isActive())
+        return;
+    QWidget* picker = m_window ? m_window->window() : nullptr;
+    const auto pid = m_controller.lastActivatedNonHostAppPID();
+    if (!picker || !picker->isActiveWindow() || !pid) {
+        typePendingEmoji();
+        return;
+    }
+    // After a search the picker holds the keyboard focus and the emoji would land in its search
+    // field: give the focus back to the application being typed into, and type once it has it.
+    m_window->releaseFocus();
+    if (!m_controller.target().activateProcess(*pid)) {
+        typePendingEmoji();
+        return;
+    }
+    if (const auto front = platform::service<Workspace>().frontmostApplication(); front && front->processID == *pid) {
+        typePendingEmoji();
+        return;
+    }
+    Clock& clock = platform::service<Clock>();
+    m_focusWaitPID = *pid;
+    m_focusWaitDeadline = clock.monotonic() + std::chrono::milliseconds(500);
+    if (!m_focusWait) {
+        m_focusWait = clock.createTimer(this);
+        connect(m_focusWait.get(), &Timer::timeout, this, [this] {
+            const auto front = platform::service<Workspace>().frontmostApplication();
+            if ((front && front->processID == m_focusWaitPID)
+                || platform::service<Clock>().monotonic() >= m_focusWaitDeadline) {
+                m_focusWait->stop();
+                typePendingEmoji();
+            }
+        });
+    }
+    m_focusWait->setSingleShot(false);
+    m_focusWait->start(std::chrono::milliseconds(20));
+}
+
+void KeyboardEmojiPicker::typePendingEmoji()
+{
+    const QStringList pending = std::exchange(m_pendingEmoji, {});
+    for (const QString& emoji : pending)
+        m_controller.insertEmoji(emoji);
 }

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+#include <chrono>
 
 #include <memory>
 
@@ -11,6 +14,7 @@ class EmojiPickerView;
 class EmojiPickerWindowController;
 class MurnavelController;
 class QWidget;
+class Timer;
 
 // The emoji picker of the keyboard: answers "murnavel.toggleEmojiPicker" (the chip row's emoji
 // chip) and "murnavel.closeEmojiPicker" on the default notification centre, opening the picker
@@ -41,6 +45,8 @@ public:
 
 private:
     void create();
+    void insertEmoji(const QString& emoji);
+    void typePendingEmoji();
 
     MurnavelController& m_controller;
     ControllerChromeSession& m_session;
@@ -48,4 +54,9 @@ private:
     QPointer<QWidget> m_keyboardWindow;
     std::unique_ptr<EmojiPickerWindowController> m_window;
     EmojiPickerView* m_view = nullptr;
+    // Emoji chosen while the focus goes back to the application being typed into.
+    QStringList m_pendingEmoji;
+    std::unique_ptr<Timer> m_focusWait;
+    qint32 m_focusWaitPID = 0;
+    std::chrono::nanoseconds m_focusWaitDeadline{0};
 };

@@ -188,15 +188,21 @@ TEST_F(KeyboardChromeTest, ChosenEmojiIsTypedAndTheSearchHoldsFocusOnlyUntilThen
     auto refusesFocus = [window] { return window->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus); };
     EXPECT_TRUE(refusesFocus());
 
+    // The user was typing in the editor; pressing into the search field takes the focus from it.
+    controller->applicationActivated(501);
     auto* search = picker->view()->findChild<QLineEdit*>();
     ASSERT_NE(search, nullptr);
     QTest::mouseClick(search, Qt::LeftButton);
     EXPECT_FALSE(refusesFocus());
+    ASSERT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }));
+    desktop->clearFrontmost();
 
+    // Choosing an emoji gives the editor the focus back before the emoji is typed.
     const QList<EmojiKeyButton*> buttons = picker->view()->findChild<EmojiGrid*>()->buttons();
     ASSERT_FALSE(buttons.isEmpty());
     const QString emoji = buttons.first()->emoji();
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    EXPECT_EQ(desktop->frontmostApplication().value_or(RunningApplication{}).processID, 501);
     EXPECT_EQ(field->text(), emoji);
     EXPECT_EQ(controller->preferences().recentEmojis().value(0), emoji);
     EXPECT_TRUE(refusesFocus());
