@@ -249,7 +249,7 @@ void MurnavelController::adoptFieldBeforeFirstKeyIfNeeded()
     // either reached the field (right after launch or an application switch, or while a failed
     // read at the panel's showing holds reads back) would otherwise be cased and spaced for an
     // empty mirror: "so " + h gave "so H". One read per such spell, whatever its outcome.
-    if (!m_input->mirrorAwaitsField || m_services.target->focusedFieldIsSecure() || !m_services.target->isTrusted())
+    if (!m_input->mirrorAwaitsField || !m_services.target->isTrusted() || m_services.target->focusedFieldIsSecure())
         return;
     m_input->mirrorAwaitsField = false;
     const auto field = readLivePair();
