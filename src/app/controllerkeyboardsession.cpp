@@ -6,7 +6,6 @@
 #include "platform/keys/hotkeymanager.h"
 #include "platform/log.h"
 #include "platform/service.h"
-#include "prediction/predictionengine.h"
 #include "prediction/suggestionrow.h"
 #include "settings/codeidentity.h"
 #include "typing/murnavelcontroller.h"
@@ -37,19 +36,14 @@ MicrophoneAccess microphoneAccess(MicrophonePermission permission)
 } // namespace
 
 ControllerKeyboardSession::ControllerKeyboardSession(MurnavelController& controller, PermissionsManager& permissions,
-                                                     AccessibilityDisplay& display, PredictionEngine* engine,
-                                                     QObject* parent)
-    : KeyboardSession(parent)
-    , m_controller(controller)
-    , m_permissions(permissions)
-    , m_display(display)
-    , m_engine(engine)
+                                                     AccessibilityDisplay& display, QObject* parent)
+    : KeyboardSession(parent), m_controller(controller), m_permissions(permissions), m_display(display)
 {
     m_keyState = keyState();
     m_suggestions = shownSuggestions();
     m_notices = notices();
 
-    // The engine is one of the controller's children, so its changes arrive through changed().
+    // The prediction engine is one of the controller's children: its changes come through changed().
     const auto watch = [this](auto* sender, auto signal) {
         connect(sender, signal, this, &ControllerKeyboardSession::publishChanges);
     };
@@ -123,13 +117,22 @@ void ControllerKeyboardSession::handleKeyTap(const KeyboardKey& key)
 
 SuggestionOffer ControllerKeyboardSession::suggestions() const
 {
+    // The row as the controller publishes it; the views compose it again by the same rule.
     SuggestionOffer offer;
-    if (m_engine) {
-        for (const SpellCorrectionService::Candidate& candidate : m_engine->spellCorrections())
-            offer.corrections.append({candidate.original, candidate.correction, candidate.editDistance});
+    for (const SuggestionRowItem& item : m_controller.currentSuggestionRowItems()) {
+        switch (item.kind()) {
+        case SuggestionRowItem::Kind::correction:
+            offer.corrections.append(
+                {item.candidate().original, item.candidate().correction, item.candidate().editDistance});
+            break;
+        case SuggestionRowItem::Kind::insert:
+            offer.inserts.append(item.textInsert());
+            break;
+        case SuggestionRowItem::Kind::word:
+            offer.words.append(item.text());
+            break;
+        }
     }
-    offer.inserts = m_controller.insertSuggestions();
-    offer.words = m_controller.suggestedWords();
     return offer;
 }
 
@@ -245,12 +248,12 @@ ControllerKeyboardSession::KeyState ControllerKeyboardSession::keyState() const
 
 ControllerKeyboardSession::ShownSuggestions ControllerKeyboardSession::shownSuggestions() const
 {
-    const SuggestionOffer offer = suggestions();
-    ShownSuggestions shown{offer.corrections, offer.inserts, offer.words, {}};
-    const qsizetype room = std::max<qsizetype>(0, SuggestionRow::capacity - offer.corrections.size() - offer.inserts.size());
-    for (qsizetype i = 0; i < std::min(room, offer.words.size()); ++i)
-        shown.formattedWords.append(m_controller.formattedSuggestion(offer.words.at(i)));
-    return shown;
+    SuggestionOffer offer = suggestions();
+    QStringList formatted;
+    formatted.reserve(offer.words.size());
+    for (const QString& word : std::as_const(offer.words))
+        formatted.append(m_controller.formattedSuggestion(word));
+    return {std::move(offer.corrections), std::move(offer.inserts), std::move(offer.words), std::move(formatted)};
 }
 
 ControllerKeyboardSession::Notices ControllerKeyboardSession::notices() const

@@ -2,8 +2,6 @@
 
 #include "keyboard/keyboardsession.h"
 
-#include <QPointer>
-
 #include <array>
 #include <optional>
 
@@ -11,11 +9,11 @@ class AccessibilityDisplay;
 class HotkeyManager;
 class MurnavelController;
 class PermissionsManager;
-class PredictionEngine;
 
 // The keyboard's views' window onto the typing controller: every read goes to the controller
-// (or to the prediction engine for the correction chips, the permissions manager for the
-// notices and the display options for the look), every tap and chip goes to the controller.
+// (the suggestion row as it publishes it, the latches, the error line), to the permissions
+// manager for the notices and to the display options for the look; every tap and chip goes to
+// the controller.
 //
 // The controller announces every published change of itself and its children through one
 // changed() signal, several times per key tap. The views rebuild on each of the session's
@@ -26,10 +24,8 @@ class ControllerKeyboardSession : public KeyboardSession
 {
     Q_OBJECT
 public:
-    // `engine` supplies the correction chips; without it the row offers inserts and words only.
     ControllerKeyboardSession(MurnavelController& controller, PermissionsManager& permissions,
-                              AccessibilityDisplay& display, PredictionEngine* engine = nullptr,
-                              QObject* parent = nullptr);
+                              AccessibilityDisplay& display, QObject* parent = nullptr);
     ~ControllerKeyboardSession() override;
 
     // The global shortcuts' owner, whose mouse taps the stale-grant notice retries; none yet.
@@ -103,7 +99,6 @@ private:
     MurnavelController& m_controller;
     PermissionsManager& m_permissions;
     AccessibilityDisplay& m_display;
-    QPointer<PredictionEngine> m_engine;
     HotkeyManager* m_hotkeys = nullptr;
 
     KeyState m_keyState;

@@ -20,6 +20,7 @@
 #include "typing/desktoptypingtargetwriter.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/predictionengineservice.h"
+#include "typing/spellingautocorrectrules.h"
 #include "vocabulary/insertsstore.h"
 #include "vocabulary/vocabularystore.h"
 
@@ -38,13 +39,12 @@ KeyboardLaunch::KeyboardLaunch(QObject* parent)
     services.reader = m_reader.get();
     services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };
     m_controller = std::make_unique<MurnavelController>(std::move(services));
-    // No autocorrect rules yet: expansions and replacement rules apply, spelling fixes do not.
-    m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector), nullptr,
-                                    nullptr, nullptr});
+    m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector),
+                                    std::make_shared<SpellingAutocorrectRules>(), nullptr, nullptr});
 
     m_permissions = std::make_unique<PermissionsManager>();
     m_display = std::make_unique<AccessibilityDisplay>(std::make_unique<PortalDisplayOptionsSource>());
-    m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display, m_engine.get());
+    m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display);
     m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);
 
     const QPointer<MurnavelController> controller(m_controller.get());
@@ -85,8 +85,8 @@ void KeyboardLaunch::start()
     static const Log log(u"app");
     SystemCandidateSource::prewarm();
 
-    // The keyboard chrome (header bar, AI chip row, arrow cluster) is installed into
-    // m_panelHost here, before the panel is first shown.
+    // The keyboard chrome (header bar, AI chip row, arrow cluster, corner grip) goes in here,
+    // before the panel is first shown: installKeyboardChrome(*m_panelHost, chromeSession).
 
     m_panelHost->showPanel();
     m_panelHost->refreshAfterBecomingVisible();

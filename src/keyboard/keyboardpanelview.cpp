@@ -1,5 +1,6 @@
 #include "keyboard/keyboardpanelview.h"
 
+#include "keyboard/dictationwording.h"
 #include "keyboard/keyboardgridview.h"
 #include "keyboard/predictionrowview.h"
 #include "platform/clock.h"
@@ -508,9 +509,8 @@ PanelNoticeCard* KeyboardPanelView::makePermissionCard(PermissionNotice notice)
             this);
     case PermissionNotice::microphone:
         return new PanelNoticeCard(
-            m_session, QStringLiteral("mic"), tr("Dictation needs microphone access"),
-            tr("macOS will ask the first time you press and hold Dictate \u2014 audio is only sent while you're "
-               "holding it."),
+            m_session, QStringLiteral("mic"), DictationWording::microphoneNoticeTitle(),
+            DictationWording::microphoneNoticeDetail(),
             [this] {
                 m_microphonePrimingDismissed = true;
                 // The card is deleted by the refresh; let its click handler return first.

@@ -28,6 +28,10 @@ public:
     [[nodiscard]] virtual std::optional<RunningApplication> runningApplication(qint32 processID) const = 0;
     // This application's own identifier; empty when it has none.
     [[nodiscard]] virtual QString ownBundleIdentifier() const = 0;
+    // Brings the application's window to the front with the keyboard focus, so that keys go to
+    // it again (the keyboard's own windows can hold the focus for a search field); false when
+    // the process shows no window.
+    virtual bool activateApplication(qint32 processID) = 0;
 
 Q_SIGNALS:
     // `processID` is 0 when the report names no application.

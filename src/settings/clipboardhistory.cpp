@@ -125,3 +125,11 @@ QString ClipboardHistory::menuTitle(const QString& text, int limit)
         return oneLine;
     return leftCharacters(oneLine, std::max(0, limit - 1)) + QChar(0x2026);
 }
+
+void ClipboardHistory::setEntries(const QStringList& entries)
+{
+    if (entries == m_entries)
+        return;
+    m_entries = entries.mid(0, maxEntries);
+    Q_EMIT entriesChanged(m_entries);
+}

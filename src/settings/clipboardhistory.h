@@ -27,6 +27,8 @@ public:
     ~ClipboardHistory() override;
 
     [[nodiscard]] const QStringList& entries() const { return m_entries; }
+    // The options menu's "Clear Clipboard History" sets an empty list.
+    void setEntries(const QStringList& entries);
 
     // Records what is on the pasteboard now and starts polling; a second call does nothing.
     void start();

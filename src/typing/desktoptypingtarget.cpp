@@ -86,7 +86,7 @@ std::optional<QString> DesktopTypingTarget::frontmostBundleID() const
     return app->bundleIdentifier;
 }
 
-bool DesktopTypingTarget::activateProcess(qint32)
+bool DesktopTypingTarget::activateProcess(qint32 pid)
 {
-    return false;
+    return platform::service<Workspace>().activateApplication(pid);
 }

@@ -1,5 +1,6 @@
 #include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
+#include "prediction/suggestionrow.h"
 
 #include "history/usageanalyticsstore.h"
 #include "platform/clock.h"
@@ -227,6 +228,14 @@ QList<TextInsert> MurnavelController::insertSuggestions() const
     return offered;
 }
 
+QList<SuggestionRowItem> MurnavelController::currentSuggestionRowItems() const
+{
+    if (!m_services.predictions)
+        return SuggestionRow::compose({}, insertSuggestions(), {});
+    return SuggestionRow::compose(m_services.predictions->spellCorrections(), insertSuggestions(),
+                                  m_services.predictions->words());
+}
+
 // --- Typing target --------------------------------------------------------------------------
 
 bool MurnavelController::isHostApplicationBundleID(const QString& bundleID) const
@@ -284,6 +293,7 @@ void MurnavelController::applicationActivated(qint32 pid)
     setAutoShiftSentenceStartDismissed(false);
     m_autoShiftSentenceStartConsumed = false;
     adoptIncomingMirror(QString(), true);
+    m_input->mirrorAwaitsField = true;
 }
 
 void MurnavelController::globalMouseDown()

@@ -22,6 +22,7 @@ class InsertsStore;
 class AutocorrectRules;
 class Pasteboard;
 class TranscriptionHistoryStore;
+class SuggestionRowItem;
 class TypingTargetWriter;
 class ModifierMouseTap;
 class Timer;
@@ -100,6 +101,10 @@ public:
     [[nodiscard]] QString formattedSuggestion(const QString& word) const;
     // The inserts offered as chips for the partial word before the caret (at most three).
     [[nodiscard]] QList<TextInsert> insertSuggestions() const;
+    // The suggestion row as published: every correction chip, then the insert chips, then the
+    // engine's words until the row holds nine (prediction/suggestionrow.h). Switch scanning and
+    // the chip row read it.
+    [[nodiscard]] QList<SuggestionRowItem> currentSuggestionRowItems() const;
 
     // --- Key taps and latches -------------------------------------------------------------
     void handleKeyTap(const KeyboardKey& key);
@@ -216,6 +221,9 @@ public:
     void startContextReconciliationTimer();
     void reconcileContextTick();
     void syncLocalPredictionContext(const LiveField& field);
+    // Reads the field for a key tap when no read has reached the mirror since launch, the last
+    // application switch or an erase.
+    void adoptFieldBeforeFirstKeyIfNeeded();
     ExternalCaretMotion classifyExternalCaretMotion(const LiveField& field);
     void adoptExternalCaretContext(const LiveField& field, ExternalCaretMotion motion);
     void noteExternalCaretMove();

@@ -6,6 +6,7 @@
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
+#include "prediction/spellcorrectionservice.h"
 #include "settings/appprofile.h"
 #include "settings/userpreferences.h"
 #include "typing/murnavelcontroller.h"
@@ -19,15 +20,6 @@ using namespace std::chrono_literals;
 using namespace typingkeys;
 
 namespace {
-bool matchesBundle(const QString& identifier, const QStringList& list)
-{
-    const QString id = identifier.toLower();
-    return std::any_of(list.begin(), list.end(), [&](const QString& entry) {
-        const QString e = entry.toLower();
-        return id == e || id.startsWith(e + u'.');
-    });
-}
-
 bool isFinishingKey(const KeyboardKey& key, quint64 flags)
 {
     switch (key.kind.kind()) {
@@ -53,25 +45,15 @@ std::optional<QString> nonEmpty(std::optional<QString> s)
 }
 } // namespace
 
+// One list for the controller and the prediction layer's auto-fix permission.
 const QStringList& MurnavelController::domDecidedEditorBundleIDs()
 {
-    static const QStringList ids{QStringLiteral("com.microsoft.vscode"), QStringLiteral("com.microsoft.vscodeinsiders"),
-                                 QStringLiteral("com.todesktop.230313mzl4w4u92"), QStringLiteral("com.exafunction.windsurf")};
-    return ids;
+    return SpellCorrectionService::webCodeEditorBundleIDs();
 }
 
 const QStringList& MurnavelController::alwaysCodeBundleIDs()
 {
-    static const QStringList ids{
-        QStringLiteral("com.apple.terminal"),   QStringLiteral("com.googlecode.iterm2"),
-        QStringLiteral("dev.warp.warp-stable"), QStringLiteral("org.alacritty"),
-        QStringLiteral("dev.zed.zed"),          QStringLiteral("com.apple.dt.xcode"),
-        QStringLiteral("com.sublimetext.4"),    QStringLiteral("com.jetbrains"),
-        QStringLiteral("com.google.android.studio"), QStringLiteral("com.panic.nova"),
-        QStringLiteral("com.barebones.bbedit"), QStringLiteral("com.mitchellh.ghostty"),
-        QStringLiteral("net.kovidgoyal.kitty"), QStringLiteral("co.zeit.hyper"),
-    };
-    return ids;
+    return SpellCorrectionService::codeHostBundleIDs();
 }
 
 const std::optional<MurnavelController::SpellAutoFixUndo>& MurnavelController::pendingSpellAutoFixUndo() const
@@ -86,9 +68,9 @@ bool MurnavelController::isRejectedSpellAutoFixWord(const QString& word) const
 
 bool MurnavelController::caretInCode(const QString& bundleID, const std::optional<LiveField>& field)
 {
-    if (matchesBundle(bundleID, alwaysCodeBundleIDs()))
+    if (SpellCorrectionService::matchesBundle(bundleID, alwaysCodeBundleIDs()))
         return true;
-    if (!matchesBundle(bundleID, domDecidedEditorBundleIDs()))
+    if (!SpellCorrectionService::matchesBundle(bundleID, domDecidedEditorBundleIDs()))
         return false;
     // An editor built on a web view: only its classes tell a code surface from a text input,
     // and without them it counts as code.

@@ -21,6 +21,9 @@ struct MurnavelController::InputState
     std::optional<qint64> lastSeenFieldLength;
     std::optional<LiveField> lastExternalRewritePin;
     std::unique_ptr<Timer> reconciliationTimer;
+    // No field read has been reconciled with the mirror since launch, the last application
+    // switch or an erase: the next key tap reads the field before it is cased and spaced.
+    bool mirrorAwaitsField = true;
 
     // Clipboard.
     bool clipboardHasText = false;

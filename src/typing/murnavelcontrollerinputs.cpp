@@ -217,6 +217,7 @@ void MurnavelController::eraseAllUserData()
     m_input->lastSeenPrecedingWindow.reset();
     m_input->lastSeenFieldLength.reset();
     m_input->lastExternalRewritePin.reset();
+    m_input->mirrorAwaitsField = true;
     auto& defaults = platform::service<DefaultsStore>();
     defaults.remove(typingMirrorTailKey.toString());
     d->rejectedSpellAutoFixWords.clear();

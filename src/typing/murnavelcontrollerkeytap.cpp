@@ -185,7 +185,9 @@ bool MurnavelController::caretPrecedesWhitespaceNow(const std::optional<LiveFiel
 
 bool MurnavelController::caretIsInFrontOfWordCharacter(const std::optional<LiveField>& field) const
 {
-    const bool recentOwnEdit = monotonicNow() - m_lastLocalMirrorMutation <= 200ms;
+    // The start value stands for "never"; subtracting it would overflow.
+    const bool recentOwnEdit = m_lastLocalMirrorMutation != std::chrono::nanoseconds::min()
+        && monotonicNow() - m_lastLocalMirrorMutation <= 200ms;
     const auto c = field && !recentOwnEdit ? followingCharacter(field) : m_caretFollowingCharacter;
     return c && SpacingRules::isWordCharacter(*c);
 }
@@ -374,6 +376,9 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
     noteMurnavelActivity();
     if (m_preferences->keySoundsEnabled() && m_services.playKeySound)
         m_services.playKeySound(0.567);
+
+    // Shift at a sentence start and every key after it depend on the text before the caret.
+    adoptFieldBeforeFirstKeyIfNeeded();
 
     if (const auto* modifier = key.kind.asModifier()) {
         setLastError(std::nullopt);

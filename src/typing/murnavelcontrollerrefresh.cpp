@@ -191,6 +191,7 @@ void MurnavelController::resolveCaretFollowingCharacter(const LiveField& field)
 
 void MurnavelController::syncLocalPredictionContext(const LiveField& field)
 {
+    m_input->mirrorAwaitsField = false;
     const auto motion = classifyExternalCaretMotion(field);
     const auto profile = AppProfile::profile(resolvedTypingTargetBundleID(field));
     // No local edit yet counts as long ago (the start value must not be subtracted from).
@@ -240,6 +241,31 @@ void MurnavelController::syncLocalPredictionContext(const LiveField& field)
     }
     const bool grewAtEnd = tail.isEmpty() || window.startsWith(tail);
     adoptIncomingMirror(window, !grewAtEnd);
+}
+
+void MurnavelController::adoptFieldBeforeFirstKeyIfNeeded()
+{
+    // Only full refreshes and the 2 s tick reconcile the mirror. A first key that comes before
+    // either reached the field (right after launch or an application switch, or while a failed
+    // read at the panel's showing holds reads back) would otherwise be cased and spaced for an
+    // empty mirror: "so " + h gave "so H". One read per such spell, whatever its outcome.
+    if (!m_input->mirrorAwaitsField || !m_services.target->isTrusted() || m_services.target->focusedFieldIsSecure())
+        return;
+    m_input->mirrorAwaitsField = false;
+    const auto field = readLivePair();
+    if (!field || field->isSecure || (field->processID && *field->processID == m_services.target->ownProcessID()))
+        return;
+    // A paste host's reconciliation trusts the mirror over a field that lags behind it, and
+    // so never adopts a field it has not seen change; with nothing typed yet there is nothing
+    // for the field to lag behind.
+    const bool nothingTypedYet = m_localPredictionContextText.isEmpty() || m_restoredMirrorPendingReconcile;
+    if (nothingTypedYet && hostClass(field).pasteHost) {
+        (void)classifyExternalCaretMotion(*field);
+        resolveCaretFollowingCharacter(*field);
+        adoptIncomingMirror(windowOf(*field), true);
+        return;
+    }
+    syncLocalPredictionContext(*field);
 }
 
 void MurnavelController::adoptExternalCaretContext(const LiveField& field, ExternalCaretMotion motion)

@@ -33,6 +33,11 @@ QStringList PredictionEngineService::words() const
     return m_engine.result().words;
 }
 
+QList<SpellCorrectionService::Candidate> PredictionEngineService::spellCorrections() const
+{
+    return m_engine.spellCorrections();
+}
+
 QObject* PredictionEngineService::changeSource()
 {
     return &m_engine;

@@ -17,6 +17,7 @@ public:
     [[nodiscard]] QString contextTail() const override;
     [[nodiscard]] bool lastIsMidWord() const override;
     [[nodiscard]] QStringList words() const override;
+    [[nodiscard]] QList<SpellCorrectionService::Candidate> spellCorrections() const override;
     [[nodiscard]] QObject* changeSource() override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prediction/predictioncompositionsnapshot.h"
+#include "prediction/spellcorrectionservice.h"
 #include "prediction/typingcontext.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ public:
     [[nodiscard]] virtual bool lastIsMidWord() const = 0;
     // The suggested words in rank order.
     [[nodiscard]] virtual QStringList words() const = 0;
+    // The correction chips for the word before the caret, in the order they are shown.
+    [[nodiscard]] virtual QList<SpellCorrectionService::Candidate> spellCorrections() const { return {}; }
     // Emits a signal whenever the published suggestions change; the controller re-sends it.
     [[nodiscard]] virtual QObject* changeSource() = 0;
 

@@ -101,7 +101,7 @@ protected:
         auto source = std::make_unique<SettableDisplayOptions>();
         displaySource = source.get();
         display = std::make_unique<AccessibilityDisplay>(std::move(source));
-        session = std::make_unique<ControllerKeyboardSession>(*controller, *permissions, *display, engine.get());
+        session = std::make_unique<ControllerKeyboardSession>(*controller, *permissions, *display);
 
         ModelFallback::warmBundledSeeds();
         QDeadlineTimer deadline(5000);

@@ -87,6 +87,46 @@ TEST_F(X11WorkspaceTest, FrontmostApplicationAndActivation)
     EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, 4343);
 }
 
+TEST_F(X11WorkspaceTest, ActivatingAnApplicationGivesItsWindowTheFocus)
+{
+    m_workspace = std::make_unique<X11Workspace>();
+    const Window editor = makeWindow(4242, "Gedit", "org.gnome.gedit");
+    const Window terminal = makeWindow(4343, "XTerm");
+    XSetInputFocus(m_display, terminal, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+
+    // No window manager: the window is raised and takes the input focus itself.
+    EXPECT_TRUE(m_workspace->activateApplication(4242));
+    Window focus = None;
+    int revert = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        XGetInputFocus(m_display, &focus, &revert);
+        return focus == editor;
+    }));
+    EXPECT_FALSE(m_workspace->activateApplication(1));
+
+    // With a window manager (this connection plays one), the request goes to it.
+    const Window root = DefaultRootWindow(m_display);
+    XSelectInput(m_display, root, SubstructureRedirectMask);
+    unsigned long managed[] = {editor, terminal};
+    XChangeProperty(m_display, root, XInternAtom(m_display, "_NET_CLIENT_LIST", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(managed), 2);
+    XSync(m_display, False);
+    EXPECT_TRUE(m_workspace->activateApplication(4343));
+    std::optional<XClientMessageEvent> request;
+    ASSERT_TRUE(waitUntil([&] {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == ClientMessage)
+                request = event.xclient;
+        }
+        return request.has_value();
+    }));
+    EXPECT_EQ(request->message_type, XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False));
+    EXPECT_EQ(request->window, terminal);
+}
+
 TEST_F(X11WorkspaceTest, GlobalKeysAndButtonsAreNoticedWithoutTheirIdentity)
 {
     int event = 0;

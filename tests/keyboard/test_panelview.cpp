@@ -1,3 +1,4 @@
+#include "keyboard/dictationwording.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/panelnoticecard.h"
 #include "keyboard/predictionrowview.h"
@@ -91,6 +92,10 @@ TEST(Notices, CardsAndTheirButtons)
     session.permissionState = {true, false, MicrophoneAccess::undetermined};
     session.publishNotices();
     ASSERT_EQ(view.shownPermissionNotice(), PermissionNotice::microphone);
+    // The same words as the dictation chip's: tap to start and stop, never "hold".
+    EXPECT_EQ(view.permissionNotice()->title(), QStringLiteral("Dictation needs microphone access"));
+    EXPECT_EQ(view.permissionNotice()->detail(), std::optional(DictationWording::microphoneNoticeDetail()));
+    EXPECT_FALSE(view.permissionNotice()->detail()->contains(QStringLiteral("hold")));
     ASSERT_TRUE(view.permissionNotice()->hasDismissButton());
     QTest::mouseClick(view.permissionNotice()->dismissButton(), Qt::LeftButton);
     QCoreApplication::processEvents();

@@ -1,67 +1,75 @@
+#include "app/emojipickerwindowcontroller.h"
+#include "app/floatingpanelwindow.h"
+#include "app/keyboardchrome.h"
+#include "app/keyboardpanelhost.h"
+#include "chromewiringfixture.h"
 #include "keyboard/chrome/aichiprowview.h"
 #include "keyboard/chrome/aicontextheaderview.h"
-#include "keyboard/chrome/arrowclusterview.h"
+#include "keyboard/chrome/chipbutton.h"
+#include "keyboard/chrome/emojipickerview.h"
+#include "keyboard/keyboardpanelview.h"
 #include "recordingchromesession.h"
-#include "settings/designtokens.h"
 
-#include <QPainter>
 #include <QPixmap>
-#include <QVBoxLayout>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The panel's surface behind the chrome, as the keyboard panel paints it.
-class Surface final : public QWidget
+// Writes `picture` to the path in the environment variable `variable`, when it is set.
+void saveIfAsked(const QPixmap& picture, const char* variable)
 {
-public:
-    explicit Surface(QColor colour) : m_colour(std::move(colour)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawRoundedRect(QRectF(rect()), 16, 16);
+    const QString path = qEnvironmentVariable(variable);
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(picture.save(path));
     }
-
-private:
-    QColor m_colour;
-};
+}
 
 } // namespace
 
-// The chrome as it sits at the top of the keyboard: header bar, then the AI chip row with a
-// copied message ready for Reply and the reply hint showing. With MURNAVEL_CHROME_SCREENSHOT set
-// to a path the picture is also written there (docs/keyboard-chrome.png is made this way).
-TEST(ChromeScreenshot, HeaderAndChipRow)
+// The keyboard as it opens, with the chrome installed into the real panel host: header bar, the
+// AI chip row with a copied message ready for Reply, the suggestions after "hel" and the keys
+// with the arrow cluster. With MURNAVEL_CHROME_SCREENSHOT set to a path the
+// window's picture is also written there (docs/keyboard-chrome.png is made this way under Xvfb).
+TEST(ChromeScreenshot, KeyboardPanelWithHeaderAndChipRow)
 {
     RecordingChromeSession session;
     session.clipboardText = true;
     session.preview = QStringLiteral("Are we still on for lunch tomorrow?");
-    Surface panel(DesignTokens::palette(ThemePreset::paperInk, session.prefs).panelSurface);
-    panel.resize(980, 190);
-    auto* column = new QVBoxLayout(&panel);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(10);
-    auto* header = new AIContextHeaderView(session);
-    auto* chips = new AIChipRowView(session);
-    column->addWidget(header);
-    column->addWidget(chips);
-    auto* arrows = new ArrowClusterView(session, 5, 10);
-    arrows->setFixedSize(120, 52);
-    column->addWidget(arrows, 0, Qt::AlignRight);
-    column->addStretch(1);
-    panel.show();
-    chips->showHint(chips->replyHintText(true), QStringLiteral("reply"));
+    PlainKeyboardSession keyboard(session.prefs);
+    keyboard.offer.words = {QStringLiteral("hello"),   QStringLiteral("help"),  QStringLiteral("held"),
+                            QStringLiteral("helpful"), QStringLiteral("helps"), QStringLiteral("helping")};
 
-    ASSERT_TRUE(chips->shownHint().has_value());
-    const QPixmap picture = panel.grab();
-    EXPECT_EQ(picture.size(), QSize(980, 190) * picture.devicePixelRatio());
-    const QString path = qEnvironmentVariable("MURNAVEL_CHROME_SCREENSHOT");
-    if (!path.isEmpty())
-        EXPECT_TRUE(picture.save(path));
+    KeyboardPanelHost host(keyboard);
+    installKeyboardChrome(host, session);
+    host.panel()->resize(980, 387);
+    host.showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.panel()));
+    keyboard.publishSuggestions();
+    auto* chips = host.view()->findChild<AIChipRowView*>();
+    ASSERT_NE(chips, nullptr);
+    ASSERT_NE(host.view()->findChild<AIContextHeaderView*>(), nullptr);
+    EXPECT_TRUE(chips->chip(QStringLiteral("reply"))->face().interactive);
+    QCoreApplication::processEvents();
+
+    const QPixmap picture = host.panel()->grab();
+    EXPECT_EQ(picture.size(), QSize(980, 387) * picture.devicePixelRatio());
+    saveIfAsked(picture, "MURNAVEL_CHROME_SCREENSHOT");
+}
+
+// The emoji picker in its window, as it first opens. MURNAVEL_EMOJI_SCREENSHOT: where to write
+// the picture (docs/emoji-picker.png).
+TEST(ChromeScreenshot, EmojiPicker)
+{
+    UserPreferences prefs(testplatform::defaults());
+    auto* view = new EmojiPickerView(prefs);
+    EmojiPickerWindowController window(view);
+    window.show(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    QCoreApplication::processEvents();
+
+    const QPixmap picture = view->grab();
+    EXPECT_EQ(picture.size(), EmojiPickerWindowController::contentSize * picture.devicePixelRatio());
+    saveIfAsked(picture, "MURNAVEL_EMOJI_SCREENSHOT");
 }

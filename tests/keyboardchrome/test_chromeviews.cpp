@@ -5,7 +5,7 @@
 #include "keyboard/chrome/chromenotifications.h"
 #include "keyboard/chrome/chromesymbolbutton.h"
 #include "keyboard/chrome/dictationchip.h"
-#include "keyboard/chrome/dictationwording.h"
+#include "keyboard/dictationwording.h"
 #include "keyboard/chrome/windowbridges.h"
 #include "recordingchromesession.h"
 

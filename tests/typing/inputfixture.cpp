@@ -50,7 +50,7 @@ MurnavelController& InputTest::c()
         services.inserts = inserts.get();
         services.pause = [this](std::chrono::milliseconds ms) { pauses.append(ms); };
         m_controller = std::make_unique<MurnavelController>(std::move(services));
-        m_controller->setInputServices({writer, rules, nullptr, nullptr});
+        m_controller->setInputServices({writer, autocorrect ? autocorrect : rules, nullptr, nullptr});
     }
     return *m_controller;
 }

@@ -63,4 +63,6 @@ protected:
     std::shared_ptr<DesktopTypingTarget> desktopTarget;
     std::shared_ptr<DesktopTypingTargetWriter> writer;
     std::shared_ptr<ScriptedAutocorrect> rules = std::make_shared<ScriptedAutocorrect>();
+    // When set (before the controller is built), used in place of `rules`.
+    std::shared_ptr<AutocorrectRules> autocorrect;
 };

@@ -2,6 +2,7 @@
 #include "inputfixture.h"
 
 #include "history/usageanalyticsstore.h"
+#include "platform/log.h"
 
 using namespace std::chrono_literals;
 using Plan = SuggestionInsertionPlan;
@@ -141,6 +142,23 @@ TEST_F(AcceptTest, WithoutTrustNothingIsTyped)
     c().acceptWord(QStringLiteral("hello"), false);
     EXPECT_EQ(field->text(), QStringLiteral("hel"));
     EXPECT_EQ(c().lastError(), MurnavelController::accessibilityWaitingMessage.toString());
+}
+
+// Mend: the accepted word and the text before the caret are typed text; the log keeps neither.
+TEST_F(AcceptTest, TheAcceptedWordAndTheMirrorTailNeverReachTheLog)
+{
+    auto field = focusedField(QStringLiteral("secret plan hel"));
+    c().adoptIncomingMirror(QStringLiteral("secret plan hel"), false);
+    LogStore::shared().clear();
+    c().acceptWord(QStringLiteral("hello"), false);
+    ASSERT_EQ(field->text(), QStringLiteral("secret plan hello "));
+    bool sawAcceptLine = false;
+    for (const LogEntry& e : LogStore::shared().recent()) {
+        sawAcceptLine = sawAcceptLine || e.message.contains(u"acceptCompletion word=");
+        EXPECT_FALSE(e.message.contains(u"hello") || e.message.contains(u"secret") || e.message.contains(u"plan"))
+            << e.message.toStdString();
+    }
+    EXPECT_TRUE(sawAcceptLine);
 }
 
 TEST(ChipAcceptLineBreak, ArmedByTheFieldTheMirrorOrTheLivePrecedingText)

@@ -3,7 +3,9 @@
 #include "inputfixture.h"
 
 #include "platform/defaultsstore.h"
+#include "prediction/modelfallback.h"
 #include "settings/userpreferences.h"
+#include "typing/spellingautocorrectrules.h"
 
 using namespace std::chrono_literals;
 
@@ -153,4 +155,53 @@ TEST_F(AutocorrectTest, ExpansionWithoutTrustIsTypedAndLeavesTheClipboardAlone)
     c().applyInsertExpansion(QStringLiteral("addr"), QStringLiteral("1 Main Street"));
     EXPECT_EQ(testplatform::pasteboard().changeCount(), before);
     EXPECT_EQ(c().localPredictionContextText(), QStringLiteral("1 Main Street"));
+}
+
+// The prediction layer's rules behind the controller: the spell checker answers as hunspell's
+// en_US does, the seed ranks are the bundled ones.
+TEST_F(AutocorrectTest, RealRulesFixOnlyAClearSlipWhereFixesBelong)
+{
+    struct Row
+    {
+        const char* name;
+        QString bundleID;
+        QString typed;
+        QString expected;
+        bool undo = false;
+    };
+    const Row rows[] = {
+        {"a swap with a common fix", QStringLiteral("com.apple.TextEdit"), QStringLiteral("teh "), QStringLiteral("so the "), true},
+        {"top guess two edits away", QStringLiteral("com.apple.TextEdit"), QStringLiteral("helo "), QStringLiteral("so helo ")},
+        {"shifted in mid-sentence", QStringLiteral("com.apple.TextEdit"), QStringLiteral("teh "), QStringLiteral("so Teh ")},
+        {"contraction", QStringLiteral("com.apple.TextEdit"), QStringLiteral("im "), QStringLiteral("so I'm ")},
+        {"rejected before", QStringLiteral("com.apple.TextEdit"), QStringLiteral("teh "), QStringLiteral("so teh ")},
+        {"terminal", QStringLiteral("com.apple.Terminal"), QStringLiteral("teh im "), QStringLiteral("so teh im ")},
+        // Its text is read through the selection only, so the sentence start is assumed.
+        {"web-class editor with no class list", QStringLiteral("com.microsoft.VSCode"), QStringLiteral("teh "),
+         QStringLiteral("so Teh ")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        ModelFallback::resetForTesting();
+        auto& spell = testplatform::spellChecker();
+        spell.addDictionaryWords({QStringLiteral("so"), QStringLiteral("the"), QStringLiteral("hole"), QStringLiteral("help"),
+                                  QStringLiteral("hello")});
+        spell.setGuesses(QStringLiteral("teh"), {QStringLiteral("the"), QStringLiteral("eh"), QStringLiteral("teth"),
+                                                 QStringLiteral("tech"), QStringLiteral("tee")});
+        spell.setGuesses(QStringLiteral("helo"), {QStringLiteral("hole"), QStringLiteral("help"), QStringLiteral("helot"),
+                                                  QStringLiteral("hello"), QStringLiteral("halo"), QStringLiteral("hero")});
+        if (QString::fromLatin1(row.name).startsWith(u"rejected"))
+            testplatform::defaults().setValue(rejectedKey, QStringList{QStringLiteral("teh")});
+        autocorrect = std::make_shared<SpellingAutocorrectRules>();
+        auto field = focusedField(QStringLiteral("so "), row.bundleID);
+        enableAutoFix();
+        if (QString::fromLatin1(row.name).startsWith(u"shifted"))
+            c().handleKeyTap(keys::modifier(ModifierRole::shift));
+        typeKeys(row.typed);
+        EXPECT_EQ(field->text(), row.expected);
+        EXPECT_EQ(c().pendingSpellAutoFixUndo().has_value(), row.undo);
+    }
+    ModelFallback::resetForTesting();
 }

@@ -33,9 +33,10 @@ protected:
         platform::install<KeyEventPoster>(nullptr);
         TypingTest::TearDown();
     }
-    FakeElementRef focusedField(const QString& text, FakeElement::FieldOptions options = {})
+    FakeElementRef focusedField(const QString& text, FakeElement::FieldOptions options = {},
+                                const QString& bundleID = QStringLiteral("com.apple.TextEdit"))
     {
-        auto app = desktop->addApplication(501, QStringLiteral("com.apple.TextEdit"), QStringLiteral("TextEdit"));
+        auto app = desktop->addApplication(501, bundleID, QStringLiteral("TextEdit"));
         auto field = desktop->addTextField(desktop->addWindow(app, QStringLiteral("Untitled")), options, text);
         desktop->focus(field);
         return field;
@@ -135,4 +136,39 @@ TEST_F(DesktopTypingTest, PastesKeepTheUsersClipboardOnceAndRestoreIt)
     EXPECT_FALSE(c.pasteIntoTypingTarget(QString(), std::nullopt, live, false));
     desktop->setTrusted(false);
     EXPECT_FALSE(c.pasteIntoTypingTarget(QStringLiteral("x"), std::nullopt, live, false));
+}
+
+// The mirror adopts the field before the first key, also when no refresh reached the field.
+TEST_F(DesktopTypingTest, FirstKeyAfterLaunchIsCasedForTheTextAlreadyInTheField)
+{
+    enum class Before { nothing, failedReadAtShowing, restoredSentenceEnd };
+    struct Row
+    {
+        const char* name;
+        Before before;
+        QString bundleID = QStringLiteral("com.apple.TextEdit");
+    };
+    const Row rows[] = {
+        {"no refresh yet", Before::nothing},
+        {"the read at the panel's showing failed (reads held back)", Before::failedReadAtShowing},
+        {"a stored tail that ends a sentence", Before::restoredSentenceEnd},
+        {"a paste host, whose reconciliation keeps the mirror", Before::nothing, QStringLiteral("com.google.Chrome")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        if (row.before == Before::restoredSentenceEnd)
+            testplatform::defaults().setValue(QStringLiteral("murnavel.typingMirrorTail"), QStringLiteral("See you. "));
+        FakeElementRef field;
+        if (row.before == Before::failedReadAtShowing) {
+            desktopController().refreshPredictionsNow();   // nothing focused yet
+            field = focusedField(QStringLiteral("so "), {}, row.bundleID);
+        } else {
+            field = focusedField(QStringLiteral("so "), {}, row.bundleID);
+        }
+        typeOnDesktop(QStringLiteral("hel"));
+        EXPECT_EQ(field->text(), QStringLiteral("so hel"));
+        EXPECT_EQ(desktopController().localPredictionContextText(), QStringLiteral("so hel"));
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/defaultsstore.h"
 #include "prediction/modelfallback.h"
+#include "prediction/suggestionrow.h"
 #include "settings/userpreferences.h"
 
 using namespace std::chrono_literals;
@@ -124,11 +125,38 @@ TEST_F(InputsTest, EraseLeavesNothingTypedBehind)
     ASSERT_TRUE(defaults.stringReading(QStringLiteral("murnavel.typingMirrorTail")).has_value());
     ModelFallback::addToBlocklist(QStringLiteral("plans"));
 
+    ASSERT_FALSE(vocabulary->add(QStringLiteral("plansworthy"), VocabularyList::typing).has_value());
+    usage->recordKeystroke(97, std::nullopt);
+
     c().eraseAllUserData();
     EXPECT_TRUE(c().localPredictionContextText().isEmpty());
+    EXPECT_FALSE(c().isRejectedSpellAutoFixWord(QStringLiteral("teh")));
+    EXPECT_TRUE(vocabulary->typingWords().isEmpty());
+    EXPECT_TRUE(usage->data().buckets.isEmpty());
     EXPECT_FALSE(defaults.stringReading(QStringLiteral("murnavel.typingMirrorTail")).has_value());
     EXPECT_FALSE(defaults.stringArrayReading(QStringLiteral("spellAutoFixRejectedWords")).has_value());
     EXPECT_TRUE(ModelFallback::blocklist().isEmpty());
     advance(2s);   // no write of the mirror is still pending
     EXPECT_FALSE(defaults.stringReading(QStringLiteral("murnavel.typingMirrorTail")).has_value());
+}
+
+TEST_F(InputsTest, SuggestionRowHoldsCorrectionsThenInsertsThenWordsUpToNine)
+{
+    focusedField(QStringLiteral("so ad"));
+    c().adoptIncomingMirror(QStringLiteral("so ad"), false);
+    ASSERT_FALSE(inserts->add(QStringLiteral("addr"), QStringLiteral("1 Main Street"), InsertsStore::Scope::typing).has_value());
+    const TextInsert insert = inserts->inserts().first();
+    predictions->corrections = {{QStringLiteral("ad"), QStringLiteral("and"), 1}};
+    predictions->published = {QStringLiteral("add"), QStringLiteral("address"), QStringLiteral("admit"), QStringLiteral("adult"),
+                              QStringLiteral("advice"), QStringLiteral("adopt"), QStringLiteral("adore"), QStringLiteral("adorn"),
+                              QStringLiteral("advent")};
+
+    const QList<SuggestionRowItem> row = c().currentSuggestionRowItems();
+    QStringList ids;
+    for (const SuggestionRowItem& item : row)
+        ids.append(item.id());
+    QStringList expected{QStringLiteral("correction-ad\u001Fand"), QStringLiteral("insert-") + insert.id.toString(QUuid::WithoutBraces).toUpper()};
+    for (const QString& word : predictions->published.first(7))
+        expected.append(QStringLiteral("suggest-") + word);
+    EXPECT_EQ(ids, expected);
 }

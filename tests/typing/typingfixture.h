@@ -86,6 +86,7 @@ public:
     QString tail;
     bool midWord = false;
     QStringList published;
+    QList<SpellCorrectionService::Candidate> corrections;
 
     void refresh(const TypingContext& context, const PredictionCompositionSnapshot&) override
     {
@@ -95,6 +96,7 @@ public:
     QString contextTail() const override { return tail; }
     bool lastIsMidWord() const override { return midWord; }
     QStringList words() const override { return published; }
+    QList<SpellCorrectionService::Candidate> spellCorrections() const override { return corrections; }
     QObject* changeSource() override { return this; }
     void publish(const QStringList& words)
     {

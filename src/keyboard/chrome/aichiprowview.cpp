@@ -7,7 +7,7 @@
 #include "keyboard/chrome/chromenotifications.h"
 #include "keyboard/chrome/chromesession.h"
 #include "keyboard/chrome/dictationchip.h"
-#include "keyboard/chrome/dictationwording.h"
+#include "keyboard/dictationwording.h"
 #include "platform/clock.h"
 #include "platform/service.h"
 #include "settings/designtokens.h"

@@ -29,7 +29,12 @@ struct MenuEntry
     std::function<void()> action;
     QList<MenuEntry> children;
 
-    [[nodiscard]] static MenuEntry separator() { return {Kind::separator}; }
+    [[nodiscard]] static MenuEntry separator()
+    {
+        MenuEntry e;
+        e.kind = Kind::separator;
+        return e;
+    }
     [[nodiscard]] static MenuEntry item(QString title, std::function<void()> action)
     {
         MenuEntry e;

@@ -71,6 +71,15 @@ QSize CornerResizeHandle::sizeHint() const
     return {side, side};
 }
 
+void CornerResizeHandle::setSize(double size)
+{
+    if (m_size == size)
+        return;
+    m_size = size;
+    setFixedSize(sizeHint());
+    update();
+}
+
 void CornerResizeHandle::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

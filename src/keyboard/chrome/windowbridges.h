@@ -50,6 +50,8 @@ public:
                        QWidget* parent = nullptr);
 
     void setWindow(QWidget* window) { m_window = window; }
+    // The grip follows the panel's scale; a drag in progress keeps going.
+    void setSize(double size);
     [[nodiscard]] bool isDragging() const { return m_dragging; }
     [[nodiscard]] QSize sizeHint() const override;
 

@@ -155,6 +155,14 @@ void FakeDesktop::activate(qint32 processID)
     Q_EMIT applicationActivated(processID);
 }
 
+bool FakeDesktop::activateApplication(qint32 processID)
+{
+    if (!application(processID))
+        return false;
+    activate(processID);
+    return true;
+}
+
 void FakeDesktop::clearFrontmost()
 {
     m_frontmost.reset();

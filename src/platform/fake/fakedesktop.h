@@ -75,6 +75,7 @@ public:
     [[nodiscard]] std::optional<RunningApplication> frontmostApplication() const override;
     [[nodiscard]] std::optional<RunningApplication> runningApplication(qint32 processID) const override;
     [[nodiscard]] QString ownBundleIdentifier() const override { return m_ownBundleIdentifier; }
+    bool activateApplication(qint32 processID) override;
 
     // Accessibility
     [[nodiscard]] bool isProcessTrusted() const override { return m_trusted; }

@@ -128,6 +128,42 @@ struct X11Workspace::Private
         return topLevel(focus);
     }
 
+    // The top-level window of `processID`: the newest managed one, or with no window manager
+    // the topmost child of the root; `shownOnly` skips unmapped (minimized, withdrawn) windows.
+    Window windowOf(qint32 processID, bool shownOnly) const
+    {
+        const Window root = DefaultRootWindow(display);
+        QList<Window> windows;
+        for (const unsigned long w : cardinals(root, clientList))
+            windows << Window(w);
+        if (windows.isEmpty()) {
+            // No window manager: the root's own children are the top-level windows.
+            Window rootOut = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display, root, &rootOut, &parent, &children, &count)) {
+                for (unsigned int i = 0; i < count; ++i)
+                    windows << children[i];
+                if (children)
+                    XFree(children);
+            }
+        }
+        // Both lists run bottom (oldest) to top (newest).
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            const auto pid = cardinals(*it, wmPid);
+            if (!pid.isEmpty() && qint32(pid.first()) == processID && (!shownOnly || isViewable(*it)))
+                return *it;
+        }
+        return None;
+    }
+
+    bool isViewable(Window window) const
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
     std::optional<RunningApplication> application(Window window) const
     {
         if (window == None)
@@ -245,27 +281,34 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint32 proces
     if (!d->display)
         return std::nullopt;
     ScopedErrorTrap trap(d->display);
+    const Window window = d->windowOf(processID, false);
+    return window == None ? std::nullopt : d->application(window);
+}
+
+bool X11Workspace::activateApplication(qint32 processID)
+{
+    if (!d->display || processID <= 0)
+        return false;
+    ScopedErrorTrap trap(d->display);
+    const Window window = d->windowOf(processID, true);
+    if (window == None)
+        return false;
     const Window root = DefaultRootWindow(d->display);
-    QList<Window> windows;
-    for (const unsigned long w : d->cardinals(root, d->clientList))
-        windows << Window(w);
-    if (windows.isEmpty()) {
-        // No window manager: the root's own children are the top-level windows.
-        Window rootOut = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(d->display, root, &rootOut, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count; ++i)
-                windows << children[i];
-            if (children)
-                XFree(children);
-        }
+    if (!d->cardinals(root, d->clientList).isEmpty()) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = d->activeWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;   // from a pager-like tool: honoured without focus-stealing checks
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d->display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        XRaiseWindow(d->display, window);
+        XSetInputFocus(d->display, window, RevertToParent, CurrentTime);
     }
-    for (const Window window : windows)
-        if (const auto app = d->application(window); app && app->processID == processID)
-            return app;
-    return std::nullopt;
+    XFlush(d->display);
+    return true;
 }
 
 QString X11Workspace::ownBundleIdentifier() const

@@ -21,6 +21,9 @@ public:
     [[nodiscard]] std::optional<RunningApplication> frontmostApplication() const override;
     [[nodiscard]] std::optional<RunningApplication> runningApplication(qint32 processID) const override;
     [[nodiscard]] QString ownBundleIdentifier() const override;
+    // Asks the window manager (_NET_ACTIVE_WINDOW); without one, raises the window and gives
+    // it the input focus.
+    bool activateApplication(qint32 processID) override;
 
 private:
     void readEvents();

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "keyboard/chrome/chromesession.h"
+
+
+class AccessibilityDisplay;
+class ClipboardHistory;
+class MurnavelController;
+
+// The keyboard chrome's view of the application, over the typing controller.
+//
+// Settings, key taps, selection, clipboard and the clipboard history come from the controller
+// and the history it is given; display options from AccessibilityDisplay; notifications go to
+// NotificationCenter::defaultCenter(); the frontmost application from the installed Workspace.
+// The rewrite and dictation services, dwell, switch scanning and the floating panels do not
+// exist yet: their getters answer "not available" (chips disabled, nothing highlighted, no
+// panels) and their operations do nothing.
+//
+// changed() follows the controller's changed(), the display options, the clipboard history and
+// the emoji picker's visibility, sent once on the next turn of the event loop however many
+// changes arrived, so that a key tap never waits for the chrome to redraw.
+//
+// The controller, the display options and the history must outlive the session. Main thread only.
+class ControllerChromeSession final : public ChromeSession, private SettingsBindings::Session
+{
+    Q_OBJECT
+public:
+    ControllerChromeSession(MurnavelController& controller, AccessibilityDisplay& display,
+                            ClipboardHistory& clipboardHistory, QObject* parent = nullptr);
+    ~ControllerChromeSession() override;
+
+    // The emoji picker's window reports whether it is on screen (showEmojiPickerChanged).
+    void setEmojiPickerShown(bool shown);
+
+    // ChromeSession
+    [[nodiscard]] UserPreferences& preferences() override;
+    [[nodiscard]] SettingsBindings::Session& bindingsSession() override { return *this; }
+    [[nodiscard]] bool reduceMotion() const override;
+    [[nodiscard]] bool increaseContrast() const override;
+    void post(const QString& name, const QVariantMap& userInfo = {}) override;
+
+    [[nodiscard]] bool rewriteBusy() const override { return false; }
+    [[nodiscard]] bool elevenLabsDictationRecording() const override { return false; }
+    [[nodiscard]] bool dictationSessionArmed() const override { return false; }
+    [[nodiscard]] bool dictationTranscribing() const override { return false; }
+    [[nodiscard]] bool dictationTranscribingStalled() const override { return false; }
+    [[nodiscard]] bool dictationUsesPersonalKey() const override;
+    [[nodiscard]] bool canRunRewrite() const override { return false; }
+    [[nodiscard]] bool canToggleDictation() const override { return false; }
+    void runRewrite(RewriteKind kind) override;
+    void dictationToggle() override;
+
+    [[nodiscard]] bool lastContextHadSelection() const override;
+    [[nodiscard]] bool clipboardHasText() const override;
+    [[nodiscard]] bool clipboardIsStale() const override;
+    [[nodiscard]] QString clipboardPreview() const override;
+    [[nodiscard]] QStringList clipboardHistoryEntries() const override;
+    void clearClipboardHistory() override;
+    void pasteClipboardHistoryEntry(const QString& entry) override;
+
+    [[nodiscard]] bool showEmojiPicker() const override { return m_emojiPickerShown; }
+    [[nodiscard]] QList<FloatingPanelRow> listedFloatingPanels() const override { return {}; }
+    [[nodiscard]] bool floatingPanelsOpen() const override { return false; }
+    void toggleFloatingPanels() override {}
+    void openFloatingPanel(const QString&) override {}
+    void closeFloatingPanels() override {}
+
+    void handleKeyTap(const KeyboardKey& key) override;
+    [[nodiscard]] bool isScanHighlighted(int, int) const override { return false; }
+    [[nodiscard]] bool isScanHighlighted(const QString&) const override { return false; }
+    [[nodiscard]] ScanPhase scanPhase() const override { return ScanPhase::idle; }
+    [[nodiscard]] bool isMovingPanel() const override { return false; }
+    [[nodiscard]] bool isPanelMoveArmed() const override { return false; }
+    void togglePanelMove(QWidget*) override {}
+    void endPanelMove() override {}
+    bool selectDwellAction(DwellAction) override { return false; }
+
+    [[nodiscard]] std::optional<QString> frontmostBundleID() const override;
+
+private:
+    // SettingsBindings::Session
+    void applyDwellPreferences() override {}
+    void applyScanPreferences() override {}
+    [[nodiscard]] bool isKeyboardPanelVisible() override;
+    void cancelPredictionRefresh() override {}
+    void runPredictionRefresh() override;
+    void announceChange() override;
+
+    void scheduleChanged();
+
+    MurnavelController& m_controller;
+    AccessibilityDisplay& m_display;
+    ClipboardHistory& m_clipboardHistory;
+    bool m_emojiPickerShown = false;
+    bool m_changePending = false;
+    // After "Clear Clipboard History": the texts copied since, which alone are listed. The
+    // history keeps its own list; the clear hides what it held.
+};
