@@ -9,6 +9,7 @@
 #include "prediction/suggestionrow.h"
 #include "settings/codeidentity.h"
 #include "typing/murnavelcontroller.h"
+#include "typing/predictionservice.h"
 
 #include <QCoreApplication>
 
@@ -249,11 +250,9 @@ ControllerKeyboardSession::KeyState ControllerKeyboardSession::keyState() const
 ControllerKeyboardSession::ShownSuggestions ControllerKeyboardSession::shownSuggestions() const
 {
     SuggestionOffer offer = suggestions();
-    QStringList formatted;
-    formatted.reserve(offer.words.size());
-    for (const QString& word : std::as_const(offer.words))
-        formatted.append(m_controller.formattedSuggestion(word));
-    return {std::move(offer.corrections), std::move(offer.inserts), std::move(offer.words), std::move(formatted)};
+    PredictionService* predictions = m_controller.predictions();
+    return {std::move(offer.corrections), std::move(offer.inserts), std::move(offer.words),
+            predictions ? predictions->contextTail() : QString(), predictions && predictions->lastIsMidWord()};
 }
 
 ControllerKeyboardSession::Notices ControllerKeyboardSession::notices() const

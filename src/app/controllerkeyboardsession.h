@@ -18,7 +18,7 @@ class PermissionsManager;
 // The controller announces every published change of itself and its children through one
 // changed() signal, several times per key tap. The views rebuild on each of the session's
 // signals, so each is sent only when what it stands for really changed: the latches and
-// layers for keyStateChanged, the offered chips as they would be shown for suggestionsChanged,
+// layers for keyStateChanged, the offered chips and what their casing follows for suggestionsChanged,
 // the permissions and the error line for noticesChanged. Main thread only.
 class ControllerKeyboardSession : public KeyboardSession
 {
@@ -81,7 +81,10 @@ private:
         QList<ChipCorrection> corrections;
         QList<TextInsert> inserts;
         QStringList words;
-        QStringList formattedWords; // the casing follows the caret's context and the latches
+        // What the chips' casing follows besides the latches (those repaint the row by
+        // keyStateChanged); cheaper to compare than the cased words themselves.
+        QString contextTail;
+        bool midWord = false;
         friend bool operator==(const ShownSuggestions&, const ShownSuggestions&) = default;
     };
     struct Notices
