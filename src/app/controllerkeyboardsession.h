@@ -18,8 +18,8 @@ class PermissionsManager;
 // The controller announces every published change of itself and its children through one
 // changed() signal, several times per key tap. The views rebuild on each of the session's
 // signals, so each is sent only when what it stands for really changed: the latches and
-// layers for keyStateChanged, the offered chips and what their casing follows for suggestionsChanged,
-// the permissions and the error line for noticesChanged. Main thread only.
+// layers for keyStateChanged, the offered chips and what their casing follows for
+// suggestionsChanged, the permissions and the error line for noticesChanged. Main thread only.
 class ControllerKeyboardSession : public KeyboardSession
 {
     Q_OBJECT
