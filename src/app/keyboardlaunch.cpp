@@ -11,7 +11,9 @@
 #include "platform/focusedfield/focusobserver.h"
 #include "platform/focusedfield/permissionsmanager.h"
 #include "platform/keys/keyinjector.h"
+#include "platform/accessibility.h"
 #include "platform/log.h"
+#include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "prediction/predictionengine.h"
 #include "prediction/systemcandidatesource.h"
@@ -83,6 +85,10 @@ KeyboardLaunch::~KeyboardLaunch()
 void KeyboardLaunch::start()
 {
     static const Log log(u"app");
+    // Ask for the grant first: on Linux this switches the session's accessibility bus on, so
+    // that the applications typed into expose their fields.
+    (void)platform::service<Accessibility>().requestTrustWithPrompt();
+    m_permissions->refresh();
     SystemCandidateSource::prewarm();
 
     // The keyboard chrome (header bar, AI chip row, arrow cluster, corner grip) goes in here,
@@ -90,9 +96,8 @@ void KeyboardLaunch::start()
 
     m_panelHost->showPanel();
     m_panelHost->refreshAfterBecomingVisible();
-    m_permissions->refreshAccessibilityHealth();
     if (!m_permissions->accessibilityTrusted())
-        log.notice(u"accessibility is off for this session: the keyboard cannot read or type into other applications");
+        log.notice(u"accessibility is off for this session: no suggestions from other applications' fields");
 }
 
 void KeyboardLaunch::shutDown()
