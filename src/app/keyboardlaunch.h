@@ -6,8 +6,6 @@
 
 class AccessibilityDisplay;
 class ControllerKeyboardSession;
-class DesktopTypingTarget;
-class DesktopTypingTargetWriter;
 class FocusObserver;
 class FocusedAppReader;
 class KeyInjector;
@@ -15,16 +13,15 @@ class KeyboardPanelHost;
 class MurnavelController;
 class PermissionsManager;
 class PredictionEngine;
-class PredictionEngineService;
 class UserPreferences;
 
 // The typing road from the on-screen keyboard to the focused field of another application,
 // built over the installed platform services (call installLinuxPlatform() first):
 //
-//   KeyboardPanelHost ─ ControllerKeyboardSession ─ MurnavelController
-//        │ (views)                                    ├ DesktopTypingTarget / Writer ─ FocusedAppReader, KeyInjector
-//        │                                            └ PredictionEngine (word model, spell checker)
-//   FocusObserver (focus, activation, mouse) ────────►┘
+//   KeyboardPanelHost (views) ──► ControllerKeyboardSession ──► MurnavelController ◄── FocusObserver
+//       MurnavelController ─┬─ DesktopTypingTarget, DesktopTypingTargetWriter
+//                           │    (FocusedAppReader, KeyInjector)
+//                           └─ PredictionEngine, SpellingAutocorrectRules
 //
 // It stands in for the application shell's launch sequence until that exists: no menu-bar
 // item, hub, puck routing, dictation or dwell. Main thread only.
