@@ -257,11 +257,11 @@ TEST_F(KeyboardSessionTest, SignalsGoOutOnlyOnARealChange)
         {"the same function layer again", [&] { controller->setFunctionLayerActive(true); }, 0, 0},
         {"an error line", [&] { controller->setLastError(QStringLiteral("Could not type")); }, 0, 1},
         {"the same error line", [&] { controller->setLastError(QStringLiteral("Could not type")); }, 0, 0},
-        {"display options announced unchanged", [&] { displaySource->announce(); display->refresh(); }, 0, 0},
+        {"display options announced unchanged", [&] { displaySource->announce(); }, 0, 0},
         {"increase contrast on",
          [&] {
              displaySource->options.increaseContrast = true;
-             display->refresh();
+             displaySource->announce();
          },
          1, 0},
         {"accessibility switched off",
