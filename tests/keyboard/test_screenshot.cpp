@@ -7,7 +7,6 @@
 #include "recordingsession.h"
 
 #include <QPixmap>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
