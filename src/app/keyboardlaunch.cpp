@@ -1,9 +1,13 @@
 #include "app/keyboardlaunch.h"
 
 #include "app/accessibilitydisplay.h"
+#include "app/controllerchromesession.h"
 #include "app/controllerkeyboardsession.h"
 #include "app/floatingpanelwindow.h"
+#include "app/keyboardchrome.h"
+#include "app/keyboardemojipicker.h"
 #include "app/keyboardpanelhost.h"
+#include "app/minimizedpuckhost.h"
 #include "app/portaldisplayoptionssource.h"
 #include "audio/keysoundplayer.h"
 #include "history/usageanalyticsstore.h"
@@ -17,10 +21,15 @@
 #include "prediction/modelfallback.h"
 #include "prediction/predictionengine.h"
 #include "prediction/systemcandidatesource.h"
+#include "keyboard/keyboardpanelview.h"
+#include "keyboard/minimizedpuckview.h"
+#include "platform/pasteboard.h"
+#include "settings/clipboardhistory.h"
 #include "settings/userpreferences.h"
 #include "typing/desktoptypingtarget.h"
 #include "typing/desktoptypingtargetwriter.h"
 #include "typing/murnavelcontroller.h"
+#include "typing/murnavelnotifications.h"
 #include "typing/predictionengineservice.h"
 #include "typing/spellingautocorrectrules.h"
 #include "vocabulary/insertsstore.h"
@@ -48,6 +57,20 @@ KeyboardLaunch::KeyboardLaunch(QObject* parent)
     m_display = std::make_unique<AccessibilityDisplay>(std::make_unique<PortalDisplayOptionsSource>());
     m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display);
     m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);
+    m_clipboardHistory = std::make_unique<ClipboardHistory>(platform::service<Pasteboard>());
+    m_chromeSession = std::make_unique<ControllerChromeSession>(*m_controller, *m_display, *m_clipboardHistory);
+    m_emojiPicker = std::make_unique<KeyboardEmojiPicker>(*m_controller, *m_chromeSession, *m_display,
+                                                          m_panelHost->panel());
+    m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [this] { restoreFromPuck(); });
+    connect(m_puckHost.get(), &MinimizedPuckHost::puckShown, this,
+            [] { NotificationCenter::defaultCenter().post(MurnavelNotification::puckShown()); });
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+            [this](const QString& name, const QVariantMap&) {
+                // With no menu-bar item yet, a hidden keyboard would have no way back: hiding
+                // leaves the puck on screen, as minimizing does.
+                if (name == MurnavelNotification::minimizePanel() || name == MurnavelNotification::hidePanel())
+                    minimizeToPuck();
+            });
 
     const QPointer<MurnavelController> controller(m_controller.get());
     m_controller->isKeyboardPanelVisible = [panel = QPointer<FloatingPanelWindow>(m_panelHost->panel())] {
@@ -75,9 +98,12 @@ KeyboardLaunch::KeyboardLaunch(QObject* parent)
 KeyboardLaunch::~KeyboardLaunch()
 {
     shutDown();
-    // The observer and the window call into the controller: they go first.
+    // The observer and the windows call into the controller: they go first.
     m_focusObserver.reset();
+    m_emojiPicker.reset();
+    m_puckHost.reset();
     m_panelHost.reset();
+    m_chromeSession.reset();
     m_session.reset();
     m_controller.reset();
 }
@@ -91,13 +117,38 @@ void KeyboardLaunch::start()
     m_permissions->refresh();
     SystemCandidateSource::prewarm();
 
-    // The keyboard chrome (header bar, AI chip row, arrow cluster, corner grip) goes in here,
-    // before the panel is first shown: installKeyboardChrome(*m_panelHost, chromeSession).
+    m_clipboardHistory->start();
+    installKeyboardChrome(*m_panelHost, *m_chromeSession);
 
     m_panelHost->showPanel();
     m_panelHost->refreshAfterBecomingVisible();
     if (!m_permissions->accessibilityTrusted())
         log.notice(u"accessibility is off for this session: no suggestions from other applications' fields");
+}
+
+void KeyboardLaunch::minimizeToPuck()
+{
+    m_emojiPicker->close();
+    FloatingPanelWindow* panel = m_panelHost->panel();
+    if (!panel->isVisible())
+        return;
+    // Near the keyboard's top-right corner, unless the user put the puck somewhere.
+    const QRectF frame = m_panelHost->view()->hostFrame();
+    const QPointF fallback(frame.right() - 80, frame.bottom() - 80);
+    const QPointF origin =
+        m_controller->preferences().resolvedPuckOrigin(fallback, MinimizedPuckView::screenFrames());
+    panel->hide();
+    m_puckHost->show(origin);
+}
+
+void KeyboardLaunch::restoreFromPuck()
+{
+    m_puckHost->window()->hide();
+    m_panelHost->showPanel();
+    if (m_controller->isKeyboardPanelVisible())
+        m_controller->refreshPredictionsNow();
+    m_panelHost->view()->keyboardRestoredFromPuck();
+    NotificationCenter::defaultCenter().post(MurnavelNotification::keyboardRestoredFromPuck());
 }
 
 void KeyboardLaunch::shutDown()

@@ -5,7 +5,11 @@
 #include <memory>
 
 class AccessibilityDisplay;
+class ClipboardHistory;
+class ControllerChromeSession;
 class ControllerKeyboardSession;
+class KeyboardEmojiPicker;
+class MinimizedPuckHost;
 class FocusObserver;
 class FocusedAppReader;
 class KeyInjector;
@@ -23,8 +27,11 @@ class UserPreferences;
 //                           │    (FocusedAppReader, KeyInjector)
 //                           └─ PredictionEngine, SpellingAutocorrectRules
 //
+// The chrome (header bar, options menu, AI chip row, arrow keys, corner grip) and the emoji
+// picker sit on the panel; the panel's minimize and hide buttons move it to the puck and back.
+//
 // It stands in for the application shell's launch sequence until that exists: no menu-bar
-// item, hub, puck routing, dictation or dwell. Main thread only.
+// item, hub, dictation or dwell. Main thread only.
 class KeyboardLaunch : public QObject
 {
     Q_OBJECT
@@ -43,6 +50,14 @@ public:
     [[nodiscard]] ControllerKeyboardSession& session() { return *m_session; }
     [[nodiscard]] KeyboardPanelHost& panelHost() { return *m_panelHost; }
     [[nodiscard]] PredictionEngine& predictionEngine() { return *m_engine; }
+    [[nodiscard]] ControllerChromeSession& chromeSession() { return *m_chromeSession; }
+    [[nodiscard]] MinimizedPuckHost& puckHost() { return *m_puckHost; }
+    [[nodiscard]] KeyboardEmojiPicker& emojiPicker() { return *m_emojiPicker; }
+
+    // The keyboard's own requests ("murnavel.minimizePanel", "murnavel.hidePanel") and the
+    // puck's restore.
+    void minimizeToPuck();
+    void restoreFromPuck();
 
 private:
     std::unique_ptr<FocusedAppReader> m_reader;
@@ -56,6 +71,10 @@ private:
     std::unique_ptr<AccessibilityDisplay> m_display;
     std::unique_ptr<ControllerKeyboardSession> m_session;
     std::unique_ptr<KeyboardPanelHost> m_panelHost;
+    std::unique_ptr<ClipboardHistory> m_clipboardHistory;
+    std::unique_ptr<ControllerChromeSession> m_chromeSession;
+    std::unique_ptr<KeyboardEmojiPicker> m_emojiPicker;
+    std::unique_ptr<MinimizedPuckHost> m_puckHost;
     std::unique_ptr<FocusObserver> m_focusObserver;
     bool m_shutDown = false;
 };
