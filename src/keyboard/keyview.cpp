@@ -20,6 +20,38 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// What a screen reader says for a key: its label, or for a key that shows only a symbol, what
+// the key does.
+QString spokenName(const KeyboardKey& key)
+{
+    if (!key.label.isEmpty())
+        return key.label;
+    if (const auto* media = key.kind.asMedia()) {
+        switch (media->key) {
+        case MediaKey::brightnessDown: return QObject::tr("brightness down");
+        case MediaKey::brightnessUp: return QObject::tr("brightness up");
+        case MediaKey::previous: return QObject::tr("previous track");
+        case MediaKey::playPause: return QObject::tr("play or pause");
+        case MediaKey::next: return QObject::tr("next track");
+        case MediaKey::mute: return QObject::tr("mute");
+        case MediaKey::volumeDown: return QObject::tr("volume down");
+        case MediaKey::volumeUp: return QObject::tr("volume up");
+        }
+    }
+    switch (key.kind.kind()) {
+    case KeyKind::Case::space: return QObject::tr("space");
+    case KeyKind::Case::tab: return QObject::tr("tab");
+    case KeyKind::Case::deleteKey: return QObject::tr("delete");
+    case KeyKind::Case::returnKey: return QObject::tr("return");
+    case KeyKind::Case::escape: return QObject::tr("escape");
+    default: return key.id;
+    }
+}
+
+} // namespace
+
 KeyView::KeyView(KeyboardSession& session, KeyboardKey key, int rowIndex, int columnIndex,
                  std::function<void()> onTap, QWidget* parent)
     : QWidget(parent)
@@ -32,7 +64,7 @@ KeyView::KeyView(KeyboardSession& session, KeyboardKey key, int rowIndex, int co
 {
     connect(m_hover, &HoverAnimator::progressChanged, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("key-") + m_key.id);
-    setAccessibleName(m_key.label.isEmpty() ? m_key.id : m_key.label);
+    setAccessibleName(spokenName(m_key));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);

@@ -157,10 +157,10 @@ TEST_F(KeyboardEndToEnd, ClickedKeysTypeIntoTheFocusedApplication)
     ASSERT_TRUE(waitUntil([&] {
         keyCentres.clear();
         for (const Node& node : accessibleNodes(keyboardPID))
-            if (node.name.size() == 1 || node.name == u"b.space")
+            if (node.name.size() == 1 || node.name == u"space")
                 keyCentres.insert(node.name, node.extents.center());
         return keyboardOutput().contains(u"Murnavel started") && keyCentres.contains(QStringLiteral("h"))
-            && keyCentres.contains(QStringLiteral("b.space"));
+            && keyCentres.contains(QStringLiteral("space"));
     }, 30s)) << "no keyboard keys found among " << describe(accessibleNodes(keyboardPID)).toStdString()
               << "; keyboard said:\n" << keyboardOutput().toStdString();
 
@@ -185,7 +185,7 @@ TEST_F(KeyboardEndToEnd, ClickedKeysTypeIntoTheFocusedApplication)
     std::cout << "chips for \"hel\": " << chips.join(u", ").toStdString() << std::endl;
 
     for (const auto& [key, expected] :
-         {std::pair{u"l", u"Then say hell"}, {u"o", u"Then say hello"}, {u"b.space", u"Then say hello "}})
+         {std::pair{u"l", u"Then say hell"}, {u"o", u"Then say hello"}, {u"space", u"Then say hello "}})
         ASSERT_TRUE(typeKey(QString::fromUtf16(key), QString::fromUtf16(expected)))
             << "after " << QString::fromUtf16(key).toStdString() << " the field shows "
             << m_target->lastReportedText().toStdString() << "\nkeyboard said:\n" << keyboardOutput().toStdString();

@@ -263,3 +263,15 @@ TEST(KeyView, FaceFollowsTheSession)
     EXPECT_EQ(letter.faceStyle().strokeWidth, 3);
     EXPECT_EQ(shift.faceStyle().strokeWidth, 0);
 }
+
+TEST(KeyView, ScreenReaderNamesSayWhatSymbolKeysDo)
+{
+    RecordingSession session;
+    const std::pair<const char16_t*, const char16_t*> rows[] = {
+        {u"q.q", u"q"}, {u"b.space", u"space"}, {u"m.v+", u"volume up"}, {u"m.pp", u"play or pause"}, {u"m.f3", u"F3"}};
+    for (const auto& [id, name] : rows) {
+        SCOPED_TRACE(QString::fromUtf16(id).toStdString());
+        KeyView view(session, layoutKey(QString::fromUtf16(id)), 0, 0, {});
+        EXPECT_EQ(view.accessibleName(), QString::fromUtf16(name));
+    }
+}
