@@ -1,12 +1,28 @@
 #include "history/usagecalendar.h"
 
+#include <limits>
+
 #include <QLocale>
 
 namespace UsageCalendar {
 
 QDate localDate(const QDateTime& at)
 {
-    return at.toLocalTime().date();
+    // Converting to local time reads the time-zone file every call, and the usage figures ask
+    // for today's date on every refresh. Zones change their offset only at quarter hours, so
+    // the offset is kept per quarter hour of UTC time (and per thread).
+    if (!at.isValid())
+        return {};
+    constexpr qint64 quarterHour = 15 * 60 * 1000;
+    thread_local qint64 cachedQuarter = std::numeric_limits<qint64>::min();
+    thread_local int cachedOffset = 0;
+    const qint64 msecs = at.toMSecsSinceEpoch();
+    const qint64 quarter = msecs >= 0 ? msecs / quarterHour : (msecs - quarterHour + 1) / quarterHour;
+    if (quarter != cachedQuarter) {
+        cachedOffset = at.toLocalTime().offsetFromUtc();
+        cachedQuarter = quarter;
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecs + qint64(cachedOffset) * 1000, Qt::UTC).date();
 }
 
 QString dayKey(const QDate& date)

@@ -78,9 +78,16 @@ bool isAtSentenceStart(const QString& text)
         rest.chop(1);
     if (rest.endsWith(u'\n'))
         return true;
-    QStringList chars = graphemes(rest.trimmed());
-    if (chars.isEmpty())
+    const QString trimmed = rest.trimmed();
+    if (trimmed.isEmpty())
         return true;
+    // Only the last run without white space decides, with the space before it (closers after
+    // a space end no sentence). Splitting the whole mirror into graphemes on every key tap
+    // was the costliest step of the tap.
+    qsizetype start = trimmed.size();
+    while (start > 0 && !trimmed.at(start - 1).isSpace())
+        --start;
+    QStringList chars = graphemes(trimmed.mid(start > 0 ? start - 1 : 0));
     while (!chars.isEmpty() && trailingSentenceCloserCharacters().contains(chars.back()))
         chars.removeLast();
     if (chars.isEmpty())

@@ -26,6 +26,10 @@ TEST(SuggestionCasing, SentenceStart)
         {"(See above.) ", true},
         {"\"Go!\" ", true},
         {"semi; ", false},
+        {"He said \"", false},
+        {"Long text before. And then (", false},
+        {"Long text before, then e.g. ", false},
+        {"Long text before, then Go.\u201D) ", true},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
