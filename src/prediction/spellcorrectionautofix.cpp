@@ -7,6 +7,7 @@
 
 #include "platform/service.h"
 #include "platform/spellchecker.h"
+#include "settings/appprofile.h"
 
 #include <limits>
 
@@ -218,7 +219,8 @@ bool isSentenceStart(const QString& input)
 
 bool matchesBundle(const QString& identifier, const QStringList& list)
 {
-    const QString lowered = identifier.toLower();
+    // Linux desktop ids and window classes count as the application they stand for.
+    const QString lowered = AppProfile::linuxAlias(identifier).value_or(identifier).toLower();
     for (const QString& entry : list)
         if (lowered == entry || lowered.startsWith(entry + u'.'))
             return true;

@@ -221,6 +221,12 @@ TEST(SpellCorrectionService, AutoFixAllowedByPlaceAndApplication)
         {"teh", "", s("com.microsoft.VSCode"), QStringList{s("editor")}, true},
         {"teh", "", s("com.microsoft.vscode"), QStringList{s("monaco-editor")}, false},
         {"teh", "", s("org.gnome.gedit"), std::nullopt, true},
+        // Linux ids of terminals and editors count as what they stand for.
+        {"teh", "", s("org.gnome.Terminal"), std::nullopt, false},
+        {"teh", "", s("XTerm"), std::nullopt, false},
+        {"teh", "", s("jetbrains-pycharm-ce"), std::nullopt, false},
+        {"teh", "", s("code"), QStringList{s("monaco-editor")}, false},
+        {"teh", "", s("code"), QStringList{s("editor")}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.word) + " after [" + row.preceding + "] in " + row.bundle.value_or(s("-")).toStdString());
