@@ -3,7 +3,9 @@
 // the engine, chips are accepted, and each session signal goes out only on a real change.
 
 #include "app/accessibilitydisplay.h"
+#include "app/controllerchromesession.h"
 #include "app/controllerkeyboardsession.h"
+#include "app/keyboardchrome.h"
 #include "app/floatingpanelwindow.h"
 #include "app/keyboardpanelhost.h"
 #include "history/usageanalyticsstore.h"
@@ -24,6 +26,7 @@
 #include "prediction/ngramseeds.h"
 #include "prediction/predictionengine.h"
 #include "prediction/systemcandidatesource.h"
+#include "settings/clipboardhistory.h"
 #include "settings/userpreferences.h"
 #include "support/testplatform.h"
 #include "typing/desktoptypingtarget.h"
@@ -114,6 +117,8 @@ protected:
     {
         PredictionEngine::correctionPool()->waitForDone();
         host.reset();
+        chromeSession.reset();
+        clipboardHistory.reset();
         session.reset();
         controller.reset();
         engine.reset();
@@ -151,9 +156,15 @@ protected:
         }
     }
 
-    KeyboardPanelHost& shownHost()
+    // `withChrome`: the header, AI chip row and arrow keys too, as the running keyboard has them.
+    KeyboardPanelHost& shownHost(bool withChrome = false)
     {
         host = std::make_unique<KeyboardPanelHost>(*session);
+        if (withChrome) {
+            clipboardHistory = std::make_unique<ClipboardHistory>(testplatform::pasteboard());
+            chromeSession = std::make_unique<ControllerChromeSession>(*controller, *display, *clipboardHistory);
+            installKeyboardChrome(*host, *chromeSession);
+        }
         controller->isKeyboardPanelVisible = [this] { return host->panel()->isVisible(); };
         host->showPanel();
         host->refreshAfterBecomingVisible();
@@ -193,6 +204,8 @@ protected:
     std::unique_ptr<AccessibilityDisplay> display;
     std::unique_ptr<ControllerKeyboardSession> session;
     std::unique_ptr<KeyboardPanelHost> host;
+    std::unique_ptr<ClipboardHistory> clipboardHistory;
+    std::unique_ptr<ControllerChromeSession> chromeSession;
 };
 
 TEST_F(KeyboardSessionTest, KeysTypeIntoTheFieldAndTheChipRowFollowsTheEngine)
@@ -310,14 +323,14 @@ protected:
     PredictionEngine::SystemCandidateProvider systemCandidates() override { return {}; }
 };
 
-// The panel as a user sees it after typing "hel" mid-sentence: QWERTY, the default theme and
-// the prediction engine's words. With MURNAVEL_KEYBOARD_SCREENSHOT set to a path the picture is
+// The panel as a user sees it after typing "hel" mid-sentence: QWERTY, the default theme, the
+// chrome and the prediction engine's words. With MURNAVEL_KEYBOARD_SCREENSHOT set to a path the picture is
 // also written there (docs/keyboard.png is made this way).
 TEST_F(ShippedWordModelTest, KeyboardScreenshotShowsTheEnginesWordsForHel)
 {
     startSystemCandidates();
     QCursor::setPos(0, 0); // away from the panel, so that no key shows the hover look
-    KeyboardPanelHost& panel = shownHost();
+    KeyboardPanelHost& panel = shownHost(true);
     panel.panel()->resize(980, 387);
     for (const char* id : {"a.h", "q.e", "a.l"})
         click(QString::fromLatin1(id));
