@@ -35,6 +35,13 @@ QList<ThemePreset> menuThemes()
     return themes;
 }
 
+// Qt takes "&" in a menu text for a mnemonic mark and hides it; titles such as "Paper & Ink", a
+// copied text or a panel's name must show every character as written.
+QString menuText(QString title)
+{
+    return title.replace(u'&', QStringLiteral("&&"));
+}
+
 } // namespace
 
 const MenuEntry* MenuEntry::find(const QList<MenuEntry>& entries, const QString& title)
@@ -318,14 +325,14 @@ QMenu* KeyboardOptionsMenu::buildMenu(const QList<MenuEntry>& entries, QWidget* 
             break;
         case MenuEntry::Kind::submenu: {
             QMenu* sub = buildMenu(e.children, menu);
-            sub->setTitle(e.title);
+            sub->setTitle(menuText(e.title));
             if (!e.symbol.isEmpty())
                 sub->setIcon(ChromeGlyphs::icon(e.symbol, menu->palette().color(QPalette::Text)));
             menu->addMenu(sub);
             break;
         }
         case MenuEntry::Kind::action: {
-            QAction* action = menu->addAction(e.title);
+            QAction* action = menu->addAction(menuText(e.title));
             action->setEnabled(e.enabled);
             action->setToolTip(e.toolTip.isEmpty() ? e.title : e.toolTip);
             if (e.checkable) {
