@@ -254,6 +254,13 @@ TEST_F(OptionsMenu, ClipboardEntriesAsOneLineTitles)
     EXPECT_EQ(clipboard.children[0].title, QStringLiteral("first line second line"));
     EXPECT_EQ(clipboard.children[1].title, QString(47, u'a') + u'…');
     EXPECT_EQ(clipboard.children[1].toolTip, longEntry);
+    // The tooltip holds the first 600 characters as the user sees them: an accented letter
+    // written as two code units, or an emoji, is one character and is never cut in half.
+    const QString accented = QString(700, u'e').replace(QStringLiteral("e"), QStringLiteral("e\u0301"));
+    session.history = {accented, QString(599, u'a') + QStringLiteral("😀😀")};
+    const MenuEntry tips = at({QStringLiteral("Clipboard")});
+    EXPECT_EQ(tips.children[0].toolTip, accented.left(1200));
+    EXPECT_EQ(tips.children[1].toolTip, QString(599, u'a') + QStringLiteral("😀"));
     EXPECT_EQ(clipboard.children[3].title, QStringLiteral("Clear Clipboard History"));
     clipboard.children[0].action();
     clipboard.children[3].action();

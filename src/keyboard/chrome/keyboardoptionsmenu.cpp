@@ -10,6 +10,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -40,6 +41,17 @@ QList<ThemePreset> menuThemes()
 QString menuText(QString title)
 {
     return title.replace(u'&', QStringLiteral("&&"));
+}
+
+// The first `count` characters as the user sees them (grapheme clusters), so that an emoji or
+// an accented letter is never cut in half.
+QString leadingCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int n = 0; n < count && end < text.size(); ++n)
+        end = finder.toNextBoundary();
+    return text.left(end);
 }
 
 } // namespace
@@ -134,7 +146,7 @@ MenuEntry KeyboardOptionsMenu::clipboardMenuItem() const
         for (const QString& text : history) {
             MenuEntry e = MenuEntry::item(ClipboardHistory::menuTitle(text, 48),
                                           [session, text] { session->pasteClipboardHistoryEntry(text); });
-            e.toolTip = text.left(600);
+            e.toolTip = leadingCharacters(text, 600);
             items.append(e);
         }
         items.append(MenuEntry::separator());
