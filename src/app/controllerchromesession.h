@@ -93,6 +93,4 @@ private:
     ClipboardHistory& m_clipboardHistory;
     bool m_emojiPickerShown = false;
     bool m_changePending = false;
-    // After "Clear Clipboard History": the texts copied since, which alone are listed. The
-    // history keeps its own list; the clear hides what it held.
 };

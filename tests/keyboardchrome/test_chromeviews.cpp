@@ -428,11 +428,30 @@ TEST(CornerResize, DragResizesFromTheTopLeftAndReportsTheSize)
     EXPECT_EQ(ended, QList<QSizeF>{QSizeF(280, 150)});
     EXPECT_FALSE(grip->isDragging());
 
+    // The visible size caps a window that is partly on a screen, also when its centre is past
+    // the screen's edge; a window on no screen grows with the pointer.
+    const QRect screen = window.screen()->availableGeometry();
+    const struct { QPoint topLeft; QSize size; } cases[] = {
+        {screen.bottomRight() - QPoint(100, 50), screen.size()},
+        {screen.bottomRight() + QPoint(1000, 1000), QSize(400 + 3000, 200 + 3000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topLeft.x());
+        window.setGeometry(QRect(c.topLeft, QSize(400, 200)));
+        QTest::mousePress(grip, Qt::LeftButton, {}, press);
+        QMouseEvent far(QEvent::MouseMove, QPointF(press), grip->mapToGlobal(QPointF(press)) + QPointF(3000, 3000),
+                        Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(grip, &far);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, press);
+        EXPECT_EQ(window.geometry(), QRect(c.topLeft, c.size));
+    }
+    ended.clear();
+
     // Without a window nothing resizes and nothing is reported.
     grip->setWindow(nullptr);
     QTest::mousePress(grip, Qt::LeftButton, {}, press);
     QTest::mouseRelease(grip, Qt::LeftButton, {}, press);
-    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended.isEmpty());
 }
 
 TEST_F(HeaderBar, OptionsButtonOpensAFreshMenuEachTime)

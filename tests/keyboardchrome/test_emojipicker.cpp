@@ -70,6 +70,10 @@ TEST_F(EmojiPicker, OpensOnTheFirstCategoryUntilAnEmojiWasUsedThenOnRecent)
     EXPECT_EQ(first->accessibleName(), grinning);
     EXPECT_EQ(first->toolTip(), QStringLiteral("Insert ") + grinning);
     EXPECT_EQ(first->focusPolicy(), Qt::NoFocus);
+    // A dwell target of the panel role with the button's rounded corners.
+    EXPECT_EQ(first->property("dwellRole").toString(), QStringLiteral("panel"));
+    EXPECT_EQ(first->property("dwellCornerRadius").toDouble(), EmojiKeyButton::cornerRadius);
+    EXPECT_FALSE(first->property("dwellCircular").toBool());
 
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_EQ(inserted, QStringList{grinning});
@@ -223,7 +227,8 @@ TEST_F(EmojiPicker, PressFlashLastsNinetyMillisecondsPerPress)
     button->activate();
     EXPECT_TRUE(button->isFlashPressed());
     testplatform::clock().advance(50ms);
-    button->activate(); // a completed dwell: also flashes, the earlier wait is not cancelled
+    // A completed dwell: also flashes, the earlier wait is not cancelled.
+    ASSERT_TRUE(QMetaObject::invokeMethod(button, "dwellFire"));
     testplatform::clock().advance(39ms);
     EXPECT_TRUE(button->isFlashPressed());
     testplatform::clock().advance(1ms);

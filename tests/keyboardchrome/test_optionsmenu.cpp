@@ -254,6 +254,13 @@ TEST_F(OptionsMenu, ClipboardEntriesAsOneLineTitles)
     EXPECT_EQ(clipboard.children[0].title, QStringLiteral("first line second line"));
     EXPECT_EQ(clipboard.children[1].title, QString(47, u'a') + u'…');
     EXPECT_EQ(clipboard.children[1].toolTip, longEntry);
+    // The tooltip holds the first 600 characters as the user sees them: an accented letter
+    // written as two code units, or an emoji, is one character and is never cut in half.
+    const QString accented = QString(700, u'e').replace(QStringLiteral("e"), QStringLiteral("e\u0301"));
+    session.history = {accented, QString(599, u'a') + QStringLiteral("😀😀")};
+    const MenuEntry tips = at({QStringLiteral("Clipboard")});
+    EXPECT_EQ(tips.children[0].toolTip, accented.left(1200));
+    EXPECT_EQ(tips.children[1].toolTip, QString(599, u'a') + QStringLiteral("😀"));
     EXPECT_EQ(clipboard.children[3].title, QStringLiteral("Clear Clipboard History"));
     clipboard.children[0].action();
     clipboard.children[3].action();
@@ -311,4 +318,37 @@ TEST_F(OptionsMenu, QMenuIsBuiltFreshFromTheEntries)
         if (a->isChecked())
             checked.append(a->text());
     EXPECT_EQ(checked, QStringList{QStringLiteral("100%")});
+}
+
+TEST_F(OptionsMenu, MenuTextsShowTheirAmpersands)
+{
+    // Qt reads "&" in a menu text as a mnemonic mark and hides it: the theme "Paper & Ink", a
+    // copied "R&D" or a panel named "Tom & Jerry" must still read as they are written.
+    session.history = {QStringLiteral("R&D notes")};
+    session.panels = {{QStringLiteral("p1"), QStringLiteral("Tom & Jerry"), false}};
+    std::unique_ptr<QMenu> menu(KeyboardOptionsMenu::buildMenu(entries()));
+    // The text a menu shows for an action, mnemonic marks removed.
+    const auto shown = [](const QAction* a) { return a->iconText(); };
+    const auto find = [&](QMenu* in, const QString& title) -> QAction* {
+        for (QAction* a : in->actions())
+            if (shown(a) == title)
+                return a;
+        ADD_FAILURE() << "no item reads " << qPrintable(title);
+        return nullptr;
+    };
+    const struct { const char* submenu; const char* item; } cases[] = {
+        {"Appearance", "Paper & Ink"}, {"Clipboard", "R&D notes"}, {"Panels", "Tom & Jerry"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        QAction* sub = find(menu.get(), QString::fromUtf8(c.submenu));
+        ASSERT_TRUE(sub && sub->menu());
+        QAction* item = find(sub->menu(), QString::fromUtf8(c.item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(item->toolTip(), QString()) << "tooltips are never stripped";
+    }
+    QAction* paste = find(find(menu.get(), QStringLiteral("Clipboard"))->menu(), QStringLiteral("R&D notes"));
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->toolTip(), QStringLiteral("R&D notes"));
+    paste->trigger();
+    EXPECT_EQ(session.calls, QStringList{QStringLiteral("paste:R&D notes")});
 }

@@ -1,5 +1,6 @@
 #include "keyboard/chrome/emojikeybutton.h"
 
+#include "keyboard/chrome/chromelook.h"
 #include "platform/clock.h"
 #include "platform/service.h"
 
@@ -19,6 +20,8 @@ constexpr int hoverAnimationMs = 120;
 
 EmojiKeyButton::EmojiKeyButton(QWidget* parent) : QAbstractButton(parent)
 {
+    // The identifier follows the emoji (setEmoji); role and shape are the button's own.
+    markDwellTarget(this, QStringLiteral("emoji-"), "panel", cornerRadius);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);

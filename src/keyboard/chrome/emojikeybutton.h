@@ -30,6 +30,8 @@ public:
 
     // A click or a completed dwell: flash, then select.
     void activate();
+    // The dwell controller fires its targets through this.
+    Q_INVOKABLE void dwellFire() { activate(); }
 
     [[nodiscard]] QSize sizeHint() const override;
     // The emoji's font: the widget font at 18 × scale.

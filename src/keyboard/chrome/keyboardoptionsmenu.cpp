@@ -10,6 +10,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -33,6 +34,24 @@ QList<ThemePreset> menuThemes()
         if (preset != ThemePreset::custom)
             themes.append(preset);
     return themes;
+}
+
+// Qt takes "&" in a menu text for a mnemonic mark and hides it; titles such as "Paper & Ink", a
+// copied text or a panel's name must show every character as written.
+QString menuText(QString title)
+{
+    return title.replace(u'&', QStringLiteral("&&"));
+}
+
+// The first `count` characters as the user sees them (grapheme clusters), so that an emoji or
+// an accented letter is never cut in half.
+QString leadingCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int n = 0; n < count && end < text.size(); ++n)
+        end = finder.toNextBoundary();
+    return text.left(end);
 }
 
 } // namespace
@@ -127,7 +146,7 @@ MenuEntry KeyboardOptionsMenu::clipboardMenuItem() const
         for (const QString& text : history) {
             MenuEntry e = MenuEntry::item(ClipboardHistory::menuTitle(text, 48),
                                           [session, text] { session->pasteClipboardHistoryEntry(text); });
-            e.toolTip = text.left(600);
+            e.toolTip = leadingCharacters(text, 600);
             items.append(e);
         }
         items.append(MenuEntry::separator());
@@ -318,14 +337,14 @@ QMenu* KeyboardOptionsMenu::buildMenu(const QList<MenuEntry>& entries, QWidget* 
             break;
         case MenuEntry::Kind::submenu: {
             QMenu* sub = buildMenu(e.children, menu);
-            sub->setTitle(e.title);
+            sub->setTitle(menuText(e.title));
             if (!e.symbol.isEmpty())
                 sub->setIcon(ChromeGlyphs::icon(e.symbol, menu->palette().color(QPalette::Text)));
             menu->addMenu(sub);
             break;
         }
         case MenuEntry::Kind::action: {
-            QAction* action = menu->addAction(e.title);
+            QAction* action = menu->addAction(menuText(e.title));
             action->setEnabled(e.enabled);
             action->setToolTip(e.toolTip.isEmpty() ? e.title : e.toolTip);
             if (e.checkable) {

@@ -114,9 +114,17 @@ void CornerResizeHandle::mouseMoveEvent(QMouseEvent* event)
     }
     // Global positions stay put while the window under the grip resizes.
     const QPointF delta = event->globalPosition() - m_pressGlobal;
+    // The screen the window is on is the one holding most of it, even when its centre is past
+    // an edge; a window on no screen is not capped.
     std::optional<QSizeF> visible;
-    if (QScreen* screen = QGuiApplication::screenAt(m_startFrame.center()))
-        visible = QSizeF(screen->availableGeometry().size());
+    qint64 largest = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->geometry() & m_startFrame;
+        if (const qint64 area = qint64(shared.width()) * shared.height(); area > largest) {
+            largest = area;
+            visible = QSizeF(screen->availableGeometry().size());
+        }
+    }
     // Qt's y grows downwards; the geometry rule is written with y upwards.
     const QRectF start(m_startFrame.x(), -m_startFrame.y() - m_startFrame.height(), m_startFrame.width(),
                        m_startFrame.height());
