@@ -229,7 +229,8 @@ void MurnavelController::syncLocalPredictionContext(const LiveField& field)
         return;
     }
     if (window.isEmpty()) {
-        if (field.fullText.isEmpty() && !m_localPredictionContextText.isEmpty())
+        // Even over an empty mirror: deleting the field's only letter spent the capital.
+        if (field.fullText.isEmpty())
             adoptIncomingMirror(QString(), true);
         return;
     }

@@ -49,6 +49,26 @@ TEST_F(AutocorrectTest, SpaceFixesTehDeleteRevertsAndTheWordIsNeverFixedAgain)
     EXPECT_EQ(field->text(), QStringLiteral("so teh "));
 }
 
+// Switching applications with the physical keyboard ends the chance to revert: the next
+// field may end with the same word, and its Delete must stay a Delete.
+TEST_F(AutocorrectTest, AnotherApplicationsDeleteNeverRevertsTheFix)
+{
+    focusedField(QStringLiteral("so "));
+    enableAutoFix();
+    c().adoptIncomingMirror(QStringLiteral("so "), false);
+    typeKeys(QStringLiteral("teh "));
+    ASSERT_TRUE(c().pendingSpellAutoFixUndo().has_value());
+
+    auto other = desktop->addApplication(502, QStringLiteral("org.example.notes"), QStringLiteral("Notes"));
+    auto otherField = desktop->addTextField(desktop->addWindow(other, QStringLiteral("Note")), {}, QStringLiteral("see the "));
+    desktop->focus(otherField);
+    c().applicationActivated(502);
+    EXPECT_FALSE(c().pendingSpellAutoFixUndo().has_value());
+    c().handleKeyTap(keys::del());
+    EXPECT_EQ(otherField->text(), QStringLiteral("see the"));
+    EXPECT_FALSE(c().isRejectedSpellAutoFixWord(QStringLiteral("teh")));
+}
+
 TEST_F(AutocorrectTest, PunctuationFixesWithoutAnUndoRecordAndOtherKeysForgetIt)
 {
     auto field = focusedField(QString());

@@ -101,4 +101,17 @@ TEST_F(MirrorTest, ARestoredTailPaintsButTheFirstKeyStartsAfresh)
     EXPECT_EQ(predictions->refreshedTails.last(), QStringLiteral("see you tom"));
     tap(keys::letter(u'a'));
     EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("a"));
+
+    // A Delete first: the tail is gone from the keys' capitals and from the store.
+    TearDown();
+    SetUp();
+    testplatform::defaults().setValue(tailKey, QStringLiteral("see you tom"));
+    target->readable = false;
+    auto& fresh = controller();
+    ASSERT_FALSE(fresh.autoCapitalizePreview());
+    tap(keys::del());
+    EXPECT_TRUE(fresh.localPredictionContextText().isEmpty());
+    EXPECT_TRUE(fresh.autoCapitalizePreview());
+    advance(2s);
+    EXPECT_FALSE(testplatform::defaults().stringReading(tailKey).has_value());
 }

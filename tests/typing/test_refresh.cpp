@@ -180,3 +180,18 @@ TEST_F(RefreshTest, CaretAtTheStartOfAFieldKeepsTheMirror)
     c.refreshPredictionsNow();
     EXPECT_TRUE(c.localPredictionContextText().isEmpty());
 }
+
+// Removing never re-arms the capital; the read of the emptied field does, even right after
+// the controller's own Delete.
+TEST_F(RefreshTest, DeletingTheOnlyLetterOfAFieldBringsTheCapitalBack)
+{
+    timed->setField(QString());
+    controller();
+    tap(keys::letter(u'h'));
+    advance(30ms);
+    ASSERT_EQ(timed->text, QStringLiteral("H"));
+    tap(keys::del());
+    advance(30ms);
+    tap(keys::letter(u'h'));
+    EXPECT_EQ(timed->text, QStringLiteral("H"));
+}
