@@ -68,6 +68,13 @@ TEST_F(MirrorTest, ShortcutHintValuesAreNotAdoptedUnlessTheMirrorHasThem)
     const QString long121 = QString(120, u'a') + QStringLiteral("\u2318");
     c.adoptIncomingMirror(long121, false);
     EXPECT_EQ(c.localPredictionContextText(), long121);
+    // Characters, not UTF-16 units: 61 emoji and a hint glyph are 62 characters.
+    QString emojiHint;
+    for (int i = 0; i < 61; ++i)
+        emojiHint += QStringLiteral("\U0001F600");
+    emojiHint += QStringLiteral("\u2318");
+    c.adoptIncomingMirror(emojiHint, false);
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
 }
 
 TEST_F(MirrorTest, TheTailIsWrittenOncePerQuietSpellAndRemovedWhenEmpty)
