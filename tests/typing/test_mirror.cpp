@@ -46,6 +46,12 @@ TEST_F(MirrorTest, ShortcutsClearOrKeepTheMirror)
     c.toggleModifier(ModifierRole::command);
     tap(commandKey(QStringLiteral("v")));
     EXPECT_TRUE(c.localPredictionContextText().isEmpty());
+
+    // The QWERTY letters are virtual keys: their Command-X clears the mirror just the same.
+    c.adoptIncomingMirror(QStringLiteral("hello"), false);
+    c.toggleModifier(ModifierRole::command);
+    tap(keys::letter(u'x'));
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
 }
 
 TEST(TypingMirrorEdits, OptionDeleteLengths)
