@@ -102,6 +102,8 @@ void MurnavelController::runPredictionRefresh()
         updateAutoCapitalizePreview();
     };
 
+    if (refreshPermissions)
+        refreshPermissions();
     if (!m_services.target->isTrusted()) {
         fallback(u"fallback", 0);
         return;
