@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -76,6 +77,10 @@ public:
     // Parameterized reads ("AXStringForRange", "AXAttributedStringForRange").
     [[nodiscard]] virtual std::optional<QString> stringForRange(TextRange range) const = 0;
     [[nodiscard]] virtual std::optional<AttributedText> attributedStringForRange(TextRange range) const = 0;
+
+    // "AXDOMClassList": the web classes of an element of a web page or a web-based application;
+    // none when the element has no class list.
+    [[nodiscard]] virtual std::optional<QStringList> domClassList() const { return std::nullopt; }
 
     // "AXParent", "AXFocusedUIElement" (of an application), "AXFocusedWindow".
     [[nodiscard]] virtual AXElementRef parent() const = 0;

@@ -39,7 +39,14 @@ QString DesktopTypingTargetWriter::liveSelectedPlainText()
 
 std::optional<QStringList> DesktopTypingTargetWriter::domClassesUpward()
 {
-    return std::nullopt;
+    std::optional<QStringList> classes;
+    AXElementRef element = focusedElement(m_reader);
+    for (int i = 0; element && i < 13; ++i) {   // the element and up to 12 ancestors
+        if (const auto list = element->domClassList())
+            classes = classes.value_or(QStringList()) + *list;
+        element = element->parent();
+    }
+    return classes;
 }
 
 bool DesktopTypingTargetWriter::typeUnicodeText(const QString& text, quint64 flags)

@@ -289,9 +289,8 @@ void MurnavelController::applicationActivated(qint32 pid)
     m_lastActivatedBundleID = m_services.target->bundleIDOfProcess(pid);
     if (m_services.predictions)
         m_services.predictions->clearMemoForForcedRefresh();
-    dropDeferredSpaces(QStringLiteral("externalCaretMove"));
-    setAutoShiftSentenceStartDismissed(false);
-    m_autoShiftSentenceStartConsumed = false;
+    // Also ends an auto-fix's revert: the next field's Delete is its own.
+    noteExternalCaretMove();
     adoptIncomingMirror(QString(), true);
     m_input->mirrorAwaitsField = true;
 }
@@ -406,9 +405,9 @@ void MurnavelController::removeFromLocalPredictionContext(int count)
     discardRestoredTail();
     m_caretFollowingCharacter.reset();
     m_lastLocalMirrorMutation = monotonicNow();
-    if (m_localPredictionContextText.isEmpty())
-        return;
-    m_localPredictionContextText = SpacingRules::droppingLastCharacters(m_localPredictionContextText, count);
+    // An emptied restored tail still reaches the capitals and the store below.
+    if (!m_localPredictionContextText.isEmpty())
+        m_localPredictionContextText = SpacingRules::droppingLastCharacters(m_localPredictionContextText, count);
     m_hasPartialWord = !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
     updateAutoCapitalizePreview();
     scheduleMirrorPersist();

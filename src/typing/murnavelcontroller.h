@@ -151,6 +151,10 @@ public:
     void refreshPredictions();
     void refreshPredictionsNow();
     std::function<bool()> isKeyboardPanelVisible = [] { return true; };
+    // Re-reads the permission states the notices show (the shell installs PermissionsManager's
+    // refresh); asked when a chip, insert, emoji, history paste or full refresh checks trust,
+    // so a grant lost while typing brings its notice back. None until installed.
+    std::function<void()> refreshPermissions;
 
     // Puts `text` (and `html`) on the pasteboard, sends Command-V to the typing target and
     // restores the user's contents afterwards; true when the paste was sent.

@@ -50,7 +50,10 @@ bool MurnavelController::chipAcceptArmedOnLineBreak(bool liveFollowingIsNewline,
 void MurnavelController::acceptWord(const QString& word, bool isCorrection)
 {
     noteMurnavelActivity();
-    if (!m_services.target->isTrusted()) {
+    const bool trusted = m_services.target->isTrusted();
+    if (refreshPermissions)
+        refreshPermissions();
+    if (!trusted) {
         setLastError(accessibilityWaitingMessage.toString());
         return;
     }

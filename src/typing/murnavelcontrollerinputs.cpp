@@ -63,7 +63,10 @@ int MurnavelController::insertTriggerDeleteCount(const QString& trigger, const s
 void MurnavelController::acceptInsert(const TextInsert& insert)
 {
     noteMurnavelActivity();
-    if (!m_services.target->isTrusted()) {
+    const bool trusted = m_services.target->isTrusted();
+    if (refreshPermissions)
+        refreshPermissions();
+    if (!trusted) {
         setLastError(accessibilityWaitingMessage.toString());
         return;
     }
@@ -95,7 +98,10 @@ void MurnavelController::insertEmoji(const QString& emoji)
     if (trimmed.isEmpty())
         return;
     noteMurnavelActivity();
-    if (!m_services.target->isTrusted()) {
+    const bool trusted = m_services.target->isTrusted();
+    if (refreshPermissions)
+        refreshPermissions();
+    if (!trusted) {
         setLastError(accessibilityWaitingMessage.toString());
         return;
     }
@@ -174,7 +180,10 @@ void MurnavelController::pressCustomChords(const QList<KeyChord>& chords)
 void MurnavelController::pasteClipboardHistoryEntry(const QString& text)
 {
     noteMurnavelActivity();
-    if (!m_services.target->isTrusted()) {
+    const bool trusted = m_services.target->isTrusted();
+    if (refreshPermissions)
+        refreshPermissions();
+    if (!trusted) {
         setLastError(accessibilityWaitingMessage.toString());
         return;
     }

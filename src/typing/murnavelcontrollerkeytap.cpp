@@ -261,10 +261,14 @@ void MurnavelController::flushPendingPunctuationSpace(quint64 flags)
 void MurnavelController::updateLocalPredictionContext(const KeyboardKey& key, quint64 flags)
 {
     // Paste, cut, undo and Command-Delete do what the mirror cannot follow; other shortcuts
-    // leave the text as it was.
+    // leave the text as it was. The QWERTY letters are virtual keys and count by their label,
+    // else a stale mirror would later steer autocorrect's deletions in the field.
     if (flags & (control | command)) {
-        const auto* c = key.kind.asCharacter();
-        const QString text = c ? c->text.toLower() : QString();
+        QString text;
+        if (const auto* c = key.kind.asCharacter())
+            text = c->text.toLower();
+        else if (const auto* v = key.kind.asVirtual())
+            text = v->label.toLower();
         if (isKind(key, KeyKind::Case::deleteKey) || text == u"v" || text == u"x" || text == u"z")
             adoptIncomingMirror(QString(), true);
         return;

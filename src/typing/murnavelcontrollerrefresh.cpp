@@ -102,6 +102,8 @@ void MurnavelController::runPredictionRefresh()
         updateAutoCapitalizePreview();
     };
 
+    if (refreshPermissions)
+        refreshPermissions();
     if (!m_services.target->isTrusted()) {
         fallback(u"fallback", 0);
         return;
@@ -229,7 +231,8 @@ void MurnavelController::syncLocalPredictionContext(const LiveField& field)
         return;
     }
     if (window.isEmpty()) {
-        if (field.fullText.isEmpty() && !m_localPredictionContextText.isEmpty())
+        // Even over an empty mirror: deleting the field's only letter spent the capital.
+        if (field.fullText.isEmpty())
             adoptIncomingMirror(QString(), true);
         return;
     }
@@ -293,7 +296,8 @@ void MurnavelController::noteExternalCaretMove()
 
 bool MurnavelController::looksLikeKeyboardShortcutHint(const QString& text)
 {
-    if (text.isEmpty() || text.size() > 120)
+    // 120 user-perceived characters, not UTF-16 units (an emoji is two units).
+    if (text.isEmpty() || (text.size() > 120 && SpacingRules::characterCount(text) > 120))
         return false;
     static const QString glyphs = QStringLiteral("\u2318\u2325\u2303\u21E7\u238B\u23CE\u21A9\u232B\u2326\u21E5");
     return std::any_of(text.begin(), text.end(), [](QChar c) { return glyphs.contains(c); });

@@ -135,13 +135,33 @@ TEST_F(AcceptTest, APastedSpaceTheFieldLostIsRepairedEvenThoughTheMirrorHasIt)
     EXPECT_TRUE(c().compositionState().trailingSpaceOwned());
 }
 
-TEST_F(AcceptTest, WithoutTrustNothingIsTyped)
+TEST_F(AcceptTest, WithoutTrustNothingIsTypedAndTheNoticesAreRechecked)
 {
-    auto field = focusedField(QStringLiteral("hel"));
-    desktop->setTrusted(false);
-    c().acceptWord(QStringLiteral("hello"), false);
-    EXPECT_EQ(field->text(), QStringLiteral("hel"));
-    EXPECT_EQ(c().lastError(), MurnavelController::accessibilityWaitingMessage.toString());
+    const std::pair<const char*, std::function<void(MurnavelController&)>> inputs[] = {
+        {"word chip", [](MurnavelController& m) { m.acceptWord(QStringLiteral("hello"), false); }},
+        {"insert chip",
+         [](MurnavelController& m) {
+             TextInsert insert;
+             insert.trigger = QStringLiteral("hel");
+             insert.expansion = QStringLiteral("help me");
+             m.acceptInsert(insert);
+         }},
+        {"emoji", [](MurnavelController& m) { m.insertEmoji(QStringLiteral("\U0001F600")); }},
+        {"clipboard history entry", [](MurnavelController& m) { m.pasteClipboardHistoryEntry(QStringLiteral("copied")); }},
+    };
+    for (const auto& [name, input] : inputs) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        auto field = focusedField(QStringLiteral("hel"));
+        desktop->setTrusted(false);
+        int rechecks = 0;
+        c().refreshPermissions = [&rechecks] { ++rechecks; };
+        input(c());
+        EXPECT_EQ(field->text(), QStringLiteral("hel"));
+        EXPECT_EQ(c().lastError(), MurnavelController::accessibilityWaitingMessage.toString());
+        EXPECT_EQ(rechecks, 1);
+    }
 }
 
 // Mend: the accepted word and the text before the caret are typed text; the log keeps neither.

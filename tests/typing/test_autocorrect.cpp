@@ -49,6 +49,26 @@ TEST_F(AutocorrectTest, SpaceFixesTehDeleteRevertsAndTheWordIsNeverFixedAgain)
     EXPECT_EQ(field->text(), QStringLiteral("so teh "));
 }
 
+// Switching applications with the physical keyboard ends the chance to revert: the next
+// field may end with the same word, and its Delete must stay a Delete.
+TEST_F(AutocorrectTest, AnotherApplicationsDeleteNeverRevertsTheFix)
+{
+    focusedField(QStringLiteral("so "));
+    enableAutoFix();
+    c().adoptIncomingMirror(QStringLiteral("so "), false);
+    typeKeys(QStringLiteral("teh "));
+    ASSERT_TRUE(c().pendingSpellAutoFixUndo().has_value());
+
+    auto other = desktop->addApplication(502, QStringLiteral("org.example.notes"), QStringLiteral("Notes"));
+    auto otherField = desktop->addTextField(desktop->addWindow(other, QStringLiteral("Note")), {}, QStringLiteral("see the "));
+    desktop->focus(otherField);
+    c().applicationActivated(502);
+    EXPECT_FALSE(c().pendingSpellAutoFixUndo().has_value());
+    c().handleKeyTap(keys::del());
+    EXPECT_EQ(otherField->text(), QStringLiteral("see the"));
+    EXPECT_FALSE(c().isRejectedSpellAutoFixWord(QStringLiteral("teh")));
+}
+
 TEST_F(AutocorrectTest, PunctuationFixesWithoutAnUndoRecordAndOtherKeysForgetIt)
 {
     auto field = focusedField(QString());
@@ -94,6 +114,9 @@ TEST_F(AutocorrectTest, WhichRulesApplyByHostAndSetting)
         bool autoFix;
         QString typed;
         QString expected;
+        // The web classes of the field and of its window; none when empty.
+        QStringList fieldClasses = {};
+        QStringList windowClasses = {};
     };
     const Row rows[] = {
         {"contraction with auto-fix off", QStringLiteral("com.apple.TextEdit"), false, QStringLiteral("im "), QStringLiteral("I'm ")},
@@ -103,6 +126,11 @@ TEST_F(AutocorrectTest, WhichRulesApplyByHostAndSetting)
         {"kitty: nothing", QStringLiteral("net.kovidgoyal.kitty"), true, QStringLiteral("teh "), QStringLiteral("Teh ")},
         {"web-class editor without classes counts as code", QStringLiteral("com.microsoft.VSCode"), true,
          QStringLiteral("teh "), QStringLiteral("Teh ")},
+        {"web-class editor: an ordinary input is fixed", QStringLiteral("com.microsoft.VSCode"), true,
+         QStringLiteral("teh "), QStringLiteral("The "), {QStringLiteral("search-input")},
+         {QStringLiteral("monaco-workbench")}},
+        {"web-class editor: an ancestor marks code", QStringLiteral("com.microsoft.VSCode"), true,
+         QStringLiteral("teh "), QStringLiteral("Teh "), {QStringLiteral("plain")}, {QStringLiteral("monaco-editor")}},
         {"caret inside a word: no rewrite", QStringLiteral("com.apple.TextEdit"), true, QStringLiteral("teh "),
          QStringLiteral("Teh x")},
     };
@@ -112,6 +140,10 @@ TEST_F(AutocorrectTest, WhichRulesApplyByHostAndSetting)
         SetUp();
         const bool insideWord = QString::fromLatin1(row.name).contains(u"inside");
         auto field = focusedField(QString(), row.bundleID);
+        if (!row.fieldClasses.isEmpty())
+            field->setDOMClassList(row.fieldClasses);
+        if (!row.windowClasses.isEmpty())
+            field->fakeParent()->setDOMClassList(row.windowClasses);
         if (insideWord)
             field->setText(QStringLiteral("x"), TextRange{0, 0});
         c().preferences().setAutoCorrectOnSpaceEnabled(row.autoFix);

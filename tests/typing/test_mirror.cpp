@@ -46,6 +46,12 @@ TEST_F(MirrorTest, ShortcutsClearOrKeepTheMirror)
     c.toggleModifier(ModifierRole::command);
     tap(commandKey(QStringLiteral("v")));
     EXPECT_TRUE(c.localPredictionContextText().isEmpty());
+
+    // The QWERTY letters are virtual keys: their Command-X clears the mirror just the same.
+    c.adoptIncomingMirror(QStringLiteral("hello"), false);
+    c.toggleModifier(ModifierRole::command);
+    tap(keys::letter(u'x'));
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
 }
 
 TEST(TypingMirrorEdits, OptionDeleteLengths)
@@ -68,6 +74,13 @@ TEST_F(MirrorTest, ShortcutHintValuesAreNotAdoptedUnlessTheMirrorHasThem)
     const QString long121 = QString(120, u'a') + QStringLiteral("\u2318");
     c.adoptIncomingMirror(long121, false);
     EXPECT_EQ(c.localPredictionContextText(), long121);
+    // Characters, not UTF-16 units: 61 emoji and a hint glyph are 62 characters.
+    QString emojiHint;
+    for (int i = 0; i < 61; ++i)
+        emojiHint += QStringLiteral("\U0001F600");
+    emojiHint += QStringLiteral("\u2318");
+    c.adoptIncomingMirror(emojiHint, false);
+    EXPECT_TRUE(c.localPredictionContextText().isEmpty());
 }
 
 TEST_F(MirrorTest, TheTailIsWrittenOncePerQuietSpellAndRemovedWhenEmpty)
@@ -101,4 +114,17 @@ TEST_F(MirrorTest, ARestoredTailPaintsButTheFirstKeyStartsAfresh)
     EXPECT_EQ(predictions->refreshedTails.last(), QStringLiteral("see you tom"));
     tap(keys::letter(u'a'));
     EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("a"));
+
+    // A Delete first: the tail is gone from the keys' capitals and from the store.
+    TearDown();
+    SetUp();
+    testplatform::defaults().setValue(tailKey, QStringLiteral("see you tom"));
+    target->readable = false;
+    auto& fresh = controller();
+    ASSERT_FALSE(fresh.autoCapitalizePreview());
+    tap(keys::del());
+    EXPECT_TRUE(fresh.localPredictionContextText().isEmpty());
+    EXPECT_TRUE(fresh.autoCapitalizePreview());
+    advance(2s);
+    EXPECT_FALSE(testplatform::defaults().stringReading(tailKey).has_value());
 }

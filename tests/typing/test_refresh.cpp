@@ -49,6 +49,8 @@ TEST_F(RefreshTest, RequestsWithinTwentyMillisecondsPaintEachAndReadOnce)
     target->setField(QStringLiteral("abc"));
     auto& c = controller();
     c.adoptIncomingMirror(QStringLiteral("abc"), false);
+    int permissionRechecks = 0;
+    c.refreshPermissions = [&permissionRechecks] { ++permissionRechecks; };
     const int before = target->reads;
     for (int i = 0; i < 3; ++i) {
         c.refreshPredictions();
@@ -56,8 +58,10 @@ TEST_F(RefreshTest, RequestsWithinTwentyMillisecondsPaintEachAndReadOnce)
     }
     EXPECT_EQ(predictions->refreshedTails.size(), 3);
     EXPECT_EQ(target->reads, before);
+    EXPECT_EQ(permissionRechecks, 0);
     advance(30ms);
     EXPECT_EQ(target->reads, before + 1);
+    EXPECT_EQ(permissionRechecks, 1);
 }
 
 TEST_F(RefreshTest, SlowAndFailedReadsHoldBackFieldReads)
@@ -179,4 +183,19 @@ TEST_F(RefreshTest, CaretAtTheStartOfAFieldKeepsTheMirror)
     timed->setField(QString());
     c.refreshPredictionsNow();
     EXPECT_TRUE(c.localPredictionContextText().isEmpty());
+}
+
+// Removing never re-arms the capital; the read of the emptied field does, even right after
+// the controller's own Delete.
+TEST_F(RefreshTest, DeletingTheOnlyLetterOfAFieldBringsTheCapitalBack)
+{
+    timed->setField(QString());
+    controller();
+    tap(keys::letter(u'h'));
+    advance(30ms);
+    ASSERT_EQ(timed->text, QStringLiteral("H"));
+    tap(keys::del());
+    advance(30ms);
+    tap(keys::letter(u'h'));
+    EXPECT_EQ(timed->text, QStringLiteral("H"));
 }

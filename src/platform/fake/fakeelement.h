@@ -49,6 +49,8 @@ public:
     void setText(const QString& text, std::optional<TextRange> selection = std::nullopt);
     void setSelection(TextRange range);
     void setTitle(const QString& title) { m_title = title; }
+    // The web classes the element reports; none by default.
+    void setDOMClassList(std::optional<QStringList> classes) { m_domClasses = std::move(classes); }
     // Gives the units of `range` these text attributes.
     void setAttributes(TextRange range, const QMap<QString, QString>& attributes);
     [[nodiscard]] QMap<QString, QString> attributesAt(qint64 unit) const;
@@ -72,6 +74,7 @@ public:
     [[nodiscard]] std::optional<QString> selectedText() const override;
     [[nodiscard]] std::optional<QString> stringForRange(TextRange range) const override;
     [[nodiscard]] std::optional<AttributedText> attributedStringForRange(TextRange range) const override;
+    [[nodiscard]] std::optional<QStringList> domClassList() const override { return m_domClasses; }
     [[nodiscard]] AXElementRef parent() const override { return m_parent.lock(); }
     [[nodiscard]] AXElementRef focusedUIElement() const override;
     [[nodiscard]] AXElementRef focusedWindow() const override;
@@ -95,6 +98,7 @@ private:
     qint32 m_processID;
     QString m_role;
     QString m_title;
+    std::optional<QStringList> m_domClasses;
     std::weak_ptr<FakeElement> m_parent;
     QList<FakeElementRef> m_children;
     FieldOptions m_options;

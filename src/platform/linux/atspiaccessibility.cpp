@@ -345,6 +345,22 @@ public:
         return result;
     }
 
+    // Web engines (Chromium, Firefox) hand an element's HTML class attribute on as the object
+    // attribute "class", separated by spaces.
+    std::optional<QStringList> domClassList() const override
+    {
+        GError* error = nullptr;
+        GHashTable* attributes = atspi_accessible_get_attributes(m_accessible, &error);
+        std::optional<QStringList> result;
+        if (!takeError(&error) && attributes) {
+            if (const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "class")))
+                result = QString::fromUtf8(value).simplified().split(u' ', Qt::SkipEmptyParts);
+        }
+        if (attributes)
+            g_hash_table_unref(attributes);
+        return result;
+    }
+
     AXElementRef parent() const override
     {
         GError* error = nullptr;
