@@ -54,6 +54,8 @@ KeyboardLaunch::KeyboardLaunch(QObject* parent)
                                     std::make_shared<SpellingAutocorrectRules>(), nullptr, nullptr});
 
     m_permissions = std::make_unique<PermissionsManager>();
+    // Typing paths re-check the grant, so the notices follow a permission the user changed.
+    m_controller->refreshPermissions = [permissions = m_permissions.get()] { permissions->refresh(); };
     m_display = std::make_unique<AccessibilityDisplay>(std::make_unique<PortalDisplayOptionsSource>());
     m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display);
     m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);
