@@ -76,6 +76,9 @@ KeyboardPanelView::KeyboardPanelView(KeyboardSession& session, QWidget* parent)
         schedulePanelIdleDimIfNeeded();
     });
     connect(&prefs, &UserPreferences::themePresetChanged, this, qOverload<>(&QWidget::update));
+    // The chip row and the cards take their heights from the font: the rows below them move.
+    connect(&prefs, &UserPreferences::themeFontScaleChanged, this, &KeyboardPanelView::relayout);
+    connect(&prefs, &UserPreferences::keyboardTypefaceChanged, this, &KeyboardPanelView::relayout);
     connect(&prefs, &UserPreferences::dwellEnabledChanged, this, &KeyboardPanelView::relayout);
     connect(&prefs, &UserPreferences::dwellShowToolbarChanged, this, &KeyboardPanelView::relayout);
     connect(&m_session, &KeyboardSession::noticesChanged, this, &KeyboardPanelView::refreshNotices);

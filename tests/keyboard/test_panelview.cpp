@@ -133,6 +133,12 @@ TEST(KeyboardPanel, ScalesFollowWindowAndLayoutFillsIt)
     // The key area takes the height left under the chips, inside the padding.
     EXPECT_GT(view.keyAreaSize().height(), 100);
     EXPECT_NEAR(view.keyAreaSize().width(), 490 - 2 * 4, 1);
+
+    // A larger font makes the chip row taller at once, and the keys give up the height.
+    const double keyHeight = view.keyAreaSize().height();
+    session.prefs->setThemeFontScale(1.4);
+    EXPECT_EQ(view.predictionRow()->height(), view.predictionRow()->rowHeight());
+    EXPECT_LT(view.keyAreaSize().height(), keyHeight);
 }
 
 TEST(KeyboardPanel, IdleDimAfterSnappedDelayAndWake)
