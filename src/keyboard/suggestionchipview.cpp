@@ -47,7 +47,8 @@ SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowVi
         break;
     case SuggestionChipItem::Kind::insert:
         m_text = m_item->insert.trigger;
-        m_dwellIdentifier = QStringLiteral("insert-") + m_item->insert.id.toString(QUuid::WithoutBraces);
+        // The row item's own key: the UUID in upper case, as the inserts file spells it.
+        m_dwellIdentifier = SuggestionRowItem::insert(m_item->insert).id();
         setToolTip(tr("Insert: %1").arg(m_item->insert.expansion));
         break;
     case SuggestionChipItem::Kind::word:

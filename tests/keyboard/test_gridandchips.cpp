@@ -130,7 +130,9 @@ TEST(SuggestionRow, ChipsAcceptBlockAndShowPlaceholder)
     const SuggestionChipView* insertChip = row.chips()[1];
     EXPECT_EQ(insertChip->text(), QStringLiteral("hw"));
     EXPECT_EQ(insertChip->toolTip(), QStringLiteral("Insert: hw expanded"));
-    EXPECT_TRUE(insertChip->objectName().startsWith(QStringLiteral("insert-")));
+    EXPECT_EQ(insertChip->objectName(),
+              QStringLiteral("insert-") + session.offer.inserts[0].id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(insertChip->objectName(), SuggestionRowItem::insert(session.offer.inserts[0]).id());
     SuggestionChipView* word = row.chips()[2];
     EXPECT_EQ(word->objectName(), QStringLiteral("suggest-Help"));
     EXPECT_EQ(word->accessibleName(), QStringLiteral("Help"));
