@@ -2,10 +2,13 @@
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/panelnoticecard.h"
 #include "keyboard/predictionrowview.h"
+#include "keyboard/symbolglyphs.h"
 #include "recordingsession.h"
 #include "support/testplatform.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -41,6 +44,24 @@ TEST(Notices, SelectionFollowsPermissionsAndError)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(selectNotices(row.permissions, row.micDismissed, row.error), row.expected);
     }
+}
+
+TEST(Notices, ErrorIconIsNotTheInfoGlyph)
+{
+    // The error card shows its icon and, for its detail, the info glyph: the two must differ.
+    const auto render = [](const QString& name) {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        SymbolGlyphs::draw(painter, name, QRectF(0, 0, 40, 40), 30, Qt::black, false);
+        return image;
+    };
+    QImage blank(40, 40, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    const QImage error = render(QStringLiteral("exclamationmark.circle"));
+    EXPECT_TRUE(SymbolGlyphs::isKnown(QStringLiteral("exclamationmark.circle")));
+    EXPECT_NE(error, blank);
+    EXPECT_NE(error, render(QStringLiteral("info.circle")));
 }
 
 TEST(Notices, CardsAndTheirButtons)
