@@ -128,7 +128,18 @@ TEST(Notices, CardsAndTheirButtons)
     session.publishNotices();
     ASSERT_NE(view.errorNotice(), nullptr);
     EXPECT_EQ(view.errorNotice()->title(), QStringLiteral("Typing failed"));
+    EXPECT_EQ(view.errorNotice()->shownTitleLines(), QStringList{QStringLiteral("Typing failed")});
     EXPECT_TRUE(view.errorNotice()->actionButtons().isEmpty());
+
+    // A long message shows two lines in the card, the second cut with an ellipsis; the
+    // bubble carries the whole text.
+    session.error = QStringLiteral("The field refused the text ").repeated(12);
+    session.publishNotices();
+    ASSERT_NE(view.errorNotice(), nullptr);
+    const QStringList lines = view.errorNotice()->shownTitleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(u'\u2026')) << lines[1].toStdString();
+    EXPECT_EQ(view.errorNotice()->detail(), session.error.trimmed());
     session.error.clear();
     session.publishNotices();
     EXPECT_EQ(view.errorNotice(), nullptr);
