@@ -160,6 +160,8 @@ QFont PanelNoticeCard::titleFont(double shrink) const
 
 namespace {
 
+constexpr qsizetype maximumDetailLines = 5;
+
 // Every line `text` wraps into at `width`.
 QStringList wrappedLines(QString text, const QFont& font, double width)
 {
@@ -267,7 +269,8 @@ void PanelNoticeCard::setHovering(bool hovering)
         const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
         auto* bubble = new QLabel(*m_detail, window());
         bubble->setObjectName(QStringLiteral("notice-detail"));
-        bubble->setWordWrap(true);
+        // Wrapped by placeBubble, which also cuts the text to five lines.
+        bubble->setWordWrap(false);
         bubble->setAttribute(Qt::WA_TransparentForMouseEvents);
         bubble->setFont(DesignTokens::globalFont(13 * m_scale * prefs.themeFontScale(), QFont::DemiBold,
                                                  prefs.keyboardTypeface()));
@@ -299,11 +302,20 @@ void PanelNoticeCard::placeBubble()
         return;
     const int w = static_cast<int>(bubbleWidth(width(), m_panelScale));
     m_bubble->setFixedWidth(w);
-    // At most five lines of detail.
-    const QFontMetrics metrics(m_bubble->font());
+    // At most five lines of detail, the fifth ending in an ellipsis when the text goes on.
     const QMargins margins = m_bubble->contentsMargins();
-    const int textHeight = std::min(m_bubble->heightForWidth(w), 5 * metrics.lineSpacing() + margins.top() + margins.bottom());
-    m_bubble->setFixedHeight(std::max(textHeight, metrics.lineSpacing() + margins.top() + margins.bottom()));
+    const double textWidth = std::max(1, w - margins.left() - margins.right() - 2);
+    QStringList lines = wrappedLines(m_detail.value_or(QString()), m_bubble->font(), textWidth);
+    if (lines.size() > maximumDetailLines) {
+        const QString rest = QStringList(lines.mid(maximumDetailLines - 1)).join(u' ');
+        lines = lines.mid(0, maximumDetailLines - 1);
+        lines.append(QFontMetricsF(m_bubble->font()).elidedText(rest, Qt::ElideRight, textWidth));
+    }
+    if (auto* label = qobject_cast<QLabel*>(m_bubble.data()))
+        label->setText(lines.join(u'\n'));
+    const QFontMetrics metrics(m_bubble->font());
+    m_bubble->setFixedHeight(static_cast<int>(std::max<qsizetype>(lines.size(), 1)) * metrics.lineSpacing()
+                             + margins.top() + margins.bottom() + 2);
     const QPoint origin = mapTo(window(), QPoint(0, height() + static_cast<int>(5 * m_panelScale)));
     m_bubble->move(origin);
 }

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -133,13 +134,20 @@ TEST(Notices, CardsAndTheirButtons)
 
     // A long message shows two lines in the card, the second cut with an ellipsis; the
     // bubble carries the whole text.
-    session.error = QStringLiteral("The field refused the text ").repeated(12);
+    session.error = QStringLiteral("The field refused the text ").repeated(20);
     session.publishNotices();
     ASSERT_NE(view.errorNotice(), nullptr);
     const QStringList lines = view.errorNotice()->shownTitleLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(u'\u2026')) << lines[1].toStdString();
     EXPECT_EQ(view.errorNotice()->detail(), session.error.trimmed());
+    view.errorNotice()->setHovering(true);
+    const auto* bubble = qobject_cast<const QLabel*>(view.errorNotice()->bubble());
+    ASSERT_NE(bubble, nullptr);
+    const QStringList detailLines = bubble->text().split(u'\n');
+    EXPECT_EQ(detailLines.size(), 5);
+    EXPECT_TRUE(detailLines.last().endsWith(u'\u2026')) << detailLines.last().toStdString();
+    view.errorNotice()->setHovering(false);
     session.error.clear();
     session.publishNotices();
     EXPECT_EQ(view.errorNotice(), nullptr);
