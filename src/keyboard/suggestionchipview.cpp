@@ -125,6 +125,22 @@ QSize SuggestionChipView::sizeHint() const
         .grownBy(QMargins(1, 0, 1, 0));
 }
 
+QColor SuggestionChipView::fillColour() const
+{
+    const auto& prefs = m_session.preferences();
+    if (!m_item)
+        return withOpacity(DesignTokens::keyFill(), 0.6);
+    // The hover fill takes the place of the key fill (the panel shows through it), as on keys.
+    const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
+    const QColor from = palette.keyFill;
+    const QColor to = withOpacity(palette.keyPressedFill, 0.55);
+    const double t = m_hover->progress();
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 void SuggestionChipView::syncHover()
 {
     const bool hovered = isHovered();
@@ -188,12 +204,10 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
     QFont font = m_row.chipFont();
     if (!m_item) {
         // The placeholder keeps the default theme's fixed colours whatever the theme.
-        p.fillPath(shape, withOpacity(DesignTokens::keyFill(), 0.6));
+        p.fillPath(shape, fillColour());
         textColour = withOpacity(DesignTokens::ink(), 0.45);
     } else {
-        p.fillPath(shape, palette.keyFill);
-        if (hovered)
-            p.fillPath(shape, withOpacity(palette.keyPressedFill, 0.55 * t));
+        p.fillPath(shape, fillColour());
         const bool isWord = m_item->kind == SuggestionChipItem::Kind::word;
         if (m_item->kind == SuggestionChipItem::Kind::insert)
             textColour = palette.accent;

@@ -3,6 +3,7 @@
 #include "keyboard/predictionrowview.h"
 #include "keyboard/suggestionchipview.h"
 #include "recordingsession.h"
+#include "settings/designtokens.h"
 
 #include <QTest>
 
@@ -161,6 +162,17 @@ TEST(SuggestionRow, HoverSurvivesLateExitAndScanHighlightsOneChip)
     EXPECT_TRUE(row.chips()[1]->isHovered());
     row.chipLeft(QStringLiteral("two"));
     EXPECT_TRUE(row.hoveredSuggestion().isEmpty());
+
+    // Hovered, a chip is filled with the pressed fill at 0.55 in place of the key fill.
+    session.display.reduceMotion = true;
+    const auto palette = DesignTokens::palette(session.prefs->themePreset(), *session.prefs);
+    QColor hoverFill = palette.keyPressedFill;
+    hoverFill.setAlphaF(hoverFill.alphaF() * 0.55f);
+    row.chipEntered(QStringLiteral("one"));
+    EXPECT_EQ(row.chips()[0]->fillColour(), hoverFill);
+    EXPECT_EQ(row.chips()[1]->fillColour(), palette.keyFill);
+    row.chipLeft(QStringLiteral("one"));
+    EXPECT_EQ(row.chips()[0]->fillColour(), palette.keyFill);
 
     session.scanChip = 2;
     EXPECT_FALSE(row.chips()[2]->isScanHighlighted()); // scanning off
