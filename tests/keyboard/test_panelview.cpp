@@ -225,6 +225,41 @@ TEST(KeyboardPanel, IdleDimAfterSnappedDelayAndWake)
     EXPECT_TRUE(view.isDimTimerArmed());
 }
 
+TEST(KeyboardPanel, WakingFadesBackWithTheGradualFadeUnlessMotionIsReduced)
+{
+    struct Row
+    {
+        const char* name;
+        bool gradual;
+        bool reduceMotion;
+        bool fades;
+    };
+    const Row rows[] = {
+        {"gradual fade", true, false, true},
+        {"no gradual fade", false, false, false},
+        {"reduce motion", true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSession session;
+        session.prefs->setPanelIdleDimmingEnabled(true);
+        session.prefs->setPanelIdleDimOpacity(0.5);
+        session.prefs->setIdleDimGradualFadeEnabled(false);
+        KeyboardPanelView view(session);
+        view.resize(760, 300);
+        view.show();
+        testplatform::clock().advance(10s);
+        ASSERT_EQ(view.shownPanelOpacity(), 0.5);
+
+        session.prefs->setIdleDimGradualFadeEnabled(row.gradual);
+        session.display.reduceMotion = row.reduceMotion;
+        view.setPointerInsidePanel(true);
+        EXPECT_EQ(view.currentPanelOpacity(), 1.0);
+        // A fade has only just begun: the window still shows the dimmed panel.
+        EXPECT_EQ(view.shownPanelOpacity() < 1.0, row.fades) << view.shownPanelOpacity();
+    }
+}
+
 TEST(KeyboardPanel, ComingOnScreenRefreshesAndPollsTrust)
 {
     RecordingSession session;
