@@ -89,15 +89,18 @@ void SuggestionChipView::activate()
 {
     if (!m_item)
         return;
+    // Accepting announces a new row, which deletes this chip while the session still works:
+    // the session gets copies, and nothing of the chip is touched afterwards.
+    KeyboardSession& session = m_session;
     switch (m_item->kind) {
     case SuggestionChipItem::Kind::correction:
-        m_session.acceptWord(m_item->correction.correction, true);
+        session.acceptWord(QString(m_item->correction.correction), true);
         break;
     case SuggestionChipItem::Kind::insert:
-        m_session.acceptInsert(m_item->insert);
+        session.acceptInsert(TextInsert(m_item->insert));
         break;
     case SuggestionChipItem::Kind::word:
-        m_session.acceptWord(m_text, false);
+        session.acceptWord(QString(m_text), false);
         break;
     }
 }
@@ -106,7 +109,7 @@ void SuggestionChipView::blockFromMenu()
 {
     // Shows and accepts the formatted word, but blocks the word as the engine predicted it.
     if (m_item && m_item->kind == SuggestionChipItem::Kind::word)
-        m_session.blockSuggestion(m_item->word);
+        m_session.blockSuggestion(QString(m_item->word));
 }
 
 void SuggestionChipView::setChromeScale(double scale)
@@ -175,9 +178,14 @@ void SuggestionChipView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!m_item || m_item->kind != SuggestionChipItem::Kind::word)
         return;
-    QMenu menu(this);
-    menu.addAction(blockMenuTitle(), this, &SuggestionChipView::blockFromMenu);
-    menu.exec(event->globalPos());
+    // The menu is not the chip's child and the block runs after it closed: blocking rebuilds
+    // the row, which deletes this chip (so may a new row arriving while the menu is open).
+    KeyboardSession& session = m_session;
+    const QString word = m_item->word;
+    QMenu menu;
+    const QAction* block = menu.addAction(blockMenuTitle());
+    if (menu.exec(event->globalPos()) == block)
+        session.blockSuggestion(word);
 }
 
 void SuggestionChipView::paintEvent(QPaintEvent*)

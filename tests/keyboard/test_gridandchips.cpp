@@ -5,7 +5,11 @@
 #include "recordingsession.h"
 #include "settings/designtokens.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -179,4 +183,35 @@ TEST(SuggestionRow, HoverSurvivesLateExitAndScanHighlightsOneChip)
     session.prefs->setScanModeEnabled(true);
     EXPECT_TRUE(row.chips()[2]->isScanHighlighted());
     EXPECT_FALSE(row.chips()[1]->isScanHighlighted());
+}
+
+TEST(SuggestionRow, ChipCallsSurviveTheRowRebuildingUnderThem)
+{
+    // The controller announces the new row while it accepts or blocks a word, so the row
+    // deletes the very chip that is handling the click or its menu.
+    RecordingSession session;
+    session.offer.words = {QStringLiteral("one"), QStringLiteral("two")};
+    PredictionRowView row(session);
+    row.resize(600, 40);
+    row.show();
+    session.afterChipCall = [&session] {
+        session.offer.words = {QStringLiteral("next"), QStringLiteral("words")};
+        session.publishSuggestions();
+    };
+
+    QTest::mouseClick(row.chips()[0], Qt::LeftButton);
+    ASSERT_EQ(session.calls, QStringList{QStringLiteral("acceptWord:one:0")});
+    EXPECT_EQ(row.chips()[0]->text(), QStringLiteral("next"));
+
+    // The menu's "Don't suggest" item, chosen with the pointer.
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().constFirst()).center());
+    });
+    SuggestionChipView* chip = row.chips()[1];
+    QContextMenuEvent event(QContextMenuEvent::Mouse, chip->rect().center(), chip->mapToGlobal(chip->rect().center()));
+    QApplication::sendEvent(chip, &event);
+    EXPECT_EQ(session.calls.last(), QStringLiteral("block:words"));
+    EXPECT_EQ(row.chips().size(), 2);
 }
