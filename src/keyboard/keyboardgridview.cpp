@@ -17,10 +17,6 @@ KeyboardGridView::KeyboardGridView(KeyboardSession& session, std::optional<QList
     setFocusPolicy(Qt::NoFocus);
     if (!m_fixedRows)
         connect(&m_session.preferences(), &UserPreferences::keyboardLayoutIDChanged, this, &KeyboardGridView::reload);
-    connect(&m_session, &KeyboardSession::keyStateChanged, this, [this] {
-        for (KeyView* key : std::as_const(m_keyViews))
-            key->update();
-    });
     reload();
 }
 

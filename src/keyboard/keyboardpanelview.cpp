@@ -76,6 +76,9 @@ KeyboardPanelView::KeyboardPanelView(KeyboardSession& session, QWidget* parent)
         schedulePanelIdleDimIfNeeded();
     });
     connect(&prefs, &UserPreferences::themePresetChanged, this, qOverload<>(&QWidget::update));
+    // The chip row and the cards take their heights from the font: the rows below them move.
+    connect(&prefs, &UserPreferences::themeFontScaleChanged, this, &KeyboardPanelView::relayout);
+    connect(&prefs, &UserPreferences::keyboardTypefaceChanged, this, &KeyboardPanelView::relayout);
     connect(&prefs, &UserPreferences::dwellEnabledChanged, this, &KeyboardPanelView::relayout);
     connect(&prefs, &UserPreferences::dwellShowToolbarChanged, this, &KeyboardPanelView::relayout);
     connect(&m_session, &KeyboardSession::noticesChanged, this, &KeyboardPanelView::refreshNotices);
@@ -171,7 +174,7 @@ void KeyboardPanelView::schedulePanelIdleDimIfNeeded()
     m_dimTimer->stop();
     const auto& prefs = m_session.preferences();
     if (!prefs.panelIdleDimmingEnabled() || m_pointerInsidePanel) {
-        setCurrentPanelOpacity(1.0, false);
+        setCurrentPanelOpacity(1.0);
         return;
     }
     m_dimTimer->start(PanelGeometry::idleDimDelay(prefs.panelIdleDimDelaySeconds()));
@@ -179,21 +182,23 @@ void KeyboardPanelView::schedulePanelIdleDimIfNeeded()
 
 void KeyboardPanelView::applyPanelDimmed(bool dimmed)
 {
-    setCurrentPanelOpacity(dimmed ? PanelGeometry::dimmedFactor(m_session.preferences().panelIdleDimOpacity()) : 1.0,
-                           dimmed);
+    setCurrentPanelOpacity(dimmed ? PanelGeometry::dimmedFactor(m_session.preferences().panelIdleDimOpacity()) : 1.0);
 }
 
 void KeyboardPanelView::wake()
 {
     m_dimTimer->stop();
-    setCurrentPanelOpacity(1.0, false);
+    setCurrentPanelOpacity(1.0);
 }
 
-void KeyboardPanelView::setCurrentPanelOpacity(double value, bool animated)
+void KeyboardPanelView::setCurrentPanelOpacity(double value)
 {
     m_currentPanelOpacity = value;
     const auto& prefs = m_session.preferences();
-    const bool fade = animated && prefs.idleDimGradualFadeEnabled() && !m_session.displayOptions().reduceMotion;
+    // With the gradual fade the panel eases out of and back into full opacity over 1.8 s;
+    // otherwise (and under reduce motion) it changes at once.
+    const bool fade = prefs.idleDimGradualFadeEnabled() && !m_session.displayOptions().reduceMotion
+        && m_animatedPanelOpacity != m_currentPanelOpacity;
     if (m_fade)
         m_fade->stop();
     if (fade && hostWindow()) {
@@ -214,12 +219,16 @@ void KeyboardPanelView::setCurrentPanelOpacity(double value, bool animated)
     applyOpacity();
 }
 
+double KeyboardPanelView::shownPanelOpacity() const
+{
+    return PanelGeometry::effectiveOpacity(m_session.preferences().panelOpacity(), m_animatedPanelOpacity,
+                                           m_session.displayOptions().reduceTransparency);
+}
+
 void KeyboardPanelView::applyOpacity()
 {
-    const double shown = PanelGeometry::effectiveOpacity(m_session.preferences().panelOpacity(), m_animatedPanelOpacity,
-                                                         m_session.displayOptions().reduceTransparency);
     if (QWidget* window = hostWindow())
-        window->setWindowOpacity(shown);
+        window->setWindowOpacity(shownPanelOpacity());
     Q_EMIT effectivePanelOpacityChanged(effectivePanelOpacity());
     updateShadow();
 }

@@ -57,6 +57,8 @@ public:
     // Idle dimming.
     [[nodiscard]] double currentPanelOpacity() const { return m_currentPanelOpacity; }
     [[nodiscard]] double effectivePanelOpacity() const;
+    // The opacity the window shows now, part-way through a fade.
+    [[nodiscard]] double shownPanelOpacity() const;
     [[nodiscard]] bool isShadowOn() const { return m_shadowOn; }
     [[nodiscard]] bool isDimTimerArmed() const;
     [[nodiscard]] bool isPointerInsidePanel() const { return m_pointerInsidePanel; }
@@ -97,7 +99,7 @@ private:
     [[nodiscard]] QWidget* hostWindow() const;
     void setHostFrame(const QRectF& yUp);
     void updateShadow();
-    void setCurrentPanelOpacity(double value, bool animated);
+    void setCurrentPanelOpacity(double value);
     void applyOpacity();
     void refreshNotices();
     void relayout();

@@ -64,10 +64,12 @@ KeyView::KeyView(KeyboardSession& session, KeyboardKey key, int rowIndex, int co
 {
     connect(m_hover, &HoverAnimator::progressChanged, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("key-") + m_key.id);
-    setAccessibleName(spokenName(m_key));
+    setAccessibleName(spokenLabel());
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    // Latches, layers and the sentence-start preview change what the key shows and says.
+    connect(&m_session, &KeyboardSession::keyStateChanged, this, &KeyView::refreshFace);
 }
 
 KeyView::~KeyView() = default;
@@ -83,6 +85,24 @@ void KeyView::setPanelScale(double scale)
 void KeyView::setLayout(const KeyboardLayoutProvider* layout)
 {
     m_layout = layout;
+    refreshFace();
+}
+
+QString KeyView::spokenLabel() const
+{
+    // A screen reader says what the face shows: the label as cased and layered now, or for a
+    // symbol, what the key does.
+    const KeyboardKey shown = displayedKey();
+    if (shown.sfSymbol && !shown.sfSymbol->isEmpty())
+        return spokenName(shown);
+    const QString label = KeyFace::displayLabel(shown, labelState());
+    return label.isEmpty() ? spokenName(shown) : label;
+}
+
+void KeyView::refreshFace()
+{
+    if (const QString name = spokenLabel(); name != accessibleName())
+        setAccessibleName(name);
     update();
 }
 

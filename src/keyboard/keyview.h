@@ -41,6 +41,10 @@ public:
     [[nodiscard]] bool isPressed() const { return m_pressed; }
     [[nodiscard]] bool isHovering() const { return m_hovering; }
     [[nodiscard]] bool isModifierLocked() const;
+    // What a screen reader says for the key now (also its accessible name).
+    [[nodiscard]] QString spokenLabel() const;
+    // The session's latches or layers changed: repaint and rename.
+    void refreshFace();
 
     // A click: flash, tap, and on a repeating key start the repeat.
     void onKeyPress();

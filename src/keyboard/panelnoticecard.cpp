@@ -151,10 +151,59 @@ void PanelNoticeCard::setScales(double scale, double panelScale)
     update();
 }
 
-QFont PanelNoticeCard::titleFont() const
+QFont PanelNoticeCard::titleFont(double shrink) const
 {
     const auto& prefs = m_session.preferences();
-    return DesignTokens::globalFont(13 * m_scale * prefs.themeFontScale(), QFont::DemiBold, prefs.keyboardTypeface());
+    return DesignTokens::globalFont(13 * m_scale * prefs.themeFontScale() * shrink, QFont::DemiBold,
+                                    prefs.keyboardTypeface());
+}
+
+namespace {
+
+constexpr qsizetype maximumDetailLines = 5;
+
+// Every line `text` wraps into at `width`.
+QStringList wrappedLines(QString text, const QFont& font, double width)
+{
+    // A line break in an error message breaks the line, as it does in any drawn text.
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+PanelNoticeCard::TitleLayout PanelNoticeCard::titleLayout(int width) const
+{
+    // At most two lines: the title first shrinks (to 0.85 of its size at the least), and what
+    // still does not fit ends the second line with an ellipsis.
+    const double boxWidth = titleRect(width).width();
+    TitleLayout out;
+    for (const double shrink : {1.0, 0.95, 0.9, 0.85}) {
+        out.font = titleFont(shrink);
+        out.lines = wrappedLines(m_title, out.font, boxWidth);
+        if (out.lines.size() <= 2)
+            return out;
+    }
+    const QString rest = QStringList(out.lines.mid(1)).join(u' ');
+    out.lines = {out.lines.constFirst(),
+                 QFontMetricsF(out.font).elidedText(rest, Qt::ElideRight, boxWidth)};
+    return out;
+}
+
+QStringList PanelNoticeCard::shownTitleLines() const
+{
+    return titleLayout(width()).lines;
 }
 
 QRectF PanelNoticeCard::titleRect(int width) const
@@ -172,11 +221,8 @@ QRectF PanelNoticeCard::titleRect(int width) const
 
 double PanelNoticeCard::headerHeight(int width) const
 {
-    // At most two lines of title.
-    const QFontMetricsF metrics(titleFont());
-    const QRectF box = titleRect(width);
-    const QRectF bound = metrics.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap, m_title);
-    return std::min(bound.height(), 2 * metrics.lineSpacing());
+    const TitleLayout title = titleLayout(width);
+    return std::max<qsizetype>(title.lines.size(), 1) * QFontMetricsF(title.font).lineSpacing();
 }
 
 int PanelNoticeCard::heightForWidth(int width) const
@@ -223,7 +269,8 @@ void PanelNoticeCard::setHovering(bool hovering)
         const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
         auto* bubble = new QLabel(*m_detail, window());
         bubble->setObjectName(QStringLiteral("notice-detail"));
-        bubble->setWordWrap(true);
+        // Wrapped by placeBubble, which also cuts the text to five lines.
+        bubble->setWordWrap(false);
         bubble->setAttribute(Qt::WA_TransparentForMouseEvents);
         bubble->setFont(DesignTokens::globalFont(13 * m_scale * prefs.themeFontScale(), QFont::DemiBold,
                                                  prefs.keyboardTypeface()));
@@ -255,11 +302,20 @@ void PanelNoticeCard::placeBubble()
         return;
     const int w = static_cast<int>(bubbleWidth(width(), m_panelScale));
     m_bubble->setFixedWidth(w);
-    // At most five lines of detail.
-    const QFontMetrics metrics(m_bubble->font());
+    // At most five lines of detail, the fifth ending in an ellipsis when the text goes on.
     const QMargins margins = m_bubble->contentsMargins();
-    const int textHeight = std::min(m_bubble->heightForWidth(w), 5 * metrics.lineSpacing() + margins.top() + margins.bottom());
-    m_bubble->setFixedHeight(std::max(textHeight, metrics.lineSpacing() + margins.top() + margins.bottom()));
+    const double textWidth = std::max(1, w - margins.left() - margins.right() - 2);
+    QStringList lines = wrappedLines(m_detail.value_or(QString()), m_bubble->font(), textWidth);
+    if (lines.size() > maximumDetailLines) {
+        const QString rest = QStringList(lines.mid(maximumDetailLines - 1)).join(u' ');
+        lines = lines.mid(0, maximumDetailLines - 1);
+        lines.append(QFontMetricsF(m_bubble->font()).elidedText(rest, Qt::ElideRight, textWidth));
+    }
+    if (auto* label = qobject_cast<QLabel*>(m_bubble.data()))
+        label->setText(lines.join(u'\n'));
+    const QFontMetrics metrics(m_bubble->font());
+    m_bubble->setFixedHeight(static_cast<int>(std::max<qsizetype>(lines.size(), 1)) * metrics.lineSpacing()
+                             + margins.top() + margins.bottom() + 2);
     const QPoint origin = mapTo(window(), QPoint(0, height() + static_cast<int>(5 * m_panelScale)));
     m_bubble->move(origin);
 }
@@ -296,15 +352,19 @@ void PanelNoticeCard::paintEvent(QPaintEvent*)
     const QRectF iconBox(10 * s, 7 * s, f * 1.2, metrics.lineSpacing());
     SymbolGlyphs::draw(p, m_icon, iconBox, f, withOpacity(palette.ink, 0.8), false);
 
-    QRectF box = titleRect(width());
-    box.setHeight(headerHeight(width()));
-    p.setFont(font);
+    const QRectF box = titleRect(width());
+    const TitleLayout title = titleLayout(width());
+    const QFontMetricsF titleMetrics(title.font);
+    p.setFont(title.font);
     p.setPen(palette.ink);
-    p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_title);
+    double natural = 0;
+    for (qsizetype i = 0; i < title.lines.size(); ++i) {
+        const QRectF line(box.left(), box.top() + i * titleMetrics.lineSpacing(), box.width(), titleMetrics.lineSpacing());
+        p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title.lines[i]);
+        natural = std::max(natural, std::min(titleMetrics.horizontalAdvance(title.lines[i]), box.width()));
+    }
 
     if (m_detail) {
-        const double natural = std::min(metrics.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap, m_title).width(),
-                                        box.width());
         const QRectF infoBox(box.left() + natural + 6 * s, 7 * s, 0.9 * f * 1.2, metrics.lineSpacing());
         SymbolGlyphs::draw(p, QStringLiteral("info.circle"), infoBox, 0.9 * f,
                            withOpacity(palette.ink, m_hovering ? 0.8 : 0.45), false);

@@ -56,6 +56,8 @@ public:
     [[nodiscard]] QWidget* bubble() const { return m_bubble; }
     [[nodiscard]] QList<QPushButton*> actionButtons() const { return m_buttons; }
     [[nodiscard]] QWidget* dismissButton() const { return m_dismiss; }
+    // The title as drawn: at most two lines, the second ending in "…" when it is cut.
+    [[nodiscard]] QStringList shownTitleLines() const;
     // The bubble's width for a card of `cardWidth`.
     [[nodiscard]] static double bubbleWidth(double cardWidth, double panelScale);
 
@@ -72,7 +74,13 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    [[nodiscard]] QFont titleFont() const;
+    struct TitleLayout
+    {
+        QFont font;
+        QStringList lines;
+    };
+    [[nodiscard]] QFont titleFont(double shrink = 1.0) const;
+    [[nodiscard]] TitleLayout titleLayout(int width) const;
     [[nodiscard]] double headerHeight(int width) const;
     [[nodiscard]] QRectF titleRect(int width) const;
     void placeChildren();

@@ -47,7 +47,8 @@ SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowVi
         break;
     case SuggestionChipItem::Kind::insert:
         m_text = m_item->insert.trigger;
-        m_dwellIdentifier = QStringLiteral("insert-") + m_item->insert.id.toString(QUuid::WithoutBraces);
+        // The row item's own key: the UUID in upper case, as the inserts file spells it.
+        m_dwellIdentifier = SuggestionRowItem::insert(m_item->insert).id();
         setToolTip(tr("Insert: %1").arg(m_item->insert.expansion));
         break;
     case SuggestionChipItem::Kind::word:
@@ -88,15 +89,18 @@ void SuggestionChipView::activate()
 {
     if (!m_item)
         return;
+    // Accepting announces a new row, which deletes this chip while the session still works:
+    // the session gets copies, and nothing of the chip is touched afterwards.
+    KeyboardSession& session = m_session;
     switch (m_item->kind) {
     case SuggestionChipItem::Kind::correction:
-        m_session.acceptWord(m_item->correction.correction, true);
+        session.acceptWord(QString(m_item->correction.correction), true);
         break;
     case SuggestionChipItem::Kind::insert:
-        m_session.acceptInsert(m_item->insert);
+        session.acceptInsert(TextInsert(m_item->insert));
         break;
     case SuggestionChipItem::Kind::word:
-        m_session.acceptWord(m_text, false);
+        session.acceptWord(QString(m_text), false);
         break;
     }
 }
@@ -105,7 +109,7 @@ void SuggestionChipView::blockFromMenu()
 {
     // Shows and accepts the formatted word, but blocks the word as the engine predicted it.
     if (m_item && m_item->kind == SuggestionChipItem::Kind::word)
-        m_session.blockSuggestion(m_item->word);
+        m_session.blockSuggestion(QString(m_item->word));
 }
 
 void SuggestionChipView::setChromeScale(double scale)
@@ -122,6 +126,22 @@ QSize SuggestionChipView::sizeHint() const
     return QSizeF(metrics.horizontalAdvance(m_text) + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
         .toSize()
         .grownBy(QMargins(1, 0, 1, 0));
+}
+
+QColor SuggestionChipView::fillColour() const
+{
+    const auto& prefs = m_session.preferences();
+    if (!m_item)
+        return withOpacity(DesignTokens::keyFill(), 0.6);
+    // The hover fill takes the place of the key fill (the panel shows through it), as on keys.
+    const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
+    const QColor from = palette.keyFill;
+    const QColor to = withOpacity(palette.keyPressedFill, 0.55);
+    const double t = m_hover->progress();
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
 }
 
 void SuggestionChipView::syncHover()
@@ -158,9 +178,14 @@ void SuggestionChipView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!m_item || m_item->kind != SuggestionChipItem::Kind::word)
         return;
-    QMenu menu(this);
-    menu.addAction(blockMenuTitle(), this, &SuggestionChipView::blockFromMenu);
-    menu.exec(event->globalPos());
+    // The menu is not the chip's child and the block runs after it closed: blocking rebuilds
+    // the row, which deletes this chip (so may a new row arriving while the menu is open).
+    KeyboardSession& session = m_session;
+    const QString word = m_item->word;
+    QMenu menu;
+    const QAction* block = menu.addAction(blockMenuTitle());
+    if (menu.exec(event->globalPos()) == block)
+        session.blockSuggestion(word);
 }
 
 void SuggestionChipView::paintEvent(QPaintEvent*)
@@ -187,12 +212,10 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
     QFont font = m_row.chipFont();
     if (!m_item) {
         // The placeholder keeps the default theme's fixed colours whatever the theme.
-        p.fillPath(shape, withOpacity(DesignTokens::keyFill(), 0.6));
+        p.fillPath(shape, fillColour());
         textColour = withOpacity(DesignTokens::ink(), 0.45);
     } else {
-        p.fillPath(shape, palette.keyFill);
-        if (hovered)
-            p.fillPath(shape, withOpacity(palette.keyPressedFill, 0.55 * t));
+        p.fillPath(shape, fillColour());
         const bool isWord = m_item->kind == SuggestionChipItem::Kind::word;
         if (m_item->kind == SuggestionChipItem::Kind::insert)
             textColour = palette.accent;

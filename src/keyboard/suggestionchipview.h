@@ -25,6 +25,8 @@ public:
     [[nodiscard]] QString hoverKey() const;
     [[nodiscard]] bool isHovered() const;
     [[nodiscard]] bool isScanHighlighted() const;
+    // The chip's background now, part-way through the hover transition.
+    [[nodiscard]] QColor fillColour() const;
     // The menu item's title, for word chips.
     [[nodiscard]] QString blockMenuTitle() const;
 

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
@@ -33,9 +35,6 @@ const QHash<QString, QString>& textGlyphs()
         {QStringLiteral("playpause.fill"), QStringLiteral("\u25B6\u275A\u275A")},
         {QStringLiteral("hand.raised"), QStringLiteral("\u270B")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("\u21BB")},
-        {QStringLiteral("mic"), QStringLiteral("\u266A")},
-        {QStringLiteral("exclamationmark.circle"), QStringLiteral("\u24D8")},
-        {QStringLiteral("info.circle"), QStringLiteral("\u24D8")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("\u2716")},
     };
     return glyphs;
@@ -93,11 +92,40 @@ void drawKeyboard(QPainter& p, const QRectF& box, double size)
     p.fillRect(QRectF(outline.left() + cell * 2.1, outline.top() + h * 0.7, cell * 3.8, h * 0.13), p.pen().color());
 }
 
+// A circle holding a stroke and a dot: "!" (the error notice) with the dot below, "i" (the
+// detail glyph beside it) with the dot above. Drawn, because the fonts we ship have no circled
+// "i" and the two must never look alike.
+void drawCircledMark(QPainter& p, const QRectF& box, double size, bool dotAbove)
+{
+    const QPointF c = box.center();
+    const double r = size * 0.42;
+    p.drawEllipse(c, r, r);
+    const double sign = dotAbove ? -1.0 : 1.0;
+    p.drawLine(QPointF(c.x(), c.y() - sign * r * 0.55), QPointF(c.x(), c.y() + sign * r * 0.1));
+    p.setBrush(p.pen().color());
+    const double dot = std::max(p.pen().widthF() * 0.6, size * 0.05);
+    p.drawEllipse(QPointF(c.x(), c.y() + sign * r * 0.48), dot, dot);
+    p.setBrush(Qt::NoBrush);
+}
+
+// A microphone: capsule, cradle and stand.
+void drawMicrophone(QPainter& p, const QRectF& box, double size)
+{
+    const QPointF c = box.center();
+    const QRectF capsule(c.x() - size * 0.16, c.y() - size * 0.45, size * 0.32, size * 0.58);
+    p.drawRoundedRect(capsule, size * 0.16, size * 0.16);
+    const QRectF cradle(c.x() - size * 0.28, c.y() - size * 0.3, size * 0.56, size * 0.56);
+    p.drawArc(cradle, 180 * 16, 180 * 16);
+    p.drawLine(QPointF(c.x(), cradle.bottom()), QPointF(c.x(), c.y() + size * 0.42));
+    p.drawLine(QPointF(c.x() - size * 0.16, c.y() + size * 0.42), QPointF(c.x() + size * 0.16, c.y() + size * 0.42));
+}
+
 } // namespace
 
 bool isKnown(const QString& name)
 {
-    return textGlyphs().contains(name) || name.startsWith(u"speaker.") || name == u"lock.fill" || name == u"keyboard";
+    return textGlyphs().contains(name) || name.startsWith(u"speaker.") || name == u"lock.fill" || name == u"keyboard"
+        || name == u"exclamationmark.circle" || name == u"info.circle" || name == u"mic";
 }
 
 void draw(QPainter& painter, const QString& name, const QRectF& box, double size, const QColor& colour, bool bold)
@@ -114,6 +142,10 @@ void draw(QPainter& painter, const QString& name, const QRectF& box, double size
         drawLock(painter, box, size);
     } else if (name == u"keyboard") {
         drawKeyboard(painter, box, size);
+    } else if (name == u"exclamationmark.circle" || name == u"info.circle") {
+        drawCircledMark(painter, box, size, name == u"info.circle");
+    } else if (name == u"mic") {
+        drawMicrophone(painter, box, size);
     } else {
         QFont font(QStringLiteral("DejaVu Sans"));
         const QString text = textGlyphs().value(name, name);

@@ -16,4 +16,20 @@ QString RecordingSession::formattedSuggestion(const QString& word) const
 void RecordingSession::acceptWord(const QString& word, bool isCorrection)
 {
     calls << QStringLiteral("acceptWord:%1:%2").arg(word).arg(isCorrection ? 1 : 0);
+    if (afterChipCall)
+        afterChipCall();
+}
+
+void RecordingSession::acceptInsert(const TextInsert& insert)
+{
+    calls << QStringLiteral("acceptInsert:") + insert.trigger;
+    if (afterChipCall)
+        afterChipCall();
+}
+
+void RecordingSession::blockSuggestion(const QString& word)
+{
+    calls << QStringLiteral("block:") + word;
+    if (afterChipCall)
+        afterChipCall();
 }

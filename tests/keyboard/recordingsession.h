@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // A keyboard session whose state the test sets and which records every call the views make.
@@ -34,6 +35,8 @@ public:
 
     // Calls the views made, in order, as short texts ("tap:q.q", "acceptWord:hello:0").
     QStringList calls;
+    // Runs after each chip call, as the controller's own change announcements would.
+    std::function<void()> afterChipCall;
 
     UserPreferences& preferences() const override { return *prefs; }
     DisplayOptions displayOptions() const override { return display; }
@@ -48,8 +51,8 @@ public:
     SuggestionOffer suggestions() const override { return offer; }
     QString formattedSuggestion(const QString& word) const override;
     void acceptWord(const QString& word, bool isCorrection) override;
-    void acceptInsert(const TextInsert& insert) override { calls << QStringLiteral("acceptInsert:") + insert.trigger; }
-    void blockSuggestion(const QString& word) override { calls << QStringLiteral("block:") + word; }
+    void acceptInsert(const TextInsert& insert) override;
+    void blockSuggestion(const QString& word) override;
     PermissionSnapshot permissions() const override { return permissionState; }
     QString lastError() const override { return error; }
     QString accessibilityDeniedHelp() const override { return QStringLiteral("help text"); }

@@ -3,8 +3,13 @@
 #include "keyboard/predictionrowview.h"
 #include "keyboard/suggestionchipview.h"
 #include "recordingsession.h"
+#include "settings/designtokens.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,7 +135,9 @@ TEST(SuggestionRow, ChipsAcceptBlockAndShowPlaceholder)
     const SuggestionChipView* insertChip = row.chips()[1];
     EXPECT_EQ(insertChip->text(), QStringLiteral("hw"));
     EXPECT_EQ(insertChip->toolTip(), QStringLiteral("Insert: hw expanded"));
-    EXPECT_TRUE(insertChip->objectName().startsWith(QStringLiteral("insert-")));
+    EXPECT_EQ(insertChip->objectName(),
+              QStringLiteral("insert-") + session.offer.inserts[0].id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(insertChip->objectName(), SuggestionRowItem::insert(session.offer.inserts[0]).id());
     SuggestionChipView* word = row.chips()[2];
     EXPECT_EQ(word->objectName(), QStringLiteral("suggest-Help"));
     EXPECT_EQ(word->accessibleName(), QStringLiteral("Help"));
@@ -160,9 +167,51 @@ TEST(SuggestionRow, HoverSurvivesLateExitAndScanHighlightsOneChip)
     row.chipLeft(QStringLiteral("two"));
     EXPECT_TRUE(row.hoveredSuggestion().isEmpty());
 
+    // Hovered, a chip is filled with the pressed fill at 0.55 in place of the key fill.
+    session.display.reduceMotion = true;
+    const auto palette = DesignTokens::palette(session.prefs->themePreset(), *session.prefs);
+    QColor hoverFill = palette.keyPressedFill;
+    hoverFill.setAlphaF(hoverFill.alphaF() * 0.55f);
+    row.chipEntered(QStringLiteral("one"));
+    EXPECT_EQ(row.chips()[0]->fillColour(), hoverFill);
+    EXPECT_EQ(row.chips()[1]->fillColour(), palette.keyFill);
+    row.chipLeft(QStringLiteral("one"));
+    EXPECT_EQ(row.chips()[0]->fillColour(), palette.keyFill);
+
     session.scanChip = 2;
     EXPECT_FALSE(row.chips()[2]->isScanHighlighted()); // scanning off
     session.prefs->setScanModeEnabled(true);
     EXPECT_TRUE(row.chips()[2]->isScanHighlighted());
     EXPECT_FALSE(row.chips()[1]->isScanHighlighted());
+}
+
+TEST(SuggestionRow, ChipCallsSurviveTheRowRebuildingUnderThem)
+{
+    // The controller announces the new row while it accepts or blocks a word, so the row
+    // deletes the very chip that is handling the click or its menu.
+    RecordingSession session;
+    session.offer.words = {QStringLiteral("one"), QStringLiteral("two")};
+    PredictionRowView row(session);
+    row.resize(600, 40);
+    row.show();
+    session.afterChipCall = [&session] {
+        session.offer.words = {QStringLiteral("next"), QStringLiteral("words")};
+        session.publishSuggestions();
+    };
+
+    QTest::mouseClick(row.chips()[0], Qt::LeftButton);
+    ASSERT_EQ(session.calls, QStringList{QStringLiteral("acceptWord:one:0")});
+    EXPECT_EQ(row.chips()[0]->text(), QStringLiteral("next"));
+
+    // The menu's "Don't suggest" item, chosen with the pointer.
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().constFirst()).center());
+    });
+    SuggestionChipView* chip = row.chips()[1];
+    QContextMenuEvent event(QContextMenuEvent::Mouse, chip->rect().center(), chip->mapToGlobal(chip->rect().center()));
+    QApplication::sendEvent(chip, &event);
+    EXPECT_EQ(session.calls.last(), QStringLiteral("block:words"));
+    EXPECT_EQ(row.chips().size(), 2);
 }

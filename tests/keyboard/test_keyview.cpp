@@ -274,4 +274,30 @@ TEST(KeyView, ScreenReaderNamesSayWhatSymbolKeysDo)
         KeyView view(session, layoutKey(QString::fromUtf16(id)), 0, 0, {});
         EXPECT_EQ(view.accessibleName(), QString::fromUtf16(name));
     }
+
+    // The name follows what the face shows as the latches and layers change.
+    KeyView q(session, layoutKey(QStringLiteral("q.q")), 0, 0, {});
+    KeyView brightness(session, layoutKey(QStringLiteral("m.b-")), 0, 0, {});
+    struct Step
+    {
+        const char* name;
+        QSet<ModifierRole> active;
+        bool functionLayer;
+        const char16_t* q;
+        const char16_t* brightness;
+    };
+    const Step steps[] = {
+        {"shift latched", {ModifierRole::shift}, false, u"Q", u"brightness down"},
+        {"option latched", {ModifierRole::option}, false, u"\u0153", u"brightness down"},
+        {"function layer", {}, true, u"q", u"F1"},
+        {"all off", {}, false, u"q", u"brightness down"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        session.active = step.active;
+        session.functionLayer = step.functionLayer;
+        session.publishKeys();
+        EXPECT_EQ(q.accessibleName(), QString::fromUtf16(step.q));
+        EXPECT_EQ(brightness.accessibleName(), QString::fromUtf16(step.brightness));
+    }
 }

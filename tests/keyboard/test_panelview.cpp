@@ -2,10 +2,14 @@
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/panelnoticecard.h"
 #include "keyboard/predictionrowview.h"
+#include "keyboard/symbolglyphs.h"
 #include "recordingsession.h"
 #include "support/testplatform.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -41,6 +45,24 @@ TEST(Notices, SelectionFollowsPermissionsAndError)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(selectNotices(row.permissions, row.micDismissed, row.error), row.expected);
     }
+}
+
+TEST(Notices, ErrorIconIsNotTheInfoGlyph)
+{
+    // The error card shows its icon and, for its detail, the info glyph: the two must differ.
+    const auto render = [](const QString& name) {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        SymbolGlyphs::draw(painter, name, QRectF(0, 0, 40, 40), 30, Qt::black, false);
+        return image;
+    };
+    QImage blank(40, 40, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    const QImage error = render(QStringLiteral("exclamationmark.circle"));
+    EXPECT_TRUE(SymbolGlyphs::isKnown(QStringLiteral("exclamationmark.circle")));
+    EXPECT_NE(error, blank);
+    EXPECT_NE(error, render(QStringLiteral("info.circle")));
 }
 
 TEST(Notices, CardsAndTheirButtons)
@@ -107,7 +129,25 @@ TEST(Notices, CardsAndTheirButtons)
     session.publishNotices();
     ASSERT_NE(view.errorNotice(), nullptr);
     EXPECT_EQ(view.errorNotice()->title(), QStringLiteral("Typing failed"));
+    EXPECT_EQ(view.errorNotice()->shownTitleLines(), QStringList{QStringLiteral("Typing failed")});
     EXPECT_TRUE(view.errorNotice()->actionButtons().isEmpty());
+
+    // A long message shows two lines in the card, the second cut with an ellipsis; the
+    // bubble carries the whole text.
+    session.error = QStringLiteral("The field refused the text ").repeated(20);
+    session.publishNotices();
+    ASSERT_NE(view.errorNotice(), nullptr);
+    const QStringList lines = view.errorNotice()->shownTitleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(u'\u2026')) << lines[1].toStdString();
+    EXPECT_EQ(view.errorNotice()->detail(), session.error.trimmed());
+    view.errorNotice()->setHovering(true);
+    const auto* bubble = qobject_cast<const QLabel*>(view.errorNotice()->bubble());
+    ASSERT_NE(bubble, nullptr);
+    const QStringList detailLines = bubble->text().split(u'\n');
+    EXPECT_EQ(detailLines.size(), 5);
+    EXPECT_TRUE(detailLines.last().endsWith(u'\u2026')) << detailLines.last().toStdString();
+    view.errorNotice()->setHovering(false);
     session.error.clear();
     session.publishNotices();
     EXPECT_EQ(view.errorNotice(), nullptr);
@@ -133,6 +173,12 @@ TEST(KeyboardPanel, ScalesFollowWindowAndLayoutFillsIt)
     // The key area takes the height left under the chips, inside the padding.
     EXPECT_GT(view.keyAreaSize().height(), 100);
     EXPECT_NEAR(view.keyAreaSize().width(), 490 - 2 * 4, 1);
+
+    // A larger font makes the chip row taller at once, and the keys give up the height.
+    const double keyHeight = view.keyAreaSize().height();
+    session.prefs->setThemeFontScale(1.4);
+    EXPECT_EQ(view.predictionRow()->height(), view.predictionRow()->rowHeight());
+    EXPECT_LT(view.keyAreaSize().height(), keyHeight);
 }
 
 TEST(KeyboardPanel, IdleDimAfterSnappedDelayAndWake)
@@ -177,6 +223,41 @@ TEST(KeyboardPanel, IdleDimAfterSnappedDelayAndWake)
     view.keyboardRestoredFromPuck();
     EXPECT_EQ(view.currentPanelOpacity(), 1.0);
     EXPECT_TRUE(view.isDimTimerArmed());
+}
+
+TEST(KeyboardPanel, WakingFadesBackWithTheGradualFadeUnlessMotionIsReduced)
+{
+    struct Row
+    {
+        const char* name;
+        bool gradual;
+        bool reduceMotion;
+        bool fades;
+    };
+    const Row rows[] = {
+        {"gradual fade", true, false, true},
+        {"no gradual fade", false, false, false},
+        {"reduce motion", true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSession session;
+        session.prefs->setPanelIdleDimmingEnabled(true);
+        session.prefs->setPanelIdleDimOpacity(0.5);
+        session.prefs->setIdleDimGradualFadeEnabled(false);
+        KeyboardPanelView view(session);
+        view.resize(760, 300);
+        view.show();
+        testplatform::clock().advance(10s);
+        ASSERT_EQ(view.shownPanelOpacity(), 0.5);
+
+        session.prefs->setIdleDimGradualFadeEnabled(row.gradual);
+        session.display.reduceMotion = row.reduceMotion;
+        view.setPointerInsidePanel(true);
+        EXPECT_EQ(view.currentPanelOpacity(), 1.0);
+        // A fade has only just begun: the window still shows the dimmed panel.
+        EXPECT_EQ(view.shownPanelOpacity() < 1.0, row.fades) << view.shownPanelOpacity();
+    }
 }
 
 TEST(KeyboardPanel, ComingOnScreenRefreshesAndPollsTrust)
