@@ -156,6 +156,9 @@ bool MurnavelController::liveFieldHasActiveSelection()
 {
     if (!m_services.target->isTrusted() || m_localPredictionContextText.isEmpty())
         return false;
+    // A field that just failed or answered slowly is not asked again on every key.
+    if (m_input->axRefreshCooldownUntil && monotonicNow() < *m_input->axRefreshCooldownUntil)
+        return false;
     const auto field = readLivePair();
     if (!field || !field->processID || *field->processID == m_services.target->ownProcessID())
         return false;

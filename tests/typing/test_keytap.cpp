@@ -380,6 +380,22 @@ TEST_F(KeyTapTest, DeleteOverALiveSelectionClearsTheMirror)
     EXPECT_FALSE(c.pendingSuggestionSpace());
 }
 
+// A field whose last read failed is not read again by every Delete until the cool-down ends.
+TEST_F(KeyTapTest, ReadCooldownHoldsBackTheSelectionRead)
+{
+    auto& c = controller();
+    type(QStringLiteral("Hello"));
+    target->readable = false;
+    c.refreshPredictionsNow();
+    target->readable = true;
+    target->caret = 0;
+    target->selectionLength = 5;
+    const int reads = target->reads;
+    tap(keys::del());
+    EXPECT_EQ(target->reads, reads);
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("Hell"));   // an ordinary Delete for the mirror
+}
+
 TEST_F(KeyTapTest, ChipCasingUnderLatches)
 {
     auto& c = controller();
