@@ -156,7 +156,7 @@ bool MurnavelController::injectManualSpaceIfElectronHost(quint64 flags)
         return false;
     const auto target = resolveInjectionTarget(field, true);
     if (!m_services.target->tapKeyCode(spaceCode, flags, target))
-        return true;   // nothing went out; the mirror and the counters stay as they were
+        return true;   // nothing went out: the mirror stays as it was, and no second Space is tried
     appendToLocalPredictionContext(QStringLiteral(" "));
     m_compositionState->setTrailingSpaceOwned(true, true, QStringLiteral("manualSpaceElectronHost"));
     setPendingSuggestionSpace(false, QStringLiteral("manualSpaceElectronHost"));
