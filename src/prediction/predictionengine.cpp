@@ -190,13 +190,21 @@ void PredictionEngine::refresh(const TypingContext& context, const PredictionCom
         return;
 
     // Correction chips: cleared now; a misspelled partial word gets its chips when the
-    // checker's guesses arrive from a worker thread (hunspell needs ~15 ms a word).
-    ++m_correctionGeneration;
-    publishSpellCorrections({});
+    // checker's guesses arrive from a worker thread (hunspell needs ~15 ms a word). The same
+    // word in the same window keeps its chips, shown or on their way: clearing and asking
+    // again would blink them off for a guess's time on every repeated refresh.
+    QString correctionWord;
     if (completion) {
         const QString trimmed = spellPrefix.trimmed();
         if (ModelFallback::unigramCasingVotes().value(trimmed.toLower(), 0) <= 0)
-            requestCorrections(trimmed, window);
+            correctionWord = trimmed;
+    }
+    if (correctionWord.isEmpty() || correctionWord != m_correctionWord || window != m_correctionWindow) {
+        dropCorrections();
+        m_correctionWord = correctionWord;
+        m_correctionWindow = window;
+        if (!correctionWord.isEmpty())
+            requestCorrections(correctionWord, window);
     }
 
     const QString typedPartial = completion ? spellPrefix : QString();
@@ -292,8 +300,7 @@ void PredictionEngine::speculateNextWordAfterSuggestionAccept(const QString& loc
     publishPartialWordLength(built.partialWordLen);
     publishLastIsMidWord(false);
     publishContextTail(window);
-    ++m_correctionGeneration;
-    publishSpellCorrections({});
+    dropCorrections();
     present(built.result.words, window, QString(), composition.hasPendingSpace);
     if (m_preferences.foundationNextWordEnrichmentEnabled())
         scheduleFoundationNextWordMerge(TypingContext::snapToSentenceStart(window), m_contextTail);
@@ -306,4 +313,14 @@ void PredictionEngine::clearMemoForForcedRefresh()
     publishContextTail(forcedRefreshMarkerPrefix() + QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_lastStableCacheKey.clear();
     m_cache = PredictionCache();
+    // The vocabulary may have taught the checker the word: ask again.
+    m_correctionWord.clear();
+}
+
+void PredictionEngine::dropCorrections()
+{
+    ++m_correctionGeneration;
+    m_correctionWord.clear();
+    m_correctionWindow.clear();
+    publishSpellCorrections({});
 }

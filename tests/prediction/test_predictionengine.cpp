@@ -173,8 +173,15 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
     EXPECT_TRUE(engine->spellCorrections().isEmpty()) << "guesses come from a worker thread";
     waitFor([&] { return !engine->spellCorrections().isEmpty(); });
     using Candidate = SpellCorrectionService::Candidate;
-    EXPECT_EQ(engine->spellCorrections(),
-              (QList<Candidate>{{s("Thsi"), s("This"), 1}, {s("Thsi"), s("Thai"), 1}}));
+    const QList<Candidate> chips{{s("Thsi"), s("This"), 1}, {s("Thsi"), s("Thai"), 1}};
+    EXPECT_EQ(engine->spellCorrections(), chips);
+
+    // The word list is still empty, so a repeated refresh runs again; the chips stay.
+    const int asked = checker.guessCount();
+    refreshAtEnd(s("Thsi"));
+    EXPECT_EQ(engine->spellCorrections(), chips);
+    PredictionEngine::correctionPool()->waitForDone();
+    EXPECT_EQ(checker.guessCount(), asked);
 
     refreshAtEnd(s("meet "));
     EXPECT_TRUE(engine->spellCorrections().isEmpty());
