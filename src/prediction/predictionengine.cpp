@@ -144,7 +144,9 @@ QString PredictionEngine::cacheKey(bool completionMode, const PredictionComposit
     key += composition.hasPendingSpace ? u'1' : u'0';
     key += u'|';
     if (completionMode) {
-        // The first 32 characters (user-perceived ones), lower-cased.
+        // The first 32 characters (user-perceived ones), lower-cased but for the first: the
+        // checker's completions take a typed capital, so "Th" and "th" get differently cased
+        // lists, and one must not be served for the other.
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, spellPrefix);
         qsizetype end = spellPrefix.size();
         for (int characters = 0; characters < 32; ++characters)
@@ -152,7 +154,12 @@ QString PredictionEngine::cacheKey(bool completionMode, const PredictionComposit
                 break;
         if (graphemes.position() >= 0 && graphemes.position() < end)
             end = graphemes.position();
-        key += spellPrefix.left(end).toLower();
+        const char32_t first = wordchars::firstScalar(spellPrefix);
+        const qsizetype firstLength = QChar::requiresSurrogates(first) ? 2 : 1;
+        if (end > 0 && QChar::isUpper(first))
+            key += spellPrefix.left(firstLength) + spellPrefix.mid(firstLength, end - firstLength).toLower();
+        else
+            key += spellPrefix.left(end).toLower();
     }
     key += u'|';
     key += tokens.join(QChar(0x1E));

@@ -46,7 +46,10 @@ TEST_F(PredictionEngineTest, ModeChoiceAndExactCacheKey)
         {"ends in a digit", s("room 3"), {}, false, s("false|00||room")},
         {"ends in a comma", s("well,"), {}, false, s("false|00||well")},
         {"empty", QString(), {}, false, s("false|00||")},
-        {"40-character partial", s("x ") + forty, {}, true, s("true|00|") + QString(32, u'a') + u'|' + s("x") + RS + forty.toLower()},
+        {"40-character partial", s("x ") + forty, {}, true, s("true|00|A") + QString(31, u'a') + u'|' + s("x") + RS + forty.toLower()},
+        // The checker capitalises completions of a capitalised partial word.
+        {"capitalised partial", s("so Th"), {}, true, s("true|00|Th|so") + RS + s("th")},
+        {"partial in capitals", s("so TH"), {}, true, s("true|00|Th|so") + RS + s("th")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
