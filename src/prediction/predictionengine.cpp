@@ -144,7 +144,9 @@ QString PredictionEngine::cacheKey(bool completionMode, const PredictionComposit
     key += composition.hasPendingSpace ? u'1' : u'0';
     key += u'|';
     if (completionMode) {
-        // The first 32 characters (user-perceived ones), lower-cased.
+        // The first 32 characters (user-perceived ones), lower-cased but for the first: the
+        // checker's completions take a typed capital, so "Th" and "th" get differently cased
+        // lists, and one must not be served for the other.
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, spellPrefix);
         qsizetype end = spellPrefix.size();
         for (int characters = 0; characters < 32; ++characters)
@@ -152,7 +154,12 @@ QString PredictionEngine::cacheKey(bool completionMode, const PredictionComposit
                 break;
         if (graphemes.position() >= 0 && graphemes.position() < end)
             end = graphemes.position();
-        key += spellPrefix.left(end).toLower();
+        const char32_t first = wordchars::firstScalar(spellPrefix);
+        const qsizetype firstLength = QChar::requiresSurrogates(first) ? 2 : 1;
+        if (end > 0 && QChar::isUpper(first))
+            key += spellPrefix.left(firstLength) + spellPrefix.mid(firstLength, end - firstLength).toLower();
+        else
+            key += spellPrefix.left(end).toLower();
     }
     key += u'|';
     key += tokens.join(QChar(0x1E));
@@ -190,13 +197,21 @@ void PredictionEngine::refresh(const TypingContext& context, const PredictionCom
         return;
 
     // Correction chips: cleared now; a misspelled partial word gets its chips when the
-    // checker's guesses arrive from a worker thread (hunspell needs ~15 ms a word).
-    ++m_correctionGeneration;
-    publishSpellCorrections({});
+    // checker's guesses arrive from a worker thread (hunspell needs ~15 ms a word). The same
+    // word in the same window keeps its chips, shown or on their way: clearing and asking
+    // again would blink them off for a guess's time on every repeated refresh.
+    QString correctionWord;
     if (completion) {
         const QString trimmed = spellPrefix.trimmed();
         if (ModelFallback::unigramCasingVotes().value(trimmed.toLower(), 0) <= 0)
-            requestCorrections(trimmed, window);
+            correctionWord = trimmed;
+    }
+    if (correctionWord.isEmpty() || correctionWord != m_correctionWord || window != m_correctionWindow) {
+        dropCorrections();
+        m_correctionWord = correctionWord;
+        m_correctionWindow = window;
+        if (!correctionWord.isEmpty())
+            requestCorrections(correctionWord, window);
     }
 
     const QString typedPartial = completion ? spellPrefix : QString();
@@ -292,8 +307,7 @@ void PredictionEngine::speculateNextWordAfterSuggestionAccept(const QString& loc
     publishPartialWordLength(built.partialWordLen);
     publishLastIsMidWord(false);
     publishContextTail(window);
-    ++m_correctionGeneration;
-    publishSpellCorrections({});
+    dropCorrections();
     present(built.result.words, window, QString(), composition.hasPendingSpace);
     if (m_preferences.foundationNextWordEnrichmentEnabled())
         scheduleFoundationNextWordMerge(TypingContext::snapToSentenceStart(window), m_contextTail);
@@ -306,4 +320,14 @@ void PredictionEngine::clearMemoForForcedRefresh()
     publishContextTail(forcedRefreshMarkerPrefix() + QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_lastStableCacheKey.clear();
     m_cache = PredictionCache();
+    // The vocabulary may have taught the checker the word: ask again.
+    m_correctionWord.clear();
+}
+
+void PredictionEngine::dropCorrections()
+{
+    ++m_correctionGeneration;
+    m_correctionWord.clear();
+    m_correctionWindow.clear();
+    publishSpellCorrections({});
 }

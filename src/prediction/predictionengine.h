@@ -145,6 +145,7 @@ private:
                             const QString& typedPartial, bool answered, const QStringList& words);
 
     void requestCorrections(const QString& word, const QString& window);
+    void dropCorrections();
     void scheduleFoundationNextWordMerge(const QString& precedingWindow, const QString& capturedTail);
     void cancelFoundationMerge();
 
@@ -175,4 +176,7 @@ private:
     QString m_lastLearnedTailKey;
     qint64 m_foundationGeneration = 0;
     qint64 m_correctionGeneration = 0;
+    // The word (and its window) whose correction chips are published or on their way.
+    QString m_correctionWord;
+    QString m_correctionWindow;
 };

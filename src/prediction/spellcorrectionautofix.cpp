@@ -85,7 +85,7 @@ AutoFixDecision autoFixDecision(const QString& word, const QString& language)
         return refuse(u"not English");
     if (!spell || !spell->firstMisspelling(typed, 0))
         return refuse(u"spelled correctly");
-    return scoreAutoFix(typed, spell->guesses(typed));
+    return scoreAutoFix(typed, checkerGuesses(*spell, typed));
 }
 
 AutoFixDecision scoreAutoFix(const QString& typed, const QStringList& guesses)

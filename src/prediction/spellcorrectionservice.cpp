@@ -138,7 +138,30 @@ QList<Candidate> corrections(const std::optional<QString>& word, const QString& 
     SpellChecker* spell = checker();
     if (!spell || !spell->firstMisspelling(trimmed, 0))
         return {};
-    return rankCandidates(trimmed, spell->guesses(trimmed), limit);
+    return rankCandidates(trimmed, checkerGuesses(*spell, trimmed), limit);
+}
+
+QStringList checkerGuesses(SpellChecker& checker, const QString& word)
+{
+    QStringList guesses = checker.guesses(word);
+    const QString lowered = word.toLower();
+    const QList<uint> scalars = word.toUcs4();
+    if (scalars.isEmpty() || !QChar::isUpper(scalars.first()))
+        return guesses;
+    // Only a capital first letter: a word in capitals gets its guesses in capitals already.
+    const QString rest = word.mid(QChar::requiresSurrogates(scalars.first()) ? 2 : 1);
+    const bool capitalised = rest == rest.toLower();
+    if (!capitalised)
+        return guesses;
+    const QStringList lower = checker.guesses(lowered);
+    // The first guess that could stand for the word (as the auto-fix picks its top guess).
+    const auto best = std::find_if(lower.cbegin(), lower.cend(), [&](const QString& guess) {
+        const QString trimmed = guess.trimmed();
+        return !trimmed.isEmpty() && !trimmed.contains(u' ') && trimmed.toLower() != lowered;
+    });
+    if (best != lower.cend() && editDistance(lowered, best->trimmed().toLower(), 1) == 1)
+        return lower + guesses;
+    return guesses + lower;
 }
 
 QList<Candidate> selectChips(const QList<Candidate>& candidates)

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class SpellChecker;
+
 // Spelling corrections for the word being typed, and the measures that the auto-fix on space
 // and the dictation learner share: a bounded edit distance, keyboard-slip scores, the casing
 // transfer from a typed word to its fix and the QWERTY neighbour map.
@@ -52,6 +54,10 @@ struct AutoFixDecision
 // Asks the spell checker; `language` empty means the checker's own language.
 [[nodiscard]] QList<Candidate> corrections(const std::optional<QString>& word, const QString& language,
                                            qsizetype limit);
+// The checker's guesses for a word it called misspelled. A capitalised word ("Teh") also gets
+// the guesses for its lower-case form, first when their best is one edit away: hunspell offers
+// capitalised dictionary words first ("Te", "Th", "Eh") and reaches "The" late or never.
+[[nodiscard]] QStringList checkerGuesses(SpellChecker& checker, const QString& word);
 [[nodiscard]] QList<Candidate> selectChips(const QList<Candidate>& candidates);
 [[nodiscard]] const QHash<QChar, QSet<QChar>>& qwertyNeighbours();
 [[nodiscard]] bool areKeyboardAdjacent(QChar a, QChar b);

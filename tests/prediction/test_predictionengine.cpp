@@ -46,7 +46,10 @@ TEST_F(PredictionEngineTest, ModeChoiceAndExactCacheKey)
         {"ends in a digit", s("room 3"), {}, false, s("false|00||room")},
         {"ends in a comma", s("well,"), {}, false, s("false|00||well")},
         {"empty", QString(), {}, false, s("false|00||")},
-        {"40-character partial", s("x ") + forty, {}, true, s("true|00|") + QString(32, u'a') + u'|' + s("x") + RS + forty.toLower()},
+        {"40-character partial", s("x ") + forty, {}, true, s("true|00|A") + QString(31, u'a') + u'|' + s("x") + RS + forty.toLower()},
+        // The checker capitalises completions of a capitalised partial word.
+        {"capitalised partial", s("so Th"), {}, true, s("true|00|Th|so") + RS + s("th")},
+        {"partial in capitals", s("so TH"), {}, true, s("true|00|Th|so") + RS + s("th")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -173,8 +176,15 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
     EXPECT_TRUE(engine->spellCorrections().isEmpty()) << "guesses come from a worker thread";
     waitFor([&] { return !engine->spellCorrections().isEmpty(); });
     using Candidate = SpellCorrectionService::Candidate;
-    EXPECT_EQ(engine->spellCorrections(),
-              (QList<Candidate>{{s("Thsi"), s("This"), 1}, {s("Thsi"), s("Thai"), 1}}));
+    const QList<Candidate> chips{{s("Thsi"), s("This"), 1}, {s("Thsi"), s("Thai"), 1}};
+    EXPECT_EQ(engine->spellCorrections(), chips);
+
+    // The word list is still empty, so a repeated refresh runs again; the chips stay.
+    const int asked = checker.guessCount();
+    refreshAtEnd(s("Thsi"));
+    EXPECT_EQ(engine->spellCorrections(), chips);
+    PredictionEngine::correctionPool()->waitForDone();
+    EXPECT_EQ(checker.guessCount(), asked);
 
     refreshAtEnd(s("meet "));
     EXPECT_TRUE(engine->spellCorrections().isEmpty());

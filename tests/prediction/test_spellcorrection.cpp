@@ -122,6 +122,11 @@ TEST(SpellCorrectionService, CorrectionsAskTheCheckerOnlyForMisspelledWords)
     const auto ranked = corrections(s(" Thw "), QString(), 3);
     ASSERT_EQ(ranked.size(), 3);
     EXPECT_EQ(ranked.first(), (Candidate{s("Thw"), s("The"), 1}));
+
+    // A capitalised typo is corrected like its lower-case form, not to hunspell's capitalised words.
+    checker.setGuesses(s("Teh"), {s("Te"), s("Th"), s("Eh")});
+    checker.setGuesses(s("teh"), {s("the"), s("eh")});
+    EXPECT_EQ(selectChips(corrections(s("Teh"), QString(), 3)), (QList<Candidate>{{s("Teh"), s("The"), 1}}));
 }
 
 // ---- Auto-fix -----------------------------------------------------------------------------------
@@ -183,6 +188,28 @@ TEST_F(AutoFixTest, DecisionsTable)
         EXPECT_EQ(decision.reason, s(row.reason));
     }
     EXPECT_EQ(autoFixDecision(s("teh"), s("fr_FR")).reason, s("not English"));
+
+    // Hunspell offers capitalised words first for a capitalised typo; its lower-case form's
+    // guesses lead when their best is one edit away, so a name keeps its own guesses.
+    const struct
+    {
+        const char* typed;
+        QStringList guesses;
+        QStringList lowerGuesses;
+        std::optional<QString> correction;
+        const char* reason;
+    } capitalised[] = {
+        {"Thw", {s("Th"), s("Thu"), s("The")}, {s("the"), s("thaw")}, s("The"), "neighbour key, rank 0"},
+        {"Wrold", {s("World")}, {s("would"), s("world")}, s("World"), "swap, rank 3"},
+    };
+    for (const auto& row : capitalised) {
+        SCOPED_TRACE(row.typed);
+        checker.setGuesses(s(row.typed), row.guesses);
+        checker.setGuesses(s(row.typed).toLower(), row.lowerGuesses);
+        const AutoFixDecision decision = autoFixDecision(s(row.typed), QString());
+        EXPECT_EQ(decision.correction, row.correction);
+        EXPECT_EQ(decision.reason, s(row.reason));
+    }
 }
 
 TEST_F(AutoFixTest, AWeakerSlipDoesNotCompeteEvenWhenMoreCommon)
