@@ -158,6 +158,12 @@ TEST(HunspellCompletions, PrefixIndexRankedBySeedFrequency)
     EXPECT_EQ(checker.completions(QStringLiteral("th"), 3),
               (QStringList{QStringLiteral("their"), QStringLiteral("there"), QStringLiteral("these")}));
     EXPECT_EQ(checker.completions(QStringLiteral("t"), 40).size(), 40);
+    // A stem the dictionary lists only capitalised but accepts in lower case is an ordinary
+    // word; a name keeps its capital.
+    const QStringList is = checker.completions(QStringLiteral("is"), 1000);
+    EXPECT_TRUE(is.contains(QStringLiteral("is")));
+    EXPECT_FALSE(is.contains(QStringLiteral("Is")));
+    EXPECT_TRUE(checker.completions(QStringLiteral("lond"), 1000).contains(QStringLiteral("London")));
 
     std::promise<QStringList> promise;
     auto future = promise.get_future();

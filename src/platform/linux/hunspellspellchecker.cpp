@@ -192,6 +192,15 @@ void HunspellSpellChecker::buildCompletionIndex() const
                 it->display = word;
         }
     }
+    // A stem listed only capitalised that the dictionary also accepts in lower case ("Is/H"
+    // gives "is") is an ordinary word: show it in lower case, as a name it would be refused.
+    for (auto& entry : byLowered) {
+        if (entry.display == entry.lowered)
+            continue;
+        QMutexLocker lock(&m_checkMutex);
+        if (hunspell->spell(utf8(entry.lowered)))
+            entry.display = entry.lowered;
+    }
     // Inflected forms are not stems: take them from the ranked words the dictionary accepts.
     for (auto it = ranks.cbegin(); it != ranks.cend(); ++it) {
         if (byLowered.contains(it.key()) || it.key().isEmpty() || !it.key().at(0).isLetter())
