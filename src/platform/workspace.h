@@ -34,6 +34,7 @@ public:
     virtual bool activateApplication(qint32 processID) = 0;
 
 Q_SIGNALS:
+    // Another application came to the front (not another window of the same one);
     // `processID` is 0 when the report names no application.
     void applicationActivated(qint32 processID);
     // Carry nothing about the key or button: physical typing is never recorded.

@@ -132,11 +132,15 @@ TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
     }));
     EXPECT_EQ(pair->context.fullText, QStringLiteral("\U0001F600 wor"));
     EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{6, 0}));
-    ASSERT_TRUE(reader.replacePartialWordAtCaret(pair->element, QStringLiteral("wor"), QStringLiteral("world")));
-    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("\U0001F600 world"); }))
+    // Text beyond ASCII goes in exactly as it is: no unit more, no unit less.
+    ASSERT_TRUE(reader.replacePartialWordAtCaret(pair->element, QStringLiteral("wor"), QStringLiteral("w\u00F6rld")));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("\U0001F600 w\u00F6rld"); }))
+        << "the application shows: " << m_target->lastReportedText().toStdString();
+    ASSERT_TRUE(reader.insertPlainTextAtCaretVerified(pair->element, QStringLiteral(" \U0001F44D")));
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("\U0001F600 w\u00F6rld \U0001F44D"); }))
         << "the application shows: " << m_target->lastReportedText().toStdString();
     ASSERT_EQ(pair->element->setSelectedTextRange({3, 5}), AXError::success);
-    EXPECT_TRUE(waitUntil([&] { return reader.liveSelectedPlainText(pair->element) == QStringLiteral("world"); }))
+    EXPECT_TRUE(waitUntil([&] { return reader.liveSelectedPlainText(pair->element) == QStringLiteral("w\u00F6rld"); }))
         << "selected: " << reader.liveSelectedPlainText(pair->element).toStdString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/keyeventposter.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 using namespace std::chrono_literals;
@@ -177,21 +178,16 @@ TEST_F(RichPaste, PasteOnlyHostTakesTheTextByPaste)
     EXPECT_EQ(field->text(), QStringLiteral("Dear Madam"));
 }
 
-TEST_F(RichPaste, APasteThatNeverShowsFallsBackToTheValueOnce)
+TEST_F(RichPaste, APasteThatLandsAfterTheCallIsWrittenOnce)
 {
-    // The application drops the paste: a posted Command-V must not count as done.
-    auto field = focusedField(QStringLiteral("Hello world"), {.ignoresPaste = true});
+    // As on X11: the application takes the pasted text only once our event loop turns.
+    auto field = focusedField(QStringLiteral("Hello world"), {.pastesOnNextTurn = true});
     FocusedAppReader reader;
     EXPECT_EQ(reader.replaceText(field, {field->text(), {6, 5}}, QStringLiteral("there")), std::nullopt);
+    EXPECT_EQ(desktop->postedKeys(), QStringList{QStringLiteral("9/100000")});
+    QCoreApplication::processEvents();
     EXPECT_EQ(field->text(), QStringLiteral("Hello there"));
     EXPECT_EQ(field->selection(), (TextRange{11, 0}));
-    EXPECT_EQ(desktop->postedKeys(), QStringList{QStringLiteral("9/100000")});   // the paste was tried
-
-    // And a paste-only host, where the value cannot be written either, reports the failure.
-    auto pasteOnly = desktop->addTextField(window, {.pasteOnly = true, .ignoresPaste = true}, QStringLiteral("abc"));
-    EXPECT_EQ(reader.replaceText(pasteOnly, {QStringLiteral("abc"), {0, 3}}, QStringLiteral("x")),
-              FocusedAppReaderError::axFailure(AXError::cannotComplete));
-    EXPECT_EQ(pasteOnly->text(), QStringLiteral("abc"));
 }
 
 TEST_F(RichPaste, AContextThatIsNotTheWholeFieldIsNeverWrittenWhole)

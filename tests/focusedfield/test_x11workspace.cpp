@@ -78,13 +78,26 @@ TEST_F(X11WorkspaceTest, FrontmostApplicationAndActivation)
 
     // A window manager announces the active window: the workspace reports the activation.
     QSignalSpy activated(m_workspace.get(), &Workspace::applicationActivated);
-    unsigned long active = terminal;
-    XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False),
-                    XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&active), 1);
-    XSync(m_display, False);
+    const auto announce = [&](Window window) {
+        unsigned long active = window;
+        XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False),
+                        XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&active), 1);
+        XSync(m_display, False);
+    };
+    announce(terminal);
     ASSERT_TRUE(waitUntil([&] { return activated.count() > 0; }));
     EXPECT_EQ(activated.first().first().toInt(), 4343);
     EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, 4343);
+
+    // The same application announced again, or another of its windows: no activation.
+    for (const Window same : {terminal, makeWindow(4343, "XTerm")}) {
+        announce(same);
+        EXPECT_FALSE(waitUntil([&] { return activated.count() > 1; }, std::chrono::milliseconds(300)));
+    }
+    announce(editor);
+    ASSERT_TRUE(waitUntil([&] { return activated.count() > 1; }));
+    EXPECT_EQ(activated.count(), 2);
+    EXPECT_EQ(activated.last().first().toInt(), 4242);
 }
 
 TEST_F(X11WorkspaceTest, ActivatingAnApplicationGivesItsWindowTheFocus)

@@ -5,6 +5,8 @@
 #include "platform/pasteboard.h"
 #include "platform/service.h"
 
+#include <QMetaObject>
+
 void FakeDesktop::copySelection(const FakeElementRef& field, bool cut)
 {
     // Password fields never hand their text to the pasteboard.
@@ -23,6 +25,15 @@ void FakeDesktop::paste(const FakeElementRef& field)
     QString text = platform::service<Pasteboard>().string().value_or(QString());
     if (!field->m_options.multiLine)
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (!text.isEmpty())
-        field->replace(field->m_selection, text);
+    if (text.isEmpty())
+        return;
+    if (field->m_options.pastesOnNextTurn) {
+        QMetaObject::invokeMethod(
+            this, [weak = std::weak_ptr<FakeElement>(field), text] {
+                if (const auto later = weak.lock())
+                    later->replace(later->m_selection, text);
+            }, Qt::QueuedConnection);
+        return;
+    }
+    field->replace(field->m_selection, text);
 }

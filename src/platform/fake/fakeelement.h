@@ -29,6 +29,9 @@ public:
         bool ignoresWritesSilently = false;
         // Does not take pasted text (an application that drops Command-V).
         bool ignoresPaste = false;
+        // Takes pasted text only once the event loop turns, as on X11, where the clipboard is
+        // handed over by the owner's event loop.
+        bool pastesOnNextTurn = false;
         bool exposesValue = true;
         bool exposesSelectedRange = true;
         bool exposesCharacterCount = true;

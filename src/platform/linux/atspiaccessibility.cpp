@@ -464,10 +464,11 @@ public:
         if (end > start)
             done = atspi_editable_text_delete_text(editable, gint(start), gint(end), &error) && !takeError(&error);
         const QByteArray utf8 = replacement.toUtf8();
-        // The length is passed in bytes, never fewer than the code points, so both readings
-        // of the argument insert the whole text.
+        // The length counts bytes for GTK and the web engines, but Qt's bridge resizes the
+        // text to it in UTF-16 units, so a longer length appends garbage to non-ASCII text.
+        const gint length = countsUtf16() ? gint(replacement.size()) : gint(utf8.size());
         if (done)
-            done = atspi_editable_text_insert_text(editable, gint(start), utf8.constData(), gint(utf8.size()), &error)
+            done = atspi_editable_text_insert_text(editable, gint(start), utf8.constData(), length, &error)
                    && !takeError(&error);
         g_object_unref(editable);
         if (!done)

@@ -39,6 +39,10 @@ struct X11Workspace::Private
     XRecordContext recordContext = 0;
     QSocketNotifier* recordNotifier = nullptr;
     X11Workspace* owner = nullptr;
+    // The application last reported in front (0: none). Window managers re-announce the active
+    // window when focus moves between windows of one application or merely returns to the same
+    // one; only a change of application is an activation.
+    qint32 reportedFront = 0;
 
     static void recorded(XPointer self, XRecordInterceptData* data)
     {
@@ -204,6 +208,8 @@ X11Workspace::X11Workspace(QObject* parent) : Workspace(parent), d(std::make_uni
     d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
     d->owner = this;
+    if (const auto front = frontmostApplication())
+        d->reportedFront = front->processID;
     startInputMonitor();
 }
 
@@ -265,7 +271,11 @@ void X11Workspace::readEvents()
     if (!activated)
         return;
     const auto front = frontmostApplication();
-    Q_EMIT applicationActivated(front ? front->processID : 0);
+    const qint32 processID = front ? front->processID : 0;
+    if (processID == d->reportedFront)
+        return;
+    d->reportedFront = processID;
+    Q_EMIT applicationActivated(processID);
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const

@@ -7,7 +7,7 @@ class QSocketNotifier;
 // The frontmost application on X11: the active window (_NET_ACTIVE_WINDOW, or the input focus
 // when no window manager runs), its process (_NET_WM_PID) and its identifier: the desktop-entry
 // id the toolkit published (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE), else the class of
-// WM_CLASS. Activations are reported as the window manager changes the active window.
+// WM_CLASS. An activation is reported when the active window moves to another application.
 //
 // Key presses and mouse buttons anywhere on the display are watched through the RECORD
 // extension; only the fact that one happened is passed on, never which key.
