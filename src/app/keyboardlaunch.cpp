@@ -18,6 +18,7 @@
 #include "platform/accessibility.h"
 #include "platform/log.h"
 #include "platform/service.h"
+#include "platform/workspace.h"
 #include "prediction/modelfallback.h"
 #include "prediction/predictionengine.h"
 #include "prediction/systemcandidatesource.h"
@@ -118,6 +119,11 @@ void KeyboardLaunch::start()
     (void)platform::service<Accessibility>().requestTrustWithPrompt();
     m_permissions->refresh();
     SystemCandidateSource::prewarm();
+    // The application in front at launch is the reader's fallback target until another one
+    // is activated.
+    if (const auto front = platform::service<Workspace>().frontmostApplication();
+        front && front->processID != platform::service<Accessibility>().ownProcessID())
+        m_reader->lastActivatedNonHostAppPID = front->processID;
 
     m_clipboardHistory->start();
     installKeyboardChrome(*m_panelHost, *m_chromeSession);

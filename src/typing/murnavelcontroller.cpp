@@ -287,6 +287,9 @@ void MurnavelController::applicationActivated(qint32 pid)
         return;
     m_lastActivatedPID = pid;
     m_lastActivatedBundleID = m_services.target->bundleIDOfProcess(pid);
+    // The reader's last candidate when the focused element cannot be found another way.
+    if (m_services.reader)
+        m_services.reader->lastActivatedNonHostAppPID = pid;
     if (m_services.predictions)
         m_services.predictions->clearMemoForForcedRefresh();
     // Also ends an auto-fix's revert: the next field's Delete is its own.

@@ -63,6 +63,7 @@ TEST_F(AutocorrectTest, AnotherApplicationsDeleteNeverRevertsTheFix)
     auto otherField = desktop->addTextField(desktop->addWindow(other, QStringLiteral("Note")), {}, QStringLiteral("see the "));
     desktop->focus(otherField);
     c().applicationActivated(502);
+    EXPECT_EQ(reader->lastActivatedNonHostAppPID, 502);
     EXPECT_FALSE(c().pendingSpellAutoFixUndo().has_value());
     c().handleKeyTap(keys::del());
     EXPECT_EQ(otherField->text(), QStringLiteral("see the"));
