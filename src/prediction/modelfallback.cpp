@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 // Outside any namespace, as the resource macro requires. The resource lives in a static library
@@ -28,7 +29,8 @@ namespace modelfallback_p {
 namespace {
 
 std::unique_ptr<State> g_state = std::make_unique<State>();
-quint64 g_generation = 0;
+// Read by seed loads on pool threads, so that a load the model was reset under is skipped.
+std::atomic<quint64> g_generation{0};
 QString g_seedPath = ModelFallback::bundledSeedPath;
 
 DefaultsStore& defaults()
@@ -343,6 +345,8 @@ void ModelFallback::warmBundledSeeds()
     registerSeedResource();
     const quint64 startedIn = g_generation;
     QThreadPool::globalInstance()->start([startedIn, path = g_seedPath] {
+        if (startedIn != g_generation)
+            return; // reset before the load began: nobody wants these seeds
         auto seeds = std::make_shared<const NgramSeeds>(loadSeedsFrom(path));
         QMetaObject::invokeMethod(QCoreApplication::instance(), [startedIn, seeds] {
             if (startedIn != g_generation || state().cachedBundleNgrams)
