@@ -329,6 +329,9 @@ private:
     struct InputState;
     std::unique_ptr<InputState> m_input;
     [[nodiscard]] TypingTargetWriter* writer() const;
+    // The start of a chip, insert, emoji or clipboard input: notes the activity, re-checks the
+    // permissions and, without Accessibility trust, shows the waiting line; false then.
+    bool beginTypedInput();
     [[nodiscard]] Pasteboard& pasteboard() const;
     [[nodiscard]] bool secureEventInput();
     [[nodiscard]] bool caretInCode(const QString& bundleID, const std::optional<LiveField>& field);

@@ -49,15 +49,8 @@ bool MurnavelController::chipAcceptArmedOnLineBreak(bool liveFollowingIsNewline,
 
 void MurnavelController::acceptWord(const QString& word, bool isCorrection)
 {
-    noteMurnavelActivity();
-    const bool trusted = m_services.target->isTrusted();
-    if (refreshPermissions)
-        refreshPermissions();
-    if (!trusted) {
-        setLastError(accessibilityWaitingMessage.toString());
+    if (!beginTypedInput())
         return;
-    }
-    setLastError(std::nullopt);
     setPendingPunctuationSpace(false, QStringLiteral("suggestionAccepted"));
     const bool reliableTrailingSeparator = m_compositionState->trailingSpaceOwned();
     m_compositionState->setTrailingSpaceOwned(false, false, QStringLiteral("acceptCompletionStart"));

@@ -60,17 +60,25 @@ int MurnavelController::insertTriggerDeleteCount(const QString& trigger, const s
     return 0;
 }
 
-void MurnavelController::acceptInsert(const TextInsert& insert)
+bool MurnavelController::beginTypedInput()
 {
     noteMurnavelActivity();
     const bool trusted = m_services.target->isTrusted();
+    // The notices follow a grant the user changed since the last look.
     if (refreshPermissions)
         refreshPermissions();
     if (!trusted) {
         setLastError(accessibilityWaitingMessage.toString());
-        return;
+        return false;
     }
     setLastError(std::nullopt);
+    return true;
+}
+
+void MurnavelController::acceptInsert(const TextInsert& insert)
+{
+    if (!beginTypedInput())
+        return;
     discardRestoredTail();
     const auto pair = readLivePair();
     const std::optional<QString> livePartial =
@@ -97,15 +105,8 @@ void MurnavelController::insertEmoji(const QString& emoji)
     const QString trimmed = emoji.trimmed();
     if (trimmed.isEmpty())
         return;
-    noteMurnavelActivity();
-    const bool trusted = m_services.target->isTrusted();
-    if (refreshPermissions)
-        refreshPermissions();
-    if (!trusted) {
-        setLastError(accessibilityWaitingMessage.toString());
+    if (!beginTypedInput())
         return;
-    }
-    setLastError(std::nullopt);
     // The keyboard window never takes the focus (a window flag), so nothing is handed back here.
     injectPendingSuggestionSpaceIfNeeded(0, std::nullopt);
     flushPendingPunctuationSpace(0);
@@ -179,15 +180,8 @@ void MurnavelController::pressCustomChords(const QList<KeyChord>& chords)
 
 void MurnavelController::pasteClipboardHistoryEntry(const QString& text)
 {
-    noteMurnavelActivity();
-    const bool trusted = m_services.target->isTrusted();
-    if (refreshPermissions)
-        refreshPermissions();
-    if (!trusted) {
-        setLastError(accessibilityWaitingMessage.toString());
+    if (!beginTypedInput())
         return;
-    }
-    setLastError(std::nullopt);
     discardRestoredTail();
     const auto target = resolveInjectionTarget(readLivePair(), false);
     pasteThroughOwnedPasteboard(text, target);

@@ -62,6 +62,8 @@ std::optional<QString> punctuationGlyph(const KeyboardKey& key, quint64 flags)
 
 bool isSmartPunctuationKey(const KeyboardKey& key, quint64 flags) { return punctuationGlyph(key, flags).has_value(); }
 
+// A key that types one lower-case letter: the keys Caps Lock and the sentence-start capital
+// turn upper case.
 bool capsLockShiftsKey(const KeyboardKey& key)
 {
     QString text;
@@ -325,15 +327,7 @@ bool MurnavelController::shouldAutoShiftForKey(const KeyboardKey& key, quint64 b
         return false;
     if (m_autoShiftSentenceStartDismissed || m_autoShiftSentenceStartConsumed || !m_autoCapitalizePreview)
         return false;
-    QString text;
-    if (const auto* c = key.kind.asCharacter())
-        text = c->text;
-    else if (const auto* v = key.kind.asVirtual())
-        text = v->label;
-    else
-        return false;
-    return SpacingRules::characterCount(text) == 1 && SpacingRules::isLetter(text) && text.toLower() == text
-        && text.toUpper() != text;
+    return capsLockShiftsKey(key);
 }
 
 QString MurnavelController::formattedSuggestion(const QString& word) const
