@@ -48,10 +48,10 @@ void SettingsWindowController::show()
     m_window->setFixedSize(contentWidth, contentHeight);
     QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (screen) {
-        QRect frame(QPoint(), m_window->frameGeometry().size().expandedTo(m_window->size()));
-        frame.moveCenter(screen->availableGeometry().center());
-        // The frame's top-left; the window manager adds its decoration around the client.
-        m_window->move(frame.topLeft());
+        // The client area is centred: the decoration's size is known only once it is shown.
+        QRect client(QPoint(), m_window->size());
+        client.moveCenter(screen->availableGeometry().center());
+        m_window->setGeometry(client);
     }
     m_window->show();
     m_window->raise();
