@@ -47,22 +47,30 @@ std::optional<Reason> currentReason()
                                 environment.value(QStringLiteral("TMPDIR")).value_or(QString()));
 }
 
+QMessageBox* makeAlert(const Reason& reason)
+{
+    auto* alert = new QMessageBox;
+    alert->setIcon(QMessageBox::Critical);
+    alert->setWindowTitle(QStringLiteral("Murnavel"));
+    alert->setWindowIcon(AppIcon::icon());
+    alert->setText(messageText.toString());
+    alert->setInformativeText(reason.detail());
+    QPushButton* quit = alert->addButton(QStringLiteral("Quit Murnavel"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quit"));
+    alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole)->setObjectName(QStringLiteral("show"));
+    alert->addButton(QStringLiteral("Continue Anyway"), QMessageBox::RejectRole);
+    alert->setDefaultButton(quit);
+    return alert;
+}
+
 Choice askWithAlert(const Reason& reason)
 {
-    QMessageBox alert;
-    alert.setIcon(QMessageBox::Critical);
-    alert.setWindowTitle(QStringLiteral("Murnavel"));
-    alert.setWindowIcon(AppIcon::icon());
-    alert.setText(messageText.toString());
-    alert.setInformativeText(reason.detail());
-    QPushButton* quit = alert.addButton(QStringLiteral("Quit Murnavel"), QMessageBox::AcceptRole);
-    QPushButton* show = alert.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
-    alert.addButton(QStringLiteral("Continue Anyway"), QMessageBox::RejectRole);
-    alert.setDefaultButton(quit);
-    alert.exec();
-    if (alert.clickedButton() == quit)
+    const std::unique_ptr<QMessageBox> alert(makeAlert(reason));
+    alert->exec();
+    const QString clicked = alert->clickedButton() ? alert->clickedButton()->objectName() : QString();
+    if (clicked == u"quit")
         return Choice::quit;
-    if (alert.clickedButton() == show)
+    if (clicked == u"show")
         return Choice::showInFolder;
     return Choice::continueAnyway;
 }

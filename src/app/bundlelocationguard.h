@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class QMessageBox;
+
 // Spots a launch from a temporary folder (/tmp, /var/tmp, $TMPDIR; for an AppImage the image
 // itself, $APPIMAGE): the desktop entry, the URL handler and Open at Login would point at a file
 // that goes away. Accessibility works from anywhere and a read-only location (an AppImage, /usr)
@@ -31,7 +33,9 @@ inline constexpr QStringView messageText = u"Move Murnavel out of the temporary 
 // The reason for this process, from its program path and environment.
 [[nodiscard]] std::optional<Reason> currentReason();
 
-// The critical alert with "Quit Murnavel", "Show in Folder" and "Continue Anyway".
+// The critical alert with "Quit Murnavel", "Show in Folder" and "Continue Anyway", run modally.
 [[nodiscard]] Choice askWithAlert(const Reason& reason);
+// The alert itself, not yet shown (the caller owns it).
+[[nodiscard]] QMessageBox* makeAlert(const Reason& reason);
 
 } // namespace BundleLocationGuard

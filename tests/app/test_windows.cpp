@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
@@ -188,3 +190,26 @@ TEST(LoginItemTest, AutostartEntryStartsTheProgramQuietly)
 }
 
 } // namespace
+
+// Pictures for docs/ under a real X server, when asked:
+//   MURNAVEL_SHELL_SCREENSHOTS=$PWD/docs QT_QPA_PLATFORM=xcb xvfb-run -a build/tests/app/test_app \
+//     --gtest_filter='*ShellScreenshots*'
+TEST_F(AppDelegateTest, ShellScreenshots)
+{
+    const QString folder = qEnvironmentVariable("MURNAVEL_SHELL_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set MURNAVEL_SHELL_SCREENSHOTS to a folder to write the pictures";
+    makeDelegate().finishLaunching();
+    QMenu* menu = delegate->statusMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/tray-menu.png")));
+    menu->hide();
+
+    const std::unique_ptr<QMessageBox> alert(
+        BundleLocationGuard::makeAlert({QStringLiteral("/tmp/murnavel"), QStringLiteral("/tmp")}));
+    alert->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert.get()));
+    EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/location-alert.png")));
+}
