@@ -39,8 +39,6 @@ Instant now() { return platform::service<Clock>().monotonic(); }
 QNetworkRequest request(const QUrl& url, std::chrono::seconds timeout)
 {
     QNetworkRequest built(url);
-    built.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    built.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     built.setTransferTimeout(int(std::chrono::milliseconds(timeout).count()));
     return built;
 }

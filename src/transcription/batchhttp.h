@@ -31,7 +31,7 @@ struct Answer
     return now() + std::chrono::duration_cast<std::chrono::nanoseconds>(seconds);
 }
 
-// A request with the given idle time-out and no cache.
+// A request with the given idle time-out.
 [[nodiscard]] QNetworkRequest request(const QUrl& url, std::chrono::seconds timeout);
 
 // Sends `verb` ("GET", "POST", "DELETE") with `body`. Throws URLError for every failure of the

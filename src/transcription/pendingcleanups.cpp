@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/service.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
 
@@ -67,8 +69,12 @@ void finish(std::chrono::milliseconds limit)
         timer->stop();
         s.waiting = nullptr;
     }
-    // What still runs is aborted: its requests end now, inside this call.
+    // What still runs is aborted; the aborted replies finish on the next turns of the loop,
+    // which a local abort never holds up for long.
     s.token.cancel();
+    const QDeadlineTimer safety(500);
+    while (s.running > 0 && !safety.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void resetForTesting()
