@@ -3,6 +3,7 @@
 #include "transcription/assemblyaibatchtranscriber.h"
 #include "transcription/transcriptionerrors.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,8 +199,19 @@ TEST_F(AssemblyAITest, NoDeletionWithoutAJob)
         const auto outcome = drive(transcribe());
         EXPECT_TRUE(outcome.error);
         EXPECT_EQ(PendingCleanups::running(), 0);
+        EXPECT_TRUE(leftoverTempFiles().isEmpty());
         EXPECT_EQ(server.count() - before, c.requests);
     }
+}
+
+TEST_F(AssemblyAITest, UnconvertibleRecordingIsUploadedAsIs)
+{
+    recording = testplatform::homePath() + u"/broken.caf"_s;
+    testplatform::writeFile(recording, "not audio");
+    play({});
+    EXPECT_EQ(drive(transcribe()).value, u"Done."_s);
+    EXPECT_EQ(server.requests().first().body, "not audio");
+    EXPECT_TRUE(QFile::exists(recording));
 }
 
 TEST_F(AssemblyAITest, TranscriptIdentifierIsOnePathSegment)

@@ -43,6 +43,7 @@ TEST_F(ElevenLabsTest, PersonalKeyFormIsByteExact)
 
     const auto outcome = drive(transcribe(options));
     ASSERT_EQ(outcome.value, u"Hello there."_s);
+    EXPECT_TRUE(leftoverTempFiles().isEmpty());
     ASSERT_EQ(server.count(), 1);
     const HttpRequest& request = server.requests().first();
     EXPECT_EQ(request.method, "POST");

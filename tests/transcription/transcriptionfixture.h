@@ -4,12 +4,14 @@
 #include "support/testplatform.h"
 
 #include "account/idtokencache.h"
+#include "platform/audiotempfolder.h"
 #include "platform/log.h"
 #include "transcription/batchhttp.h"
 #include "transcription/pendingcleanups.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -142,6 +144,12 @@ protected:
             if (!qtHeaders.contains(it.key()))
                 names.insert(it.key());
         return names;
+    }
+
+    // Converted recordings left behind in the audio temp folder.
+    static QStringList leftoverTempFiles()
+    {
+        return QDir(AudioTempFolder::path()).entryList(QDir::Files);
     }
 
     // What the recording becomes before upload (16 kHz mono 16-bit WAV).
