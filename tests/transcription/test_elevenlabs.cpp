@@ -141,19 +141,27 @@ TEST_F(ElevenLabsTest, RouteAndRetrySequences)
 
 TEST_F(ElevenLabsTest, NoRetryWhenTheDeadlineIsTooClose)
 {
-    // The first attempt fails after 44 s: once the 600 ms pause is over, under 1 s remains.
-    server.setHandler([](const HttpRequest&) { return std::nullopt; });
-    auto outcome = start(transcribe());
-    spinUntil([&] { return server.heldCount() == 1; });
-    testplatform::clock().advance(44s);
-    server.setHandler([](const HttpRequest&) { return json(500, "late"); });
-    server.release(json(500, "late"));
-    spinUntil([&] { return BatchHttp::requestsInFlight() == 0; });
-    testplatform::clock().advance(600ms);
-    spinUntil([&] { return outcome->done; });
-    ASSERT_TRUE(outcome->errorAs<ElevenLabsSpeechTranscriberError>());
-    EXPECT_EQ(outcome->errorAs<ElevenLabsSpeechTranscriberError>()->status(), 500);
-    EXPECT_EQ(server.count(), 1);
+    // A first attempt that fails after 44 s leaves under 1 s once the 600 ms pause is over;
+    // after 43 s the retry still starts.
+    const struct
+    {
+        std::chrono::milliseconds failsAfter;
+        int requests;
+    } cases[] = {{44s, 1}, {43s, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failsAfter.count());
+        server.setHandler([](const HttpRequest&) { return std::nullopt; });
+        const int before = server.count();
+        auto outcome = start(transcribe());
+        spinUntil([&] { return server.heldCount() == 1; });
+        testplatform::clock().advance(c.failsAfter);
+        server.answerAll(500, "late");
+        server.release(json(500, "late"));
+        driveUntil([&] { return outcome->done; }, 100ms);
+        ASSERT_TRUE(outcome->errorAs<ElevenLabsSpeechTranscriberError>());
+        EXPECT_EQ(outcome->errorAs<ElevenLabsSpeechTranscriberError>()->status(), 500);
+        EXPECT_EQ(server.count() - before, c.requests);
+    }
 }
 
 TEST_F(ElevenLabsTest, TheDeadlineClosesTheRequestInFlight)

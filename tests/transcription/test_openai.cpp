@@ -92,17 +92,26 @@ TEST_F(OpenAITest, RetriesOnceThenStops)
 TEST_F(OpenAITest, NoRetryWithUnderOnePointSixSecondsLeft)
 {
     env().set(u"MURNAVEL_GROQ_KEY"_s, u"k"_s);
-    server.setHandler([](const HttpRequest&) { return std::nullopt; });
-    auto outcome = start(transcribe(OpenAISTTProvider::groq()));
-    spinUntil([&] { return server.heldCount() == 1; });
-    testplatform::clock().advance(43500ms);   // 1.5 s left when the failure comes
-    server.release(json(503, ""));
-    spinUntil([&] { return BatchHttp::requestsInFlight() == 0; });
-    testplatform::clock().advance(600ms);
-    spinUntil([&] { return outcome->done; });
-    ASSERT_TRUE(outcome->errorAs<OpenAISpeechTranscriberError>());
-    EXPECT_EQ(server.count(), 1);
-    EXPECT_EQ(attempts, QList<int>{1});
+    const struct
+    {
+        std::chrono::milliseconds failsAfter;   // of the 45 s
+        int requests;
+    } cases[] = {{43500ms, 1}, {43300ms, 2}};   // 1.5 s left: no retry; 1.7 s left: a retry
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failsAfter.count());
+        attempts.clear();
+        server.setHandler([](const HttpRequest&) { return std::nullopt; });
+        const int before = server.count();
+        auto outcome = start(transcribe(OpenAISTTProvider::groq()));
+        spinUntil([&] { return server.heldCount() == 1; });
+        testplatform::clock().advance(c.failsAfter);
+        server.answerAll(503, "");
+        server.release(json(503, ""));
+        driveUntil([&] { return outcome->done; }, 100ms);
+        ASSERT_TRUE(outcome->errorAs<OpenAISpeechTranscriberError>());
+        EXPECT_EQ(server.count() - before, c.requests);
+        EXPECT_EQ(attempts.size(), c.requests);
+    }
 }
 
 TEST_F(OpenAITest, AnswersWithoutText)
