@@ -8,6 +8,7 @@
 #include "settings/appdatadirectory.h"
 #include "vocabulary/storagefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -224,6 +225,7 @@ bool CustomPanelStore::persistNow()
         setLastSaveFailed(true);
         return false;
     }
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     if (!StorageFile::writeAtomically(m_filePath, *bytes)) {
         logger.error(u"custom panels not saved: the file could not be written");
         setLastSaveFailed(true);
