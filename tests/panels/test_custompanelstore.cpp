@@ -252,8 +252,8 @@ TEST_F(CustomPanelStoreTest, HandEditedHugeCoordinatesLoadInsideTheGrid)
 
 TEST_F(CustomPanelStoreTest, AnExistingFileThatCannotBeReadIsNeverWrittenOver)
 {
-    // As root every file is readable, so the unreadable files here are a link that leads
-    // round in a circle and a folder in the file's place.
+    // Root reads every file whatever its permissions, so a link that leads round in a circle
+    // and a folder in the file's place stand in for an unreadable file there.
     const struct
     {
         const char* name;
@@ -261,9 +261,16 @@ TEST_F(CustomPanelStoreTest, AnExistingFileThatCannotBeReadIsNeverWrittenOver)
     } cases[] = {
         {"link loop", [&] { ASSERT_TRUE(QFile::link(u"custom-panels.json"_s, path())); }},
         {"folder", [&] { ASSERT_TRUE(QDir().mkpath(path())); }},
+        {"no read permission",
+         [&] {
+             testplatform::writeFile(path(), fixture(u"version3-key.json"_s));
+             QFile::setPermissions(path(), QFileDevice::WriteOwner);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (geteuid() == 0 && c.name == std::string_view("no read permission"))
+            continue;
         QDir(testplatform::dataPath()).removeRecursively();
         QDir().mkpath(testplatform::dataPath());
         LogStore::shared().clear();
@@ -280,7 +287,7 @@ TEST_F(CustomPanelStoreTest, AnExistingFileThatCannotBeReadIsNeverWrittenOver)
         EXPECT_FALSE(store.flush());
         EXPECT_EQ(failures.count(), 1);
         EXPECT_EQ(files(), QStringList{u"custom-panels.json"_s});
-        EXPECT_TRUE(QFileInfo(path()).isSymLink() || QFileInfo(path()).isDir());
+        EXPECT_TRUE(QFileInfo(path()).isSymLink() || QFileInfo(path()).exists());
 
         // Once the user has moved it away, the next save goes through and clears the failure.
         QFile::remove(path());
