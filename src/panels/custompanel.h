@@ -3,6 +3,7 @@
 #include "panels/gridgeometry.h"
 #include "panels/panelbutton.h"
 #include "panels/panelenums.h"
+#include "panels/panelgroup.h"
 #include "panels/panelunit.h"
 
 #include <QList>
