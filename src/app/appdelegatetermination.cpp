@@ -7,6 +7,7 @@
 #include "app/settingspanelwindowcontroller.h"
 #include "audio/systemaudiomuter.h"
 #include "history/transcriptionhistorystore.h"
+#include "panels/custompanelstore.h"
 #include "history/usageanalyticsstore.h"
 #include "platform/inputeventposter.h"
 #include "platform/log.h"
@@ -61,8 +62,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    if (m_hooks.persistPanelsNow)
-        m_hooks.persistPanelsNow();
+    CustomPanelStore::flushSharedIfPending();
     stopAccessibilityWatch();
     m_controller->modifiers().clearAll();
     m_controller->setFunctionLayerActive(false);

@@ -76,8 +76,7 @@ struct ShellHooks
     // Dictation.
     std::function<void()> dictationToggle;
     std::function<DictationIndicatorState()> dictationState;
-    // Custom panels: cancel the pending save and write the panels file now; close floating panels.
-    std::function<void()> persistPanelsNow;
+    // Custom panels: close the floating panels.
     std::function<void()> closeFloatingPanels;
     // Windows built by other subsystems.
     std::function<QWidget*()> makeHubContent;

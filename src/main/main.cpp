@@ -5,6 +5,7 @@
 #include "app/singleinstance.h"
 #include "app/terminationsignals.h"
 #include "platform/log.h"
+#include "transcription/pendingcleanups.h"
 
 #include <QApplication>
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
     log.notice(u"Murnavel started");
     const int code = QApplication::exec();
     delegate.applicationWillTerminate();
+    // Detached cleanup requests (a finished transcript job's deletion) get at most 2 s.
+    PendingCleanups::finish();
     log.notice(u"Murnavel stopped");
     return code;
 }

@@ -5,7 +5,7 @@
 // hands over to the first and ends; a "murnavel:" link reaches the first's sign-in.
 
 #include "accessibletree.h"
-#include "account/loopbackserver.h"
+#include "support/loopbackserver.h"
 #include "statusnotifierwatcher.h"
 #include "support/atspidesktoptest.h"
 
