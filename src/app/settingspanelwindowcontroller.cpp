@@ -120,7 +120,6 @@ void SettingsPanelWindowController::attach(QWidget* anchor)
     if (!m_window || !anchor)
         return;
     if (anchor != m_anchor) {
-        disconnect(m_anchorClosing);
         m_anchor = anchor;
         m_anchor->installEventFilter(this);
     }

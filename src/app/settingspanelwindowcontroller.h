@@ -58,7 +58,6 @@ private:
     SettingsWindowCoordinator* m_coordinator;
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_anchor;
-    QMetaObject::Connection m_anchorClosing;
     bool m_clickMonitor = false;
     std::chrono::nanoseconds m_lastActivation{0};
 };
