@@ -7,6 +7,7 @@
 #include "app/settingspanelwindowcontroller.h"
 #include "app/settingswindowcontroller.h"
 #include "app/settingswindowcoordinator.h"
+#include "app/statusmenubuilder.h"
 #include "platform/log.h"
 
 #include <QFile>
@@ -213,3 +214,22 @@ TEST_F(AppDelegateTest, ShellScreenshots)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(alert.get()));
     EXPECT_TRUE(alert->grab().save(folder + QStringLiteral("/location-alert.png")));
 }
+
+namespace {
+
+TEST(StatusMenuBuilderTest, UpdateItemOnlyWithADriver)
+{
+    const StatusMenuBuilder::State state;
+    const auto titles = [&](bool driver) {
+        QStringList list;
+        for (const StatusMenuBuilder::Item& item : StatusMenuBuilder::items(state, driver))
+            list << item.title;
+        return list;
+    };
+    EXPECT_FALSE(titles(false).contains(u"Check for Updates…"));
+    const QStringList withDriver = titles(true);
+    ASSERT_TRUE(withDriver.contains(u"Check for Updates…"));
+    EXPECT_EQ(withDriver.indexOf(u"Check for Updates…"), withDriver.indexOf(u"Settings…") + 1);
+}
+
+} // namespace
