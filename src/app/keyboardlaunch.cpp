@@ -9,6 +9,7 @@
 #include "app/keyboardpanelhost.h"
 #include "app/minimizedpuckhost.h"
 #include "app/portaldisplayoptionssource.h"
+#include "ai/rewriteengine.h"
 #include "audio/keysoundplayer.h"
 #include "history/usageanalyticsstore.h"
 #include "platform/focusedfield/focusedappreader.h"
@@ -51,6 +52,7 @@ KeyboardLaunch::KeyboardLaunch(QObject* parent)
     services.reader = m_reader.get();
     services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };
     m_controller = std::make_unique<MurnavelController>(std::move(services));
+    m_controller->setRewriteEngine(std::make_shared<RewriteEngine>());
     m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector),
                                     std::make_shared<SpellingAutocorrectRules>(), nullptr, nullptr});
 
