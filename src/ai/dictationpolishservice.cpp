@@ -56,7 +56,6 @@ QString DictationPolishService::basePrompt()
         u"punctuation and capitalization.\n"
         u"\n"
         u"Rules:\n"
-        u"\n"
         u"- Preserve the speaker's exact wording, meaning, and tone. Do NOT paraphrase, summarize, translate, "
         u"reorder, or add or remove information.\n"
         u"- Only remove true non-lexical disfluencies: \"um\", \"uh\", \"er\", \"ah\", stutters, and abandoned false "

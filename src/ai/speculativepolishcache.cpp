@@ -28,6 +28,14 @@ struct SpeculativePolishCache::Slot
     CancellationRef cancel = std::make_shared<Cancellation>();
 };
 
+void SpeculativePolishCache::cancel(const std::shared_ptr<Slot>& slot)
+{
+    if (!slot)
+        return;
+    slot->cancel->cancel();
+    slot->result.resume(std::nullopt);
+}
+
 SpeculativePolishCache::SpeculativePolishCache(PolishOperation polish) : m_polish(std::move(polish))
 {
     if (!m_polish) {
@@ -54,18 +62,13 @@ std::optional<QString> SpeculativePolishCache::latestKey() const
 
 void SpeculativePolishCache::cancelSlot()
 {
-    if (!m_slot)
-        return;
-    const auto slot = std::move(m_slot);
-    m_slot.reset();
-    slot->cancel->cancel();
-    slot->result.resume(std::nullopt);
+    cancel(std::exchange(m_slot, nullptr));
 }
 
 void SpeculativePolishCache::reset()
 {
-    cancelSlot();
     m_primeCount = 0;
+    cancelSlot();
 }
 
 void SpeculativePolishCache::prime(const QString& text, double timeoutSeconds, const QStringList& vocabulary,
@@ -77,11 +80,10 @@ void SpeculativePolishCache::prime(const QString& text, double timeoutSeconds, c
         return;
     if (m_slot && m_slot->key == key)
         return;
-    cancelSlot();
     ++m_primeCount;
     auto slot = std::make_shared<Slot>();
     slot->key = key;
-    m_slot = slot;
+    cancel(std::exchange(m_slot, slot));
     // The polish runs on its own; its result settles the slot unless a cancel settled it first.
     [](PolishOperation polish, std::shared_ptr<Slot> slot, double timeout, QStringList vocabulary, VibeTone tone,
        PolishIntensity intensity) -> QCoro::Task<> {

@@ -46,6 +46,9 @@ public:
 private:
     struct Slot;
     void cancelSlot();
+    // Cancels a slot that is no longer held. Its waiting takes resume at once and read the
+    // cache's state, so callers change the state first.
+    static void cancel(const std::shared_ptr<Slot>& slot);
 
     std::shared_ptr<DictationPolishService> m_service;
     PolishOperation m_polish;
