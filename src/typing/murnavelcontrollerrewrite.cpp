@@ -188,20 +188,19 @@ void MurnavelController::performRewrite(RewriteKind kind, RewritePin pin, std::o
     const std::optional<TextRange> pinnedRange = nonEmpty(pin.absoluteSelection);
 
     QString source;
-    // Where the output goes: a range of the document, or none for the whole field.
+    // Where the output goes: a range of the document; an empty range for the selection where
+    // it stands when the element does not say where that is; none for the whole field.
     std::optional<TextRange> sourceRange;
     if (isSelectionKind(kind)) {
         if (!liveSelection.isEmpty()) {
             source = liveSelection;
-            sourceRange = liveRange ? liveRange : pinnedRange;
+            sourceRange = liveRange.value_or(TextRange{});
         } else {
             source = pin.context.selectedText().trimmed();
-            sourceRange = pinnedRange;
+            sourceRange = pinnedRange.value_or(TextRange{});
         }
         if (source.isEmpty())
             return stop(selectFirstMessage);
-        if (!sourceRange)
-            return stop(FocusedAppReaderError::notTextField().description());
     } else if (kind == RewriteKind::askAI) {
         source = customAsk.value_or(QString()).trimmed();
     } else if (kind == RewriteKind::reply) {
@@ -213,9 +212,7 @@ void MurnavelController::performRewrite(RewriteKind kind, RewritePin pin, std::o
             return stop(staleCopyMessage);
     } else if (!pin.context.selectedText().isEmpty()) {
         source = pin.context.selectedText();
-        sourceRange = pinnedRange;
-        if (!sourceRange)
-            return stop(FocusedAppReaderError::notTextField().description());
+        sourceRange = pinnedRange.value_or(TextRange{});
     } else {
         // The whole field, never only the window a long document was pinned with.
         const auto whole = reader.readWholeFieldText(pin.element);
@@ -323,7 +320,22 @@ void MurnavelController::applyRewriteReplacement(const QString& output, RewriteK
     }
 
     if (sourceRange) {
-        if (pastes || !whole) {
+        if (pastes) {
+            pasteFallback(replacement);
+            return;
+        }
+        if (sourceRange->length == 0) {
+            // Only the element knows where its selection is: write over it as it stands, and
+            // take a changed document (or one that cannot be read back) as done.
+            if (m_services.target->isTrusted() && pin.element->setSelectedText(replacement) == AXError::success) {
+                const auto after = reader.readWholeFieldText(pin.element);
+                if (!whole || !after || after->fullText != whole->fullText)
+                    return;
+            }
+            pasteFallback(replacement);
+            return;
+        }
+        if (!whole) {
             pasteFallback(replacement);
             return;
         }
