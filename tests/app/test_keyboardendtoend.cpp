@@ -3,16 +3,7 @@
 // that field, and the chip row offers words for the partial word. The keys and chips are found
 // the way a screen reader finds them, through the keyboard process's accessible tree.
 
-#include "support/atspidesktoptest.h"
-
-#include <QProcess>
-#include <QRect>
-#include <QTemporaryDir>
-
-#include <atspi/atspi.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "keyboardprocesstest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,125 +15,8 @@ using namespace testprocess;
 
 namespace {
 
-struct Node
+class KeyboardEndToEnd : public KeyboardProcessTest
 {
-    QString name;
-    QRect extents; // screen coordinates
-};
-
-// Every named, showing node of the application with process `pid`, depth first.
-QList<Node> accessibleNodes(qint32 pid)
-{
-    QList<Node> nodes;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return nodes;
-    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
-        if (depth > 40)
-            return;
-        GError* error = nullptr;
-        gchar* name = atspi_accessible_get_name(node, &error);
-        g_clear_error(&error);
-        AtspiComponent* component = atspi_accessible_get_component_iface(node);
-        if (name && *name && component) {
-            if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
-                if (rect->width > 0 && rect->height > 0)
-                    nodes.append({QString::fromUtf8(name), QRect(rect->x, rect->y, rect->width, rect->height)});
-                g_free(rect);
-            }
-            g_clear_error(&error);
-        }
-        if (component)
-            g_object_unref(component);
-        g_free(name);
-        const gint count = atspi_accessible_get_child_count(node, &error);
-        g_clear_error(&error);
-        for (gint i = 0; i < count; ++i) {
-            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
-                walk(child, depth + 1);
-                g_object_unref(child);
-            }
-            g_clear_error(&error);
-        }
-    };
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    for (gint i = 0; i < count; ++i) {
-        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!application)
-            continue;
-        if (atspi_accessible_get_process_id(application, &error) == guint(pid))
-            walk(application, 0);
-        g_clear_error(&error);
-        g_object_unref(application);
-    }
-    g_object_unref(desktop);
-    return nodes;
-}
-
-QString describe(const QList<Node>& nodes)
-{
-    QStringList names;
-    for (const Node& node : nodes)
-        names << node.name;
-    return QString::number(nodes.size()) + QStringLiteral(" nodes: ") + names.join(u", ");
-}
-
-class KeyboardEndToEnd : public AtspiDesktopTest
-{
-protected:
-    void TearDown() override
-    {
-        if (m_keyboard.state() != QProcess::NotRunning) {
-            m_keyboard.terminate();
-            if (!m_keyboard.waitForFinished(5000))
-                m_keyboard.kill();
-            m_keyboard.waitForFinished(3000);
-        }
-        if (m_display)
-            XCloseDisplay(m_display);
-        AtspiDesktopTest::TearDown();
-    }
-
-    void startKeyboard()
-    {
-        ASSERT_TRUE(m_home.isValid());
-        QProcessEnvironment environment = m_environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("MURNAVEL_DEFAULTS_FILE"), m_home.filePath(QStringLiteral("defaults.json")));
-        environment.insert(QStringLiteral("MURNAVEL_DATA_DIR"), m_home.filePath(QStringLiteral("murnavel")));
-        m_keyboard.setProcessEnvironment(environment);
-        m_keyboard.setProcessChannelMode(QProcess::MergedChannels);
-        m_keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {});
-        ASSERT_TRUE(m_keyboard.waitForStarted(10'000));
-        m_display = XOpenDisplay(m_environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
-        ASSERT_NE(m_display, nullptr);
-    }
-
-    [[nodiscard]] QString keyboardOutput()
-    {
-        m_output += m_keyboard.readAll();
-        return QString::fromUtf8(m_output);
-    }
-
-    void click(QPoint at)
-    {
-        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
-    }
-
-    QTemporaryDir m_home;
-    QProcess m_keyboard;
-    QByteArray m_output;
-    Display* m_display = nullptr;
 };
 
 TEST_F(KeyboardEndToEnd, ClickedKeysTypeIntoTheFocusedApplication)
