@@ -183,6 +183,14 @@ TEST(PolishPromptTest, VocabularySection)
     EXPECT_TRUE(medium.endsWith(QStringLiteral("every instruction exactly.\n\n\n") + promptInstruction(VibeTone::casual)));
 }
 
+TEST(VibeContextTest, LinuxApplicationIdsFindTheirContext)
+{
+    EXPECT_EQ(vibeContext(QStringLiteral("slack")), VibeContext::work);
+    EXPECT_EQ(vibeContext(QStringLiteral("discord.desktop")), VibeContext::personal);
+    EXPECT_EQ(vibeContext(QStringLiteral("com.tinyspeck.slackmacgap.helper")), VibeContext::work);
+    EXPECT_EQ(vibeContext(QStringLiteral("gedit")), VibeContext::other);
+}
+
 TEST(PolishPromptTest, BodyPreview)
 {
     QByteArray body(199, 'a');
