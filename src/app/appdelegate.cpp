@@ -8,6 +8,7 @@
 #include "app/keyboardpanelhost.h"
 #include "app/minimizedpuckhost.h"
 #include "app/portaldisplayoptionssource.h"
+#include "ai/rewriteengine.h"
 #include "app/settingspanelwindowcontroller.h"
 #include "app/settingswindowcontroller.h"
 #include "audio/keysoundplayer.h"
@@ -61,6 +62,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };
     services.preferences = m_preferences;
     m_controller = std::make_unique<MurnavelController>(std::move(services));
+    m_controller->setRewriteEngine(std::make_shared<RewriteEngine>());
     m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector),
                                     std::make_shared<SpellingAutocorrectRules>(), nullptr, nullptr});
 

@@ -94,14 +94,16 @@ protected:
         m_xvfb.reset();
     }
 
-    // Starts the target application with one focused field and waits until it is readable.
-    void startTarget(const QString& kind, const QString& text)
+    // Starts the target application with one focused field and waits until it is readable;
+    // `selection` ("start,length") selects part of a line field's text.
+    void startTarget(const QString& kind, const QString& text, const QString& selection = {})
     {
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_target = std::make_unique<testprocess::Helper>(environment);
-        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_FIELDTARGET_PATH), {kind, text}));
+        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_FIELDTARGET_PATH),
+                                    selection.isEmpty() ? QStringList{kind, text} : QStringList{kind, text, selection}));
         ASSERT_TRUE(m_target->waitForLine("READY")) << "the target application did not get the focus";
     }
 
