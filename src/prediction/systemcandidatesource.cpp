@@ -58,7 +58,11 @@ void shareSeedRanks(SpellChecker& checker)
     if (shared == &checker)
         return;
     shared = &checker;
-    checker.setCompletionRanks(ModelFallback::bundleNgrams().unigramRanks);
+    // Never loads the seeds on this thread: the ranks follow when the warm-up has them.
+    ModelFallback::whenSeedsReady([target = &checker] {
+        if (platform::isInstalled<SpellChecker>() && &platform::service<SpellChecker>() == target)
+            target->setCompletionRanks(ModelFallback::bundleNgrams().unigramRankMap());
+    });
 }
 
 } // namespace SystemCandidateSource

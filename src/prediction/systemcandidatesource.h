@@ -23,7 +23,8 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
 // Starts one request at launch so the first real one finds the checker loaded.
 void prewarm();
 
-// Gives the checker the seed words' frequency ranks to order its completions (once per checker).
+// Gives the checker the seed words' frequency ranks to order its completions (once per checker),
+// as soon as the seeds are loaded; never loads them itself.
 void shareSeedRanks(SpellChecker& checker);
 
 // The hand-over between the checker's callback (any thread) and the time-out (main thread):
