@@ -20,6 +20,11 @@ inline constexpr std::chrono::milliseconds timeout{350};
 // Never calls `reply` from inside this call.
 void candidates(const QString& textBeforeCaret, std::function<void(QStringList)> reply);
 
+// The dictionary's completions are ordered by word frequency alone; a text field's candidates
+// follow the sentence. Completions the seeds expect after the words before the partial word
+// come first, by how strongly; the rest keep the dictionary's order. Main thread.
+[[nodiscard]] QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions);
+
 // Starts one request at launch so the first real one finds the checker loaded.
 void prewarm();
 

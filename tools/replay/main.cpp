@@ -81,9 +81,9 @@ int main(int argc, char** argv)
         const NgramSeeds& loaded = ModelFallback::bundleNgrams();
         if (loaded.isEmpty())
             return fail(QStringLiteral("not a seed resource: ") + parser.value(seeds));
-        std::fprintf(stderr, "seeds loaded in %lld ms (%lld words, %lld bigram contexts, %lld trigram contexts)\n",
+        std::fprintf(stderr, "seeds loaded in %lld ms (%lld words, %lld bigram contexts, %lld trigram contexts, %lld KB of heap)\n",
             qint64(load.elapsed()), qint64(loaded.unigramCount()), qint64(loaded.bigramContextCount()),
-            qint64(loaded.trigramContextCount()));
+            qint64(loaded.trigramContextCount()), qint64(loaded.heapBytes() / 1024));
         if (parser.isSet(wordModelOnly))
             suggester = std::make_unique<WordModelSuggester>();
         else
