@@ -23,7 +23,10 @@ XVFB_PID=$!
 read -r -u 3 DISPLAY_NUMBER
 export DISPLAY=":$DISPLAY_NUMBER"
 
-python3 - "$BIN" "$RUNS" "$IDLE" "$WORK" <<'PY'
+# A desktop session has its own bus: give the runs one (AT-SPI and the portal ask it).
+SESSION=()
+command -v dbus-run-session >/dev/null && SESSION=(dbus-run-session --)
+"${SESSION[@]}" python3 - "$BIN" "$RUNS" "$IDLE" "$WORK" <<'PY'
 import os, statistics, subprocess, sys, time
 binary, runs, idle, work = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
 
