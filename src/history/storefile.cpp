@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/service.h"
+#include "platform/setasidecopies.h"
 #include "settings/appdatadirectory.h"
 
 #include <QFile>
@@ -40,10 +41,7 @@ bool StoreFile::setAsideUndecodable()
         m_undecodable = false;
         return true;
     }
-    const QString stamp = platform::service<Clock>().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = current + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = current + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString target = SetAsideCopies::freshPath(current, platform::service<Clock>().now());
     if (!QFile::rename(current, target)) {
         fileLog.error(u"could not set aside unreadable %1", {pub(m_fileName)});
         return false;
@@ -69,4 +67,9 @@ void StoreFile::remove()
 {
     QFile::remove(path());
     m_undecodable = false;
+}
+
+void StoreFile::removeSetAsideCopies()
+{
+    SetAsideCopies::removeAll(path());
 }

@@ -31,6 +31,8 @@ public:
     bool write(const QByteArray& contents);
     // Removes the file; the pending set-aside is dropped with it.
     void remove();
+    // Deletes the copies earlier loads set aside (erase all data).
+    void removeSetAsideCopies();
 
 private:
     bool setAsideUndecodable();

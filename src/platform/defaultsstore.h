@@ -37,6 +37,9 @@ public:
     virtual void remove(const QString& key) = 0;
     // Drops every key (erase all data).
     virtual void clear() = 0;
+    // Deletes the copies of an unreadable store file that the store set aside (erase all
+    // data: they hold the learned words too). A store without a file has none.
+    virtual void removeSetAsideCopies() {}
 
     [[nodiscard]] bool contains(const QString& key) const { return object(key).isValid(); }
     [[nodiscard]] std::optional<Kind> kind(const QString& key) const;

@@ -1,5 +1,7 @@
 #include "vocabulary/storagefile.h"
 
+#include "platform/setasidecopies.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -69,10 +71,7 @@ QString setAside(const QString& path, const QDateTime& now)
 {
     if (!QFile::exists(path))
         return {};
-    const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFile::exists(target); ++n)
-        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString target = SetAsideCopies::freshPath(path, now);
     return QFile::rename(path, target) ? target : QString();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
 #include "platform/log.h"
+#include "platform/setasidecopies.h"
 #include "platform/service.h"
 #include "platform/spellchecker.h"
 #include "settings/appdatadirectory.h"
@@ -148,8 +149,10 @@ void VocabularyStore::eraseAllData()
     Q_EMIT typingReplacementRulesChanged(m_contents.typingReplacementRules);
     m_contents.didMigrateKeyterms = false;
     QFile::remove(filePath());
-    // The user asked for everything to go, the unreadable file included.
+    // The user asked for everything to go: the unreadable file and the copies set aside from
+    // earlier ones included.
     m_fileNeedsSettingAside = false;
+    SetAsideCopies::removeAll(filePath());
     Q_EMIT changed();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/fake/fakedefaultsstore.h"
 #include "platform/linux/jsondefaultsstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -66,6 +67,26 @@ TEST(JsonDefaultsStore, UnparsableFileIsMovedAsideNotOverwritten)
     QFile aside(path + QStringLiteral(".corrupt"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), QByteArray("{ not json"));
+}
+
+TEST(JsonDefaultsStore, ErasingRemovesTheSetAsideCopyAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    for (const QString& name : {QStringLiteral("defaults.json"), QStringLiteral("defaults.json.bak"), QStringLiteral("other.json.corrupt")}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    JsonDefaultsStore store(path);
+    store.setValue(QStringLiteral("a"), 1);
+    ASSERT_GT(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "the unreadable file was set aside";
+
+    store.removeSetAsideCopies();
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("defaults.json"), QStringLiteral("defaults.json.bak"), QStringLiteral("other.json.corrupt")}));
+    EXPECT_EQ(JsonDefaultsStore(path).object(QStringLiteral("a")), QVariant(qint64(1)));
 }
 
 TEST(JsonDefaultsStore, BatchWriteAndRemovalPersist)

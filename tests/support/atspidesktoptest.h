@@ -27,6 +27,10 @@ class AtspiDesktopTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The sanitizer pass leaves them out: they spend their time in other processes, and
+        // the instrumented build's slowness would press on their bounded accessibility calls.
+        if (qEnvironmentVariableIsSet("MURNAVEL_SKIP_DESKTOP_TESTS"))
+            GTEST_SKIP() << "desktop end-to-end tests are left out of this run (MURNAVEL_SKIP_DESKTOP_TESTS)";
         for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";

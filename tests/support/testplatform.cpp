@@ -6,6 +6,7 @@
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
 #include "settings/devenvfile.h"
+#include "settings/typingwindowlimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,7 @@ void reset()
 
     AppDataDirectory::resetForTesting();
     DevEnvFile::resetForTesting();
+    TypingWindowLimit::setMaxChars(512);
     LogStore::shared().clear();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/jsondefaultsstore.h"
 
 #include "platform/log.h"
+#include "platform/setasidecopies.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,4 +242,10 @@ void JsonDefaultsStore::clear()
     }
     for (const QString& key : old)
         Q_EMIT valueChanged(key);
+}
+
+void JsonDefaultsStore::removeSetAsideCopies()
+{
+    QMutexLocker lock(&m_mutex);
+    SetAsideCopies::removeAll(m_path);
 }

@@ -27,6 +27,7 @@ public:
     void setValues(const QList<QPair<QString, QVariant>>& values) override;
     void remove(const QString& key) override;
     void clear() override;
+    void removeSetAsideCopies() override;
 
     [[nodiscard]] const QString& path() const { return m_path; }
     // False after a write failed; the values stay in memory.

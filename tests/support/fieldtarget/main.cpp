@@ -39,6 +39,8 @@ int main(int argc, char** argv)
     QWidget* field = nullptr;
     if (multiLine) {
         auto* edit = new QTextEdit;
+        // A label only in the description, as a web page's aria-description reaches AT-SPI.
+        edit->setAccessibleDescription(QStringLiteral("Message Body"));
         edit->setAcceptRichText(false);
         edit->setPlainText(initial);
         QTextCursor cursor = edit->textCursor();
