@@ -19,6 +19,7 @@ HubPanelChrome::HubPanelChrome(HubDestination destination, bool scrollContent, Q
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setAutoFillBackground(false);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -35,5 +36,7 @@ HubPanelChrome::HubPanelChrome(HubDestination destination, bool scrollContent, Q
     column->addLayout(row);
     column->addStretch(1);
     m_scrollArea->setWidget(content);
+    // setWidget() turns the content's background on; the canvas behind must show through.
+    content->setAutoFillBackground(false);
     outer->addWidget(m_scrollArea);
 }

@@ -225,6 +225,7 @@ HubSidebarView::HubSidebarView(HubSession& session, QWidget* parent) : QWidget(p
         mainColumn->addWidget(makeRow(d));
     mainColumn->addStretch(1);
     scroll->setWidget(mainList);
+    mainList->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     m_noticeView = new QWidget;

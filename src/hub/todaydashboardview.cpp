@@ -166,7 +166,7 @@ QList<TodayDashboardView::Pill> TodayDashboardView::heroPills(const UsageTodaySn
 QWidget* TodayDashboardView::heroPill(const Pill& pill) const
 {
     auto* capsule = new HubCapsuleLabel(QString(), hubFont(12, QFont::Medium), pill.tint, HubDesignTokens::navSurface(),
-                                        QMargins(12, 8, 12, 8));
+                                        QMargins());
     capsule->setObjectName(QStringLiteral("dashboard-pill"));
     capsule->setAccessibleName(pill.label);
     capsule->setOutline(HubDesignTokens::border(), 2);

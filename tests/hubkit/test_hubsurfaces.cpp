@@ -128,3 +128,23 @@ TEST(HubHelpButton, ShowsItsTextInAPopover300WideAndClosesAgain)
     EXPECT_FALSE(help->isShowing());
     EXPECT_EQ(row->trailing()->accessibleName(), QStringLiteral("Sound"));
 }
+
+TEST(HubChunkySurface, OutlineStaysOverChildren)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    auto* column = new QVBoxLayout(&parent);
+    column->setContentsMargins(10, 10, 10, 10);
+    auto* card = new HubCard(18);
+    card->addContent(new QLabel(QStringLiteral("child")));
+    column->addWidget(card);
+    column->addStretch(1);
+    parent.show();
+    QCoreApplication::processEvents();
+    const QImage image = parent.grab().toImage();
+    const QPoint origin = card->pos();
+    EXPECT_TRUE(near(image.pixelColor(origin + QPoint(card->width() / 2, 1)), HubDesignTokens::ink()))
+        << image.pixelColor(origin + QPoint(card->width() / 2, 1)).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(origin + QPoint(1, card->height() / 2)), HubDesignTokens::ink()))
+        << image.pixelColor(origin + QPoint(1, card->height() / 2)).name().toStdString();
+}

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 HubChunkyEffect::HubChunkyEffect(HubChunkyStyle style, QObject* parent) : QGraphicsEffect(parent), m_style(std::move(style))
@@ -65,7 +66,11 @@ void HubChunkyEffect::paint(QPainter& painter, const QRectF& rect, const HubChun
 void HubChunkyEffect::draw(QPainter* painter)
 {
     const QRectF rect = sourceBoundingRect(Qt::LogicalCoordinates);
-    paint(*painter, rect, m_style, [&] { drawSource(painter); });
+    // The source comes as a pixmap: drawing it directly opens a second painter on the same
+    // device when the widget has children, and what this painter draws afterwards is lost.
+    QPoint offset;
+    const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    paint(*painter, rect, m_style, [&] { painter->drawPixmap(offset, content); });
 }
 
 HubChunkyEffect* hubChunky(QWidget* widget, double radius, const QColor& fill, double line, double depth)
