@@ -63,6 +63,9 @@ TodayDashboardView::Inputs TodayDashboardView::currentInputs() const
 
 void TodayDashboardView::render()
 {
+    // The controller announces changes on every key tap; a hidden page catches up when shown.
+    if (m_shown && !isVisible())
+        return;
     Inputs in = currentInputs();
     if (m_shown && *m_shown == in)
         return;

@@ -259,6 +259,7 @@ HubPillButton::HubPillButton(const QString& text, HubPillKind kind, QWidget* par
 {
     setText(text);
     setAccessibleName(text);
+    setObjectName(QStringLiteral("hub-pill-") + text);
     setFont(hubFont(12, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
