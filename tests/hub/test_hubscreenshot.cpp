@@ -15,6 +15,7 @@ TEST(HubScreenshot, DashboardOnTheUsageFixture)
     const QString path = qEnvironmentVariable("MURNAVEL_HUB_SCREENSHOT");
     if (path.isEmpty())
         GTEST_SKIP() << "MURNAVEL_HUB_SCREENSHOT not set";
+    useNewYorkTime();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     testplatform::clock().setNow(QDateTime(QDate(2026, 1, 15), QTime(19, 0), Qt::UTC));
     testplatform::userIdentity().setFullUserName(QStringLiteral("Blue Sky Morning"));

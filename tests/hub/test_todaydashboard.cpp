@@ -21,6 +21,7 @@ class TodayDashboardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        useNewYorkTime();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         testplatform::clock().setNow(QDateTime(QDate(2026, 1, 15), QTime(19, 0), Qt::UTC));
         testplatform::userIdentity().setFullUserName(QStringLiteral("Blue Sky Morning"));

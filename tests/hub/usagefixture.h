@@ -1,5 +1,18 @@
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <ctime>
+
+// The dashboard's times are checked in one fixed zone, set in the process before any date is
+// read (ctest's ENVIRONMENT list does not reach the test here).
+inline void useNewYorkTime()
+{
+    qputenv("TZ", QByteArrayLiteral("America/New_York"));
+    tzset();
+}
+
 // Three days of use ending today, Thursday 15 January 2026, 2 pm in New York: 2, 4 and 8
 // words, three sessions (two today, one yesterday evening), two applications today.
 inline const char* usageFixture = R"({
