@@ -1,6 +1,7 @@
 #include "app/keyboardlaunch.h"
 #include "app/linuxplatform.h"
 #include "platform/log.h"
+#include "transcription/pendingcleanups.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
     log.notice(u"Murnavel started");
     const int code = QApplication::exec();
     keyboard.shutDown();
+    // Detached cleanup requests (a finished transcript job's deletion) get at most 2 s.
+    PendingCleanups::finish();
     log.notice(u"Murnavel stopped");
     return code;
 }
