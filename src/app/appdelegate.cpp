@@ -1,5 +1,8 @@
 #include "app/appdelegate.h"
 
+#include "app/controllerhubsession.h"
+#include "hub/hubshellview.h"
+
 #include "app/accessibilitydisplay.h"
 #include "app/controllerchromesession.h"
 #include "app/controllerkeyboardsession.h"
@@ -81,6 +84,12 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     m_chromeSession = std::make_unique<ControllerChromeSession>(*m_controller, *m_display, *m_clipboardHistory);
     m_emojiPicker = std::make_unique<KeyboardEmojiPicker>(*m_controller, *m_chromeSession, *m_display,
                                                           m_panelHost->panel());
+    m_hubSession = std::make_unique<ControllerHubSession>(*m_controller, m_chromeSession->bindingsSession(),
+                                                          m_permissions.get(), m_updates.get());
+    if (!m_hooks.makeHubContent)
+        m_hooks.makeHubContent = [self = QPointer<AppDelegate>(this)]() -> QWidget* {
+            return self ? new HubShellView(*self->m_hubSession) : nullptr;
+        };
     m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
         if (self)
             self->restoreFromPuck();
@@ -133,6 +142,7 @@ AppDelegate::~AppDelegate()
     m_emojiPicker.reset();
     m_puckHost.reset();
     m_panelHost.reset();
+    m_hubSession.reset();
     m_chromeSession.reset();
     m_session.reset();
     m_controller.reset();

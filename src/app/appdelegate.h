@@ -22,6 +22,7 @@ class AuthSession;
 class AppUpdater;
 class ClipboardHistory;
 class ControllerChromeSession;
+class ControllerHubSession;
 class ControllerKeyboardSession;
 class FocusObserver;
 class FocusedAppReader;
@@ -215,6 +216,7 @@ private:
     std::unique_ptr<KeyboardPanelHost> m_panelHost;
     std::unique_ptr<ClipboardHistory> m_clipboardHistory;
     std::unique_ptr<ControllerChromeSession> m_chromeSession;
+    std::unique_ptr<ControllerHubSession> m_hubSession;
     std::unique_ptr<KeyboardEmojiPicker> m_emojiPicker;
     std::unique_ptr<MinimizedPuckHost> m_puckHost;
     std::unique_ptr<FocusObserver> m_focusObserver;

@@ -8,6 +8,7 @@
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/linuxmicrophoneauthorization.h"
 #include "platform/linux/pulseaudiooutputdevicecontrol.h"
+#include "platform/linux/posixuseridentity.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
 #include "platform/linux/qtaudioinput.h"
@@ -37,6 +38,7 @@ void installLinuxPlatform()
     platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
     platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
     platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
+    platform::install<UserIdentity>(std::make_shared<PosixUserIdentity>());
     const auto xtest = std::make_shared<XTestEventPoster>();
     platform::install<KeyEventPoster>(xtest);
     platform::install<InputEventPoster>(xtest);

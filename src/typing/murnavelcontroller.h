@@ -85,6 +85,7 @@ public:
     [[nodiscard]] MurnavelCompositionState& compositionState() { return *m_compositionState; }
     [[nodiscard]] TypingTarget& target() { return *m_services.target; }
     [[nodiscard]] PredictionService* predictions() { return m_services.predictions.get(); }
+    [[nodiscard]] UsageAnalyticsStore& usage() { return *m_services.usage; }
     // Stamps clicks in other applications with the latched modifiers; absent without event taps.
     [[nodiscard]] ModifierMouseTap* modifierMouseTap() { return m_modifierMouseTap.get(); }
 

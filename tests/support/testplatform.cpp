@@ -38,6 +38,7 @@ FakeEnvironment& environment() { return installed<FakeEnvironment, Environment>(
 FakeKeychain& keychain() { return installed<FakeKeychain, Keychain>(); }
 FakePasteboard& pasteboard() { return installed<FakePasteboard, Pasteboard>(); }
 FakeSpellChecker& spellChecker() { return installed<FakeSpellChecker, SpellChecker>(); }
+FakeUserIdentity& userIdentity() { return installed<FakeUserIdentity, UserIdentity>(); }
 QString homePath() { return g_home; }
 QString dataPath() { return g_data; }
 
@@ -62,6 +63,7 @@ void reset()
     platform::install<SpellChecker>(std::make_shared<FakeSpellChecker>());
     platform::install<UrlOpener>(std::make_shared<FakeUrlOpener>());
     platform::install<SecureRandom>(std::make_shared<FakeSecureRandom>());
+    platform::install<UserIdentity>(std::make_shared<FakeUserIdentity>());
 
     AppDataDirectory::resetForTesting();
     DevEnvFile::resetForTesting();
