@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/keychord.h"
+#include "panels/panelenums.h"
 #include "settings/keyboardkey.h"
 #include "typing/modifierstatemachine.h"
 #include "typing/murnavelcompositionstate.h"
@@ -9,6 +10,8 @@
 #include "typing/typingtarget.h"
 
 #include <QObject>
+#include <QRectF>
+#include <QUuid>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +20,9 @@
 #include <memory>
 #include <optional>
 
+class ControllerCustomKeys;
+class CustomPanelStore;
+class FloatingPanelsCoordinator;
 class FocusedAppReader;
 class InsertsStore;
 class AutocorrectRules;
@@ -68,6 +74,8 @@ public:
         std::function<void(double volume)> playKeySound;
         // Blocks the main thread between synthetic-input steps the target must see in order.
         std::function<void(std::chrono::milliseconds)> pause;
+        // The custom panels; default: the shared store.
+        CustomPanelStore* customPanels = nullptr;
     };
 
     explicit MurnavelController(Services services, QObject* parent = nullptr);
@@ -246,6 +254,26 @@ public:
     [[nodiscard]] static QString clipboardPreviewLine(const QString& text, int maxChars);
     void refreshClipboardFreshness();
 
+    // --- Custom keys (murnavelcontrollerpanels.cpp) -----------------------------------------
+    [[nodiscard]] CustomPanelStore& customPanels() { return *m_services.customPanels; }
+    [[nodiscard]] FloatingPanelsCoordinator& floatingPanels();
+    // Runs the custom key of that id (click, dwell or scan selection); an unknown id does nothing.
+    void runCustomKey(const QUuid& id);
+    void toggleModifier(PanelModifier modifier);
+    [[nodiscard]] bool isPanelModifierActive(PanelModifier modifier) const;
+    // Switch scanning does not reach custom keys yet.
+    [[nodiscard]] bool isScanHighlightedCustomKey(const QUuid&) const { return false; }
+    void scroll(ScrollDirection direction, ScrollAmount amount);
+    bool openApp(const QString& identifier);
+    void runShortcut(const QString& name);
+    void postSystemKey(int keyType);
+    // Scrolls the application's own front window; set by the application (none: no scrolling).
+    std::function<void(ScrollDirection, ScrollAmount)> scrollOwnWindow;
+    // The area of the frontmost application to scroll with the wheel, and our own windows
+    // above it (global screen coordinates); set by the application.
+    std::function<std::optional<QRectF>(ScrollDirection, ScrollAmount)> wheelTargetFrame;
+    std::function<QList<QRectF>()> ownWindowFrames;
+
 Q_SIGNALS:
     // Any published state of the controller or of its children changed.
     void changed();
@@ -352,6 +380,8 @@ private:
                                        const QString& reasonPrefix);
     void deleteCharacters(int count, quint64 flags, std::optional<qint32> target, quint32 delayMicros);
     void resolveCaretFollowingCharacter(const LiveField& field);
+
+    std::unique_ptr<ControllerCustomKeys> m_customKeys;
 
     friend class MurnavelControllerRules;
 };
