@@ -1,3 +1,4 @@
+#include "app/ownwindowscroller.h"
 #include "app/keyboardlaunch.h"
 
 #include "app/accessibilitydisplay.h"
@@ -52,6 +53,7 @@ KeyboardLaunch::KeyboardLaunch(QObject* parent)
     services.reader = m_reader.get();
     services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };
     m_controller = std::make_unique<MurnavelController>(std::move(services));
+    installCustomKeyScrolling(*m_controller);
     m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector),
                                     std::make_shared<SpellingAutocorrectRules>(), nullptr, nullptr});
 
