@@ -2,6 +2,7 @@
 
 #include "app/controllerhubsession.h"
 #include "hub/hubshellview.h"
+#include "app/ownwindowscroller.h"
 
 #include "app/accessibilitydisplay.h"
 #include "app/controllerchromesession.h"
@@ -66,6 +67,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     services.preferences = m_preferences;
     m_controller = std::make_unique<MurnavelController>(std::move(services));
     m_controller->setRewriteEngine(std::make_shared<RewriteEngine>());
+    installCustomKeyScrolling(*m_controller);
     m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector),
                                     std::make_shared<SpellingAutocorrectRules>(), nullptr, nullptr});
 

@@ -59,11 +59,12 @@ public:
     void pasteClipboardHistoryEntry(const QString& entry) override;
 
     [[nodiscard]] bool showEmojiPicker() const override { return m_emojiPickerShown; }
-    [[nodiscard]] QList<FloatingPanelRow> listedFloatingPanels() const override { return {}; }
-    [[nodiscard]] bool floatingPanelsOpen() const override { return false; }
-    void toggleFloatingPanels() override {}
-    void openFloatingPanel(const QString&) override {}
-    void closeFloatingPanels() override {}
+    // Floating panels: the controller's coordinator (controllerchromesessionpanels.cpp).
+    [[nodiscard]] QList<FloatingPanelRow> listedFloatingPanels() const override;
+    [[nodiscard]] bool floatingPanelsOpen() const override;
+    void toggleFloatingPanels() override;
+    void openFloatingPanel(const QString& id) override;
+    void closeFloatingPanels() override;
 
     void handleKeyTap(const KeyboardKey& key) override;
     [[nodiscard]] bool isScanHighlighted(int, int) const override { return false; }

@@ -1,5 +1,7 @@
 #include "app/linuxplatform.h"
 
+#include "platform/linux/gioapplicationregistry.h"
+#include "platform/linux/qprocesstoolrunner.h"
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/unavailableondevicelanguagemodel.h"
@@ -39,6 +41,8 @@ void installLinuxPlatform()
     platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
     platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
     platform::install<UserIdentity>(std::make_shared<PosixUserIdentity>());
+    platform::install<ToolRunner>(std::make_shared<QProcessToolRunner>());
+    platform::install<ApplicationRegistry>(std::make_shared<GioApplicationRegistry>());
     const auto xtest = std::make_shared<XTestEventPoster>();
     platform::install<KeyEventPoster>(xtest);
     platform::install<InputEventPoster>(xtest);

@@ -28,4 +28,7 @@ public:
     virtual bool postMouseButton(int button, bool down, QPoint position, quint64 flags) = 0;
     // Scrolls by whole lines (positive `deltaY` up, positive `deltaX` right) at the pointer.
     virtual bool postScroll(int deltaX, int deltaY, quint64 flags) = 0;
+    // One scroll-wheel event at `position` (global screen coordinates), in pixels: positive
+    // `wheel1` up, positive `wheel2` left. The pointer is put back where it was afterwards.
+    virtual bool postWheelAt(QPoint position, int wheel1, int wheel2) = 0;
 };

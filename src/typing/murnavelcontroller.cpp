@@ -1,3 +1,5 @@
+#include "typing/controllercustomkeys.h"
+#include "panels/custompanelstore.h"
 #include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
 #include "prediction/suggestionrow.h"
@@ -125,6 +127,10 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
                 guard->handleModifiedClickCompleted();
         };
     }
+
+    if (!m_services.customPanels)
+        m_services.customPanels = &CustomPanelStore::shared();
+    m_customKeys = std::make_unique<ControllerCustomKeys>(*this);
 }
 
 MurnavelController::~MurnavelController()
@@ -296,6 +302,7 @@ void MurnavelController::applicationActivated(qint32 pid)
     noteExternalCaretMove();
     adoptIncomingMirror(QString(), true);
     m_input->mirrorAwaitsField = true;
+    m_customKeys->coordinator.appActivated(m_lastActivatedBundleID);
 }
 
 void MurnavelController::globalMouseDown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/keychord.h"
+#include "panels/panelenums.h"
 #include "settings/keyboardkey.h"
 #include "typing/modifierstatemachine.h"
 #include "typing/murnavelcompositionstate.h"
@@ -12,6 +13,8 @@
 #include "prediction/typingcontext.h"
 
 #include <QObject>
+#include <QRectF>
+#include <QUuid>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +23,9 @@
 #include <memory>
 #include <optional>
 
+class ControllerCustomKeys;
+class CustomPanelStore;
+class FloatingPanelsCoordinator;
 class FocusedAppReader;
 class InsertsStore;
 class AutocorrectRules;
@@ -74,6 +80,8 @@ public:
         std::function<void(std::chrono::milliseconds)> pause;
         // The settings, shared with the prediction engine; the controller makes its own when absent.
         std::shared_ptr<UserPreferences> preferences;
+        // The custom panels; default: the shared store.
+        CustomPanelStore* customPanels = nullptr;
     };
 
     explicit MurnavelController(Services services, QObject* parent = nullptr);
@@ -253,8 +261,7 @@ public:
     [[nodiscard]] static QString clipboardPreviewLine(const QString& text, int maxChars);
     void refreshClipboardFreshness();
 
-    // === AI rewrite (murnavelcontrollerrewrite.cpp) ==========================================
-    static constexpr QStringView passwordFieldMessage = u"Murnavel doesn't work in password fields.";
+    // === AI rewrite (murnavelcontrollerrewrite.cpp) ===================================    static constexpr QStringView passwordFieldMessage = u"Murnavel doesn't work in password fields.";
 
     // The engine the AI chips run; none until the application installs one.
     void setRewriteEngine(std::shared_ptr<RewriteEngine> engine);
@@ -278,6 +285,26 @@ public:
                                                                                   const QString& transcript);
     // Stops watching the text of the last dictation (nothing to stop until dictation exists).
     void endDictationEditObservation(bool learnPendingEdit);
+=======
+    // --- Custom keys (murnavelcontrollerpanels.cpp) -----------------------------------------
+    [[nodiscard]] CustomPanelStore& customPanels() { return *m_services.customPanels; }
+    [[nodiscard]] FloatingPanelsCoordinator& floatingPanels();
+    // Runs the custom key of that id (click, dwell or scan selection); an unknown id does nothing.
+    void runCustomKey(const QUuid& id);
+    void toggleModifier(PanelModifier modifier);
+    [[nodiscard]] bool isPanelModifierActive(PanelModifier modifier) const;
+    // Switch scanning does not reach custom keys yet.
+    [[nodiscard]] bool isScanHighlightedCustomKey(const QUuid&) const { return false; }
+    void scroll(ScrollDirection direction, ScrollAmount amount);
+    bool openApp(const QString& identifier);
+    void runShortcut(const QString& name);
+    void postSystemKey(int keyType);
+    // Scrolls the application's own front window; set by the application (none: no scrolling).
+    std::function<void(ScrollDirection, ScrollAmount)> scrollOwnWindow;
+    // The area of the frontmost application to scroll with the wheel, and our own windows
+    // above it (global screen coordinates); set by the application.
+    std::function<std::optional<QRectF>(ScrollDirection, ScrollAmount)> wheelTargetFrame;
+    std::function<QList<QRectF>()> ownWindowFrames;
 
 Q_SIGNALS:
     void rewriteBusyChanged(bool busy);
@@ -395,6 +422,7 @@ private:
     void applyRewriteReplacement(const QString& output, RewriteKind kind, const RewritePin& pin,
                                  const std::optional<TextRange>& sourceRange);
     mutable std::shared_ptr<RewriteState> m_rewrite;
+    std::unique_ptr<ControllerCustomKeys> m_customKeys;
 
     friend class MurnavelControllerRules;
 };

@@ -173,6 +173,7 @@ MurnavelController& TypingTest::controller()
         services.usage = usage.get();
         services.vocabulary = vocabulary.get();
         services.inserts = inserts.get();
+        services.customPanels = customPanels;
         services.pause = [this](std::chrono::milliseconds ms) { pauses.append(ms); };
         m_controller = std::make_unique<MurnavelController>(std::move(services));
     }

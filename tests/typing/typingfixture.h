@@ -138,5 +138,7 @@ protected:
     std::unique_ptr<VocabularyStore> vocabulary;
     std::unique_ptr<InsertsStore> inserts;
     QList<std::chrono::milliseconds> pauses;
+    // The custom panels the controller uses; none: the shared store.
+    CustomPanelStore* customPanels = nullptr;
     std::unique_ptr<MurnavelController> m_controller;
 };

@@ -89,3 +89,13 @@ bool FakeEventPoster::postScroll(int deltaX, int deltaY, quint64 flags)
     e.flags = flags;
     return record(e);
 }
+
+bool FakeEventPoster::postWheelAt(QPoint position, int wheel1, int wheel2)
+{
+    Event e;
+    e.kind = Event::Kind::wheelAt;
+    e.position = position;
+    e.deltaY = wheel1;
+    e.deltaX = wheel2;
+    return record(e);
+}

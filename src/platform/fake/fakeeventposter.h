@@ -16,7 +16,7 @@ class FakeEventPoster : public KeyEventPoster, public InputEventPoster
 public:
     struct Event
     {
-        enum class Kind { keyCode, unicode, media, modifierRelease, mouseButton, scroll };
+        enum class Kind { keyCode, unicode, media, modifierRelease, mouseButton, scroll, wheelAt };
         Kind kind = Kind::keyCode;
         quint16 keyCode = 0;   // keyCode, modifierRelease
         QString text;          // unicode
@@ -27,7 +27,7 @@ public:
         int button = 0;
         QPoint position;
         int deltaX = 0;
-        int deltaY = 0;
+        int deltaY = 0;   // scroll; wheelAt: wheel1 (deltaY) and wheel2 (deltaX) in pixels
         bool operator==(const Event&) const = default;
     };
 
@@ -50,6 +50,7 @@ public:
     bool postModifierRelease(quint16 modifierKeyCode, quint64 hardwareFlags) override;
     bool postMouseButton(int button, bool down, QPoint position, quint64 flags) override;
     bool postScroll(int deltaX, int deltaY, quint64 flags) override;
+    bool postWheelAt(QPoint position, int wheel1, int wheel2) override;
 
 private:
     bool record(Event event);

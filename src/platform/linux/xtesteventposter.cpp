@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <X11/XKBlib.h>
@@ -352,5 +353,34 @@ bool XTestEventPoster::postScroll(int deltaX, int deltaY, quint64 flags)
     clicks(deltaY > 0 ? 4 : 5, std::abs(deltaY));
     clicks(deltaX > 0 ? 7 : 6, std::abs(deltaX));
     d->press(modifiers, false);
+    return X11ErrorTrap::end(d->display) == 0;
+}
+
+bool XTestEventPoster::postWheelAt(QPoint position, int wheel1, int wheel2)
+{
+    if (!isAvailable())
+        return false;
+    const auto notches = [](int pixels) {
+        return pixels == 0 ? 0 : std::max(1, std::abs(pixels) / pixelsPerWheelNotch);
+    };
+    Window root = 0, child = 0;
+    int savedX = 0, savedY = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    const bool saved = XQueryPointer(d->display, DefaultRootWindow(d->display), &root, &child, &savedX, &savedY, &wx,
+                                     &wy, &mask);
+    X11ErrorTrap::begin(d->display);
+    XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+    const auto clicks = [this](unsigned int button, int count) {
+        for (int i = 0; i < count; ++i) {
+            XTestFakeButtonEvent(d->display, button, True, CurrentTime);
+            XTestFakeButtonEvent(d->display, button, False, CurrentTime);
+        }
+    };
+    clicks(wheel1 > 0 ? 4 : 5, notches(wheel1));
+    clicks(wheel2 > 0 ? 6 : 7, notches(wheel2));
+    // The server handles the buttons before the motion back, so they land at `position`.
+    if (saved)
+        XTestFakeMotionEvent(d->display, -1, savedX, savedY, CurrentTime);
+    XFlush(d->display);
     return X11ErrorTrap::end(d->display) == 0;
 }

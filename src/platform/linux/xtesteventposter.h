@@ -37,6 +37,11 @@ public:
     bool postModifierRelease(quint16 modifierKeyCode, quint64 hardwareFlags) override;
     bool postMouseButton(int button, bool down, QPoint position, quint64 flags) override;
     bool postScroll(int deltaX, int deltaY, quint64 flags) override;
+    // X11 has no pixel wheel: the pixels become whole notches (at least one).
+    bool postWheelAt(QPoint position, int wheel1, int wheel2) override;
+
+    // The distance one wheel notch scrolls in a typical toolkit (three lines).
+    static constexpr int pixelsPerWheelNotch = 60;
 
 private:
     struct Private;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/toolrunner.h"
+
+// Records what would be started; tests end the recorded processes by hand.
+class FakeToolRunner : public ToolRunner
+{
+public:
+    struct Process : ToolProcess
+    {
+        QString program;
+        QStringList arguments;
+        std::function<void(Exit)> finished;
+        bool running = true;
+        bool ignoresTerminate = false;
+        int terminateCount = 0;
+        int killCount = 0;
+
+        [[nodiscard]] bool isRunning() const override { return running; }
+        void terminate() override
+        {
+            ++terminateCount;
+            if (!ignoresTerminate)
+                end({false, 15});
+        }
+        void kill() override
+        {
+            ++killCount;
+            end({false, 9});
+        }
+        void end(Exit exit)
+        {
+            if (!running)
+                return;
+            running = false;
+            if (finished)
+                finished(exit);
+        }
+    };
+
+    // The next start fails to launch.
+    bool failNextLaunch = false;
+    // Started processes ignore SIGTERM.
+    bool processesIgnoreTerminate = false;
+    QList<std::shared_ptr<Process>> started;
+
+    std::shared_ptr<ToolProcess> start(const QString& program, const QStringList& arguments,
+                                       std::function<void(Exit)> finished) override
+    {
+        if (failNextLaunch) {
+            failNextLaunch = false;
+            return nullptr;
+        }
+        auto process = std::make_shared<Process>();
+        process->program = program;
+        process->arguments = arguments;
+        process->finished = std::move(finished);
+        process->ignoresTerminate = processesIgnoreTerminate;
+        started.append(process);
+        return process;
+    }
+};

@@ -1,0 +1,54 @@
+#include "platform/linux/qprocesstoolrunner.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+class QProcessTool : public ToolProcess
+{
+public:
+    explicit QProcessTool(std::unique_ptr<QProcess> process) : m_process(std::move(process)) {}
+    ~QProcessTool() override
+    {
+        // The process object may be released before the program ends: leave it running on its
+        // own rather than blocking here.
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->disconnect();
+            QObject::connect(m_process.get(), &QProcess::finished, m_process.get(), &QObject::deleteLater);
+            m_process.release();
+        }
+    }
+    [[nodiscard]] bool isRunning() const override { return m_process->state() != QProcess::NotRunning; }
+    void terminate() override { m_process->terminate(); }
+    void kill() override { m_process->kill(); }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+} // namespace
+
+std::shared_ptr<ToolProcess> QProcessToolRunner::start(const QString& program, const QStringList& arguments,
+                                                       std::function<void(Exit)> finished)
+{
+    // A relative name would be looked up on PATH or in the working folder.
+    if (!QDir::isAbsolutePath(program))
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setStandardInputFile(QProcess::nullDevice());
+    QProcess* raw = process.get();
+    process->start();
+    if (!process->waitForStarted(2000)) {
+        return nullptr;
+    }
+    QObject::connect(raw, &QProcess::finished, raw, [finished = std::move(finished)](int code, QProcess::ExitStatus st) {
+        if (finished)
+            finished({st == QProcess::NormalExit, code});
+    });
+    return std::make_shared<QProcessTool>(std::move(process));
+}

@@ -1,0 +1,149 @@
+#include "panels/custompanelstore.h"
+#include "panels/floatingpanelscoordinator.h"
+#include "platform/fake/fakeapplicationregistry.h"
+#include "platform/fake/fakeeventposter.h"
+#include "platform/service.h"
+#include "settings/userpreferences.h"
+#include "typing/murnavelnotifications.h"
+#include "typingfixture.h"
+
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QUuid idOf(int n) { return QUuid::fromString(u"D0000000-0000-4000-8000-%1"_s.arg(n, 12, 16, QLatin1Char('0'))); }
+
+class CustomKeysTest : public TypingTest
+{
+protected:
+    void SetUp() override
+    {
+        TypingTest::SetUp();
+        store = std::make_unique<CustomPanelStore>(testplatform::dataPath() + u"/custom-panels.json"_s);
+        customPanels = store.get();
+        poster = std::make_shared<FakeEventPoster>();
+        platform::install<InputEventPoster>(poster);
+        apps = std::make_shared<FakeApplicationRegistry>();
+        apps->installed = {{u"org.gnome.Calculator"_s, u"Calculator"_s}};
+        platform::install<ApplicationRegistry>(apps);
+    }
+    void TearDown() override
+    {
+        TypingTest::TearDown();
+        platform::install<InputEventPoster>(nullptr);
+        platform::install<ApplicationRegistry>(nullptr);
+    }
+
+    // One floating panel (id 100) whose keys carry `actions`; key n has id n.
+    void setKeys(const QList<PanelAction>& actions)
+    {
+        CustomPanel panel;
+        panel.id = idOf(100);
+        panel.name = u"Keys"_s;
+        for (int n = 0; n < actions.size(); ++n) {
+            PanelButton b;
+            b.id = idOf(n);
+            b.frame = {n, 0, 1, 1};
+            b.action = actions[n];
+            panel.buttons.append(b);
+        }
+        store->setCollection(PanelCollection{PanelCollection::currentVersion, {panel}});
+    }
+
+    std::unique_ptr<CustomPanelStore> store;
+    std::shared_ptr<FakeEventPoster> poster;
+    std::shared_ptr<FakeApplicationRegistry> apps;
+};
+
+} // namespace
+
+TEST_F(CustomKeysTest, RunsKeysClearsTheErrorLineAndClicksOnlyWhereTheRunnerOwnsTheClick)
+{
+    using namespace PanelActions;
+    setKeys({EnterText{u"hi "_s}, EnterText{}, OpenApp{u"org.gnome.Calculator"_s}, OpenApp{u"/usr/bin/xterm"_s},
+             OpenApp{u"-calc"_s}, SendSystemEvent{SystemEvent::playPause}, SendSystemEvent{SystemEvent::screenshot},
+             OpenPanel{idOf(100)}, GoBack{}, GoBack{}});
+    auto& c = controller();
+    c.preferences().setKeySoundsEnabled(true);
+    const auto run = [&](int n) {
+        c.runCustomKey(idOf(n));
+        return c.lastError().value_or(QString());
+    };
+
+    c.setLastError(u"older"_s);
+    EXPECT_EQ(run(1), QString()) << "an empty text types nothing and clears the line";
+    EXPECT_EQ(run(0), QString());
+    EXPECT_TRUE(c.localPredictionContextText().endsWith(u"hi "_s)) << "the text went to the typing road";
+
+    EXPECT_EQ(run(2), QString());
+    EXPECT_EQ(apps->launched, QStringList{u"org.gnome.Calculator"_s});
+    for (const int n : {3, 4}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(run(n), u"That app isn't installed anymore."_s);
+    }
+    EXPECT_EQ(apps->launched.size(), 1) << "a path or an option is never launched";
+    EXPECT_FALSE(apps->lookedUp.contains(u"/usr/bin/xterm"_s));
+
+    poster->clear();
+    run(5);
+    ASSERT_EQ(poster->events().size(), 2);
+    EXPECT_EQ(poster->events()[0].kind, FakeEventPoster::Event::Kind::media);
+    EXPECT_EQ(poster->events()[0].mediaKeyType, 16);
+    EXPECT_TRUE(poster->events()[0].keyDown);
+    EXPECT_FALSE(poster->events()[1].keyDown);
+
+    const QStringList before = target->events;
+    run(6);
+    EXPECT_EQ(target->events.mid(before.size()).join(u';').contains(u"23"_s), true) << target->events.join(u';').toStdString();
+
+    QSignalSpy changes(&c, &MurnavelController::changed);
+    EXPECT_EQ(run(7), QString());
+    EXPECT_FALSE(c.floatingPanels().navigator().stack.isEmpty());
+    EXPECT_GT(changes.count(), 0);
+    EXPECT_EQ(run(8), QString());
+    EXPECT_TRUE(c.floatingPanels().navigator().stack.isEmpty());
+    EXPECT_EQ(run(9), QString()) << "back with nothing open fails quietly";
+
+    c.setLastError(u"kept"_s);
+    c.runCustomKey(idOf(77));
+    EXPECT_EQ(c.lastError(), u"kept"_s) << "an unknown key leaves the line";
+}
+
+TEST_F(CustomKeysTest, WithoutTrustTypingKeysExplainAndOthersRun)
+{
+    using namespace PanelActions;
+    setKeys({EnterText{}, ToggleModifier{PanelModifier::fn}, OpenPanelEditor{}});
+    target->trusted = false;
+    auto& c = controller();
+    c.runCustomKey(idOf(0));
+    EXPECT_EQ(c.lastError(), MurnavelController::accessibilityWaitingMessage.toString());
+
+    QList<quint64> reported;
+    c.modifiers().onActiveFlagsChanged = [&](quint64 flags) { reported.append(flags); };
+    c.runCustomKey(idOf(1));
+    EXPECT_TRUE(c.isPanelModifierActive(PanelModifier::fn));
+    EXPECT_FALSE(reported.isEmpty());
+    EXPECT_FALSE(c.lastError());
+
+    QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    c.runCustomKey(idOf(2));
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted[0][0].toString(), u"murnavel.openPanelEditor"_s);
+}
+
+TEST_F(CustomKeysTest, ApplicationSwitchesAndStoreChangesReachTheCoordinator)
+{
+    CustomPanel panel;
+    panel.id = idOf(100);
+    panel.showForApps = {u"org.example.other"_s};
+    store->setCollection(PanelCollection{PanelCollection::currentVersion, {panel}});
+    target->processes.insert(300, u"org.example.other"_s);
+    auto& c = controller();
+    EXPECT_TRUE(c.floatingPanels().navigator().stack.isEmpty());
+    c.applicationActivated(300);
+    EXPECT_EQ(c.floatingPanels().navigator().stack.size(), 1);
+    store->setCollection(PanelCollection{});
+    EXPECT_TRUE(c.floatingPanels().navigator().stack.isEmpty());
+}
