@@ -16,6 +16,7 @@
 #include "platform/linux/systemclock.h"
 #include "platform/linux/x11eventtaps.h"
 #include "platform/linux/xtesteventposter.h"
+#include "platform/linux/x11windowstack.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/service.h"
 
@@ -40,4 +41,5 @@ void installLinuxPlatform()
     platform::install<KeyEventPoster>(xtest);
     platform::install<InputEventPoster>(xtest);
     platform::install<EventTaps>(std::make_shared<X11EventTaps>());
+    platform::install<WindowStack>(std::make_shared<X11WindowStack>());
 }

@@ -1,26 +1,17 @@
-#include "app/keyboardlaunch.h"
+#include "app/appdelegate.h"
+#include "app/desktopentry.h"
+#include "app/launchcontext.h"
 #include "app/linuxplatform.h"
+#include "app/singleinstance.h"
+#include "app/terminationsignals.h"
 #include "platform/log.h"
 #include "transcription/pendingcleanups.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
-}
 
 bool hasDisplay()
 {
@@ -47,31 +38,47 @@ int main(int argc, char** argv)
     QApplication::setOrganizationDomain(QStringLiteral("murnavel.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.murnavel.app"));
     QApplication app(argc, argv);
-    // Closing the last window never ends the keyboard; only an explicit quit does.
+    // Closing the last window never ends the keyboard; only a termination request does.
     QApplication::setQuitOnLastWindowClosed(false);
-
     LogStore::shared().setEchoLevel(LogLevel::Notice);
-    installLinuxPlatform();
 
-    // SIGINT and SIGTERM end the application cleanly through the event loop.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-            char byte = 0;
-            [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &byte, 1);
-            QApplication::quit();
-        });
-        std::signal(SIGINT, onTerminationSignal);
-        std::signal(SIGTERM, onTerminationSignal);
+    const LaunchContext launch = LaunchContext::parse(QApplication::arguments().mid(1), AppDelegate::knownActions());
+    if (launch.error) {
+        std::fprintf(stderr, "murnavel: %s\nusage: murnavel [--login-item] [--action NAME] [murnavel:LINK...]\n",
+                     qPrintable(*launch.error));
+        return 2;
     }
 
-    KeyboardLaunch keyboard;
-    keyboard.start();
+    // One Murnavel per session: a later launch hands its request over and ends.
+    SingleInstance instance(AppDelegate::knownActions());
+    if (instance.claim() == SingleInstance::Claim::secondary)
+        return instance.forward(launch.action, launch.urls) ? 0 : 1;
+
+    installLinuxPlatform();
+    DesktopEntry::installForBuildTree();
+
+    AppDelegate delegate;
+    delegate.releaseInstanceName = [&instance] { instance.release(); };
+    TerminationSignals::install(&delegate, [&delegate] {
+        delegate.requestTermination(AppDelegate::TerminationRequest::quitReason);
+    });
+    // Requests from other launches, each on its own turn of the event loop.
+    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate, &AppDelegate::applicationShouldHandleReopen,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::openURLs, Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::actionRequested, &delegate, &AppDelegate::activateAction,
+                     Qt::QueuedConnection);
+
+    delegate.applicationDidFinishLaunching(launch.currentLaunchIsLoginItem());
+    if (!launch.urls.isEmpty())
+        QMetaObject::invokeMethod(&delegate, [&] { delegate.openURLs(launch.urls); }, Qt::QueuedConnection);
+    if (launch.action)
+        QMetaObject::invokeMethod(&delegate, [&] { delegate.activateAction(*launch.action); }, Qt::QueuedConnection);
 
     static const Log log(u"app");
     log.notice(u"Murnavel started");
     const int code = QApplication::exec();
-    keyboard.shutDown();
+    delegate.applicationWillTerminate();
     // Detached cleanup requests (a finished transcript job's deletion) get at most 2 s.
     PendingCleanups::finish();
     log.notice(u"Murnavel stopped");

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "panels/keychord.h"
 #include "settings/keyboardkey.h"
 #include "typing/modifierstatemachine.h"
 #include "typing/murnavelcompositionstate.h"
 #include "typing/predictionservice.h"
 #include "platform/focusedfield/suggestioninsertionplan.h"
-#include "typing/keychord.h"
 #include "typing/typingtarget.h"
 
 #include <QObject>
@@ -68,6 +68,8 @@ public:
         std::function<void(double volume)> playKeySound;
         // Blocks the main thread between synthetic-input steps the target must see in order.
         std::function<void(std::chrono::milliseconds)> pause;
+        // The settings, shared with the prediction engine; the controller makes its own when absent.
+        std::shared_ptr<UserPreferences> preferences;
     };
 
     explicit MurnavelController(Services services, QObject* parent = nullptr);
@@ -297,7 +299,7 @@ private:
     std::unique_ptr<Private> d;
 
     Services m_services;
-    std::unique_ptr<UserPreferences> m_preferences;
+    std::shared_ptr<UserPreferences> m_preferences;
     ModifierStateMachine* m_modifiers = nullptr;
     std::unique_ptr<ModifierMouseTap> m_modifierMouseTap;
     MurnavelCompositionState* m_compositionState = nullptr;

@@ -3,6 +3,7 @@
 // that field, and the chip row offers words for the partial word. The keys and chips are found
 // the way a screen reader finds them, through the keyboard process's accessible tree.
 
+#include "accessibletree.h"
 #include "support/atspidesktoptest.h"
 
 #include <QProcess>
@@ -21,74 +22,9 @@
 
 using namespace std::chrono_literals;
 using namespace testprocess;
+using namespace accessibletree;
 
 namespace {
-
-struct Node
-{
-    QString name;
-    QRect extents; // screen coordinates
-};
-
-// Every named, showing node of the application with process `pid`, depth first.
-QList<Node> accessibleNodes(qint32 pid)
-{
-    QList<Node> nodes;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return nodes;
-    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
-        if (depth > 40)
-            return;
-        GError* error = nullptr;
-        gchar* name = atspi_accessible_get_name(node, &error);
-        g_clear_error(&error);
-        AtspiComponent* component = atspi_accessible_get_component_iface(node);
-        if (name && *name && component) {
-            if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
-                if (rect->width > 0 && rect->height > 0)
-                    nodes.append({QString::fromUtf8(name), QRect(rect->x, rect->y, rect->width, rect->height)});
-                g_free(rect);
-            }
-            g_clear_error(&error);
-        }
-        if (component)
-            g_object_unref(component);
-        g_free(name);
-        const gint count = atspi_accessible_get_child_count(node, &error);
-        g_clear_error(&error);
-        for (gint i = 0; i < count; ++i) {
-            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
-                walk(child, depth + 1);
-                g_object_unref(child);
-            }
-            g_clear_error(&error);
-        }
-    };
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    for (gint i = 0; i < count; ++i) {
-        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!application)
-            continue;
-        if (atspi_accessible_get_process_id(application, &error) == guint(pid))
-            walk(application, 0);
-        g_clear_error(&error);
-        g_object_unref(application);
-    }
-    g_object_unref(desktop);
-    return nodes;
-}
-
-QString describe(const QList<Node>& nodes)
-{
-    QStringList names;
-    for (const Node& node : nodes)
-        names << node.name;
-    return QString::number(nodes.size()) + QStringLiteral(" nodes: ") + names.join(u", ");
-}
 
 class KeyboardEndToEnd : public AtspiDesktopTest
 {
@@ -119,7 +55,8 @@ protected:
         environment.insert(QStringLiteral("MURNAVEL_DATA_DIR"), m_home.filePath(QStringLiteral("murnavel")));
         m_keyboard.setProcessEnvironment(environment);
         m_keyboard.setProcessChannelMode(QProcess::MergedChannels);
-        m_keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {});
+        // A quiet login launch: the hub would otherwise open and take the focus from the field.
+        m_keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {QStringLiteral("--login-item")});
         ASSERT_TRUE(m_keyboard.waitForStarted(10'000));
         m_display = XOpenDisplay(m_environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
         ASSERT_NE(m_display, nullptr);
