@@ -26,7 +26,8 @@ QUrl routeURL(QStringView path) { return appendingPath(proxyBaseURL(), path); }
 QUrl relayURL(const QUrl& base)
 {
     QUrl url = appendingPath(base, u"/v1/realtime/assemblyai");
-    url.setScheme(QStringLiteral("wss"));
+    // A plain-http proxy (a local one in development and tests) relays over plain ws.
+    url.setScheme(base.scheme() == u"http" ? QStringLiteral("ws") : QStringLiteral("wss"));
     return url;
 }
 

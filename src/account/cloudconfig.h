@@ -9,7 +9,7 @@ namespace CloudConfig {
 // The proxy's base URL, scheme and host without a path (a build setting).
 [[nodiscard]] QUrl proxyBaseURL();
 // The WebSocket relay of realtime transcription: the base URL with "/v1/realtime/assemblyai"
-// and the scheme "wss".
+// and the scheme "wss" ("ws" for an http base).
 [[nodiscard]] QUrl realtimeRelayURL();
 
 // `base` with `path` (beginning with "/") appended as a path component.

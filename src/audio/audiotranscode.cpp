@@ -1,13 +1,10 @@
 #include "audio/audiotranscode.h"
 
+#include "audio/streamingresampler.h"
+
 #include "platform/audiofilereader.h"
 #include "platform/audiotempfolder.h"
 #include "platform/wavwriter.h"
-
-#include <soxr.h>
-
-#include <cmath>
-#include <memory>
 
 QString description(AudioTranscodeError error)
 {
@@ -23,82 +20,33 @@ QString description(AudioTranscodeError error)
 namespace AudioTranscode {
 namespace {
 
-struct SoxrDeleter
+bool appendMono16k(const std::optional<std::vector<float>>& block, WavWriter& output)
 {
-    void operator()(soxr_t s) const { soxr_delete(s); }
-};
-using Resampler = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter>;
-
-// Sums a frame's channels (not their mean: a voice on one channel keeps its level) and scales
-// the chunk back to full scale when the sum exceeds it.
-std::vector<float> monoMix(const AudioBuffer& chunk)
-{
-    const qint64 frames = chunk.frameLength();
-    const int channels = chunk.format.channelCount;
-    std::vector<float> mono(std::size_t(frames), 0.0f);
-    float peak = 0;
-    for (qint64 f = 0; f < frames; ++f) {
-        float sum = 0;
-        for (int c = 0; c < channels; ++c)
-            sum += chunk.sample(f, c);
-        mono[std::size_t(f)] = sum;
-        peak = std::max(peak, std::fabs(sum));
-    }
-    if (peak > 1.0f) {
-        const float scale = 1.0f / peak;
-        for (float& s : mono)
-            s *= scale;
-    }
-    return mono;
-}
-
-// Feeds `input` (null: end of stream) through the resampler and appends all it gives back.
-bool resampleInto(soxr_t resampler, const float* input, std::size_t frames, double ratio, WavWriter& output)
-{
+    if (!block)
+        return false;
+    if (block->empty())
+        return true;
     AudioBuffer out;
     out.format = {monoRate, 1};
-    const std::size_t capacity = std::size_t(double(frames) * ratio) + 1024;
-    std::size_t consumed = 0;
-    while (true) {
-        out.samples.resize(capacity);
-        std::size_t used = 0;
-        std::size_t produced = 0;
-        const soxr_error_t error = soxr_process(resampler, input ? input + consumed : nullptr,
-                                                input ? frames - consumed : 0, &used, out.samples.data(),
-                                                capacity, &produced);
-        if (error)
-            return false;
-        consumed += used;
-        out.samples.resize(produced);
-        if (produced > 0 && !output.append(out))
-            return false;
-        // Done once the input is taken and the resampler has nothing more to give right now
-        // (at the end of the stream: nothing more at all).
-        if ((input == nullptr || consumed >= frames) && produced < capacity)
-            return true;
-    }
+    out.samples = *block;
+    return output.append(out);
 }
 
 bool writeDownsampledMono16k(AudioFileReader& input, WavWriter& output)
 {
-    const double sourceRate = input.format().sampleRate;
-    const double ratio = monoRate / sourceRate;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-    soxr_error_t error = nullptr;
-    Resampler resampler(soxr_create(sourceRate, monoRate, 1, &error, &io, &quality, nullptr));
-    if (error || !resampler)
+    const auto resampler = StreamingResampler::make(input.format().sampleRate, monoRate);
+    if (!resampler)
         return false;
     while (input.position() < input.frameCount()) {
         const auto chunk = input.read(chunkFrames);
         if (!chunk || chunk->samples.empty())
             return false;   // the source ended early: a failure, not a shorter file
-        const std::vector<float> mono = monoMix(*chunk);
-        if (!resampleInto(resampler.get(), mono.data(), mono.size(), ratio, output))
+        const std::vector<float> mono = StreamingResampler::monoMix(*chunk);
+        if (!appendMono16k(resampler->process(mono.data(), mono.size()), output))
             return false;
     }
     // Drain what the filter still holds, or the last few milliseconds of speech would be lost.
-    return resampleInto(resampler.get(), nullptr, 0, ratio, output);
+    return appendMono16k(resampler->drain(), output);
 }
 
 bool copyAtSourceFormat(AudioFileReader& input, WavWriter& output)

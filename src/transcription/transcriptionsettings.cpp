@@ -17,5 +17,7 @@ QUrl assemblyAIBaseURL() { return setting(assemblyAIURLName, MURNAVEL_BUILD_ASSE
 QUrl elevenLabsBaseURL() { return setting(elevenLabsURLName, MURNAVEL_BUILD_ELEVENLABS_URL); }
 QUrl groqBaseURL() { return setting(groqURLName, MURNAVEL_BUILD_GROQ_URL); }
 QUrl deepInfraBaseURL() { return setting(deepInfraURLName, MURNAVEL_BUILD_DEEPINFRA_URL); }
+QUrl assemblyAIRealtimeBaseURL() { return setting(assemblyAIRealtimeURLName, MURNAVEL_BUILD_ASSEMBLYAI_REALTIME_URL); }
+QUrl elevenLabsRealtimeBaseURL() { return setting(elevenLabsRealtimeURLName, MURNAVEL_BUILD_ELEVENLABS_REALTIME_URL); }
 
 } // namespace TranscriptionSettings

@@ -12,10 +12,15 @@ inline constexpr QStringView assemblyAIURLName = u"MURNAVEL_ASSEMBLYAI_URL";
 inline constexpr QStringView elevenLabsURLName = u"MURNAVEL_ELEVENLABS_URL";
 inline constexpr QStringView groqURLName = u"MURNAVEL_GROQ_URL";
 inline constexpr QStringView deepInfraURLName = u"MURNAVEL_DEEPINFRA_URL";
+inline constexpr QStringView assemblyAIRealtimeURLName = u"MURNAVEL_ASSEMBLYAI_REALTIME_URL";
+inline constexpr QStringView elevenLabsRealtimeURLName = u"MURNAVEL_ELEVENLABS_REALTIME_URL";
 
 [[nodiscard]] QUrl assemblyAIBaseURL();
 [[nodiscard]] QUrl elevenLabsBaseURL();
 [[nodiscard]] QUrl groqBaseURL();
 [[nodiscard]] QUrl deepInfraBaseURL();
+// The streaming services (wss).
+[[nodiscard]] QUrl assemblyAIRealtimeBaseURL();
+[[nodiscard]] QUrl elevenLabsRealtimeBaseURL();
 
 } // namespace TranscriptionSettings

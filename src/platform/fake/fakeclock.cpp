@@ -10,7 +10,7 @@ public:
     void start(std::chrono::milliseconds interval) override
     {
         m_interval = std::max(interval, std::chrono::milliseconds(0));
-        m_due = m_clock->m_elapsed + m_interval;
+        m_due = m_clock->m_elapsed.load() + m_interval;
         m_active = true;
     }
     void stop() override { m_active = false; }
@@ -40,7 +40,7 @@ FakeClock::~FakeClock() = default;
 
 QDateTime FakeClock::now() const
 {
-    return m_wallStart.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(m_elapsed).count());
+    return m_wallStart.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(m_elapsed.load()).count());
 }
 
 std::unique_ptr<Timer> FakeClock::createTimer(QObject* parent)
@@ -52,7 +52,7 @@ std::unique_ptr<Timer> FakeClock::createTimer(QObject* parent)
 
 void FakeClock::advance(std::chrono::milliseconds by)
 {
-    const auto target = m_elapsed + by;
+    const auto target = m_elapsed.load() + by;
     for (;;) {
         m_timers.removeAll(nullptr);
         FakeTimer* next = nullptr;
@@ -61,7 +61,7 @@ void FakeClock::advance(std::chrono::milliseconds by)
                 next = t;
         if (!next)
             break;
-        m_elapsed = std::max(m_elapsed, next->m_due);
+        m_elapsed = std::max(m_elapsed.load(), next->m_due);
         next->fire();
     }
     m_elapsed = target;
@@ -69,7 +69,7 @@ void FakeClock::advance(std::chrono::milliseconds by)
 
 void FakeClock::setNow(const QDateTime& wallTime)
 {
-    m_wallStart = wallTime.toUTC().addMSecs(-std::chrono::duration_cast<std::chrono::milliseconds>(m_elapsed).count());
+    m_wallStart = wallTime.toUTC().addMSecs(-std::chrono::duration_cast<std::chrono::milliseconds>(m_elapsed.load()).count());
 }
 
 int FakeClock::activeTimerCount() const

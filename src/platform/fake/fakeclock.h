@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include <atomic>
+
 // A clock that stands still until a test moves it. advance() fires the timers that fall due,
 // in time order, each at its own moment, so a repeating timer fires once per interval passed.
 class FakeClock : public Clock
@@ -15,7 +17,7 @@ public:
     ~FakeClock() override;
 
     [[nodiscard]] QDateTime now() const override;
-    [[nodiscard]] std::chrono::nanoseconds monotonic() const override { return m_elapsed; }
+    [[nodiscard]] std::chrono::nanoseconds monotonic() const override { return m_elapsed.load(); }
     [[nodiscard]] std::unique_ptr<Timer> createTimer(QObject* parent = nullptr) override;
 
     void advance(std::chrono::milliseconds by);
@@ -28,6 +30,7 @@ private:
     friend class FakeTimer;
 
     QDateTime m_wallStart;
-    std::chrono::nanoseconds m_elapsed{0};
+    // Atomic: socket threads read the time while a test moves it.
+    std::atomic<std::chrono::nanoseconds> m_elapsed{std::chrono::nanoseconds(0)};
     QList<QPointer<FakeTimer>> m_timers;
 };

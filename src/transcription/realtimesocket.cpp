@@ -1,0 +1,187 @@
+#include "transcription/realtimesocket.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QThread>
+#include <QWebSocket>
+
+#include <deque>
+
+// Lives on the socket thread; only that thread touches it after construction.
+struct RealtimeSocket::Worker
+{
+    std::unique_ptr<QWebSocket> socket;
+    Callbacks callbacks;
+    bool connected = false;
+    bool closed = false;
+    bool failed = false;
+    std::deque<std::pair<bool, QByteArray>> waiting;   // (binary, payload) before the handshake
+
+    void write(bool binary, const QByteArray& payload)
+    {
+        if (binary)
+            socket->sendBinaryMessage(payload);
+        else
+            socket->sendTextMessage(QString::fromUtf8(payload));
+    }
+
+    void send(bool binary, const QByteArray& payload)
+    {
+        if (closed || failed || !socket)
+            return;
+        if (!connected) {
+            waiting.emplace_back(binary, payload);
+            return;
+        }
+        write(binary, payload);
+    }
+
+    void fail(const QString& error)
+    {
+        if (closed || failed)
+            return;
+        failed = true;
+        waiting.clear();
+        if (callbacks.onFailure)
+            callbacks.onFailure(error, connected ? std::nullopt : RealtimeSocket::handshakeStatus(error));
+    }
+
+    void shutDown()
+    {
+        closed = true;
+        waiting.clear();
+        callbacks = {};
+        if (socket) {
+            socket->disconnect();
+            if (socket->state() != QAbstractSocket::UnconnectedState) {
+                socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+                socket->flush();
+            }
+        }
+    }
+};
+
+RealtimeSocket::RealtimeSocket() : m_worker(std::make_shared<Worker>())
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("realtime-socket"));
+    m_context = new QObject;
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+}
+
+RealtimeSocket::~RealtimeSocket()
+{
+    std::shared_ptr<Worker> worker = m_worker;
+    QThread* thread = m_thread;
+    QObject* context = m_context;
+    QMetaObject::invokeMethod(
+        context,
+        [worker, thread, context] {
+            worker->shutDown();
+            worker->socket.reset();
+            delete context;
+            thread->quit();
+        },
+        Qt::QueuedConnection);
+    if (QThread::currentThread() == thread) {
+        // Released from one of its own callbacks: the thread ends itself and is freed after.
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        return;
+    }
+    thread->wait();
+    delete thread;
+}
+
+void RealtimeSocket::post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+}
+
+void RealtimeSocket::open(const QNetworkRequest& request, Callbacks callbacks)
+{
+    std::weak_ptr<Worker> weak = m_worker;
+    post([weak, request, callbacks = std::move(callbacks)] {
+        const auto worker = weak.lock();
+        if (!worker || worker->closed || worker->socket)
+            return;
+        worker->callbacks = callbacks;
+        worker->socket = std::make_unique<QWebSocket>();
+        QWebSocket* socket = worker->socket.get();
+        Worker* w = worker.get();
+        QObject::connect(socket, &QWebSocket::connected, socket, [w, socket] {
+            w->connected = true;
+            while (!w->waiting.empty() && !w->closed) {
+                const auto [binary, payload] = std::move(w->waiting.front());
+                w->waiting.pop_front();
+                w->write(binary, payload);
+            }
+            if (!w->closed && w->callbacks.onConnected)
+                w->callbacks.onConnected();
+            (void)socket;
+        });
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [w](const QString& text) {
+            if (!w->closed && w->callbacks.onMessage)
+                w->callbacks.onMessage(text.toUtf8());
+        });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [w](const QByteArray& bytes) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder.decode(bytes);
+            if (!w->closed && w->callbacks.onMessage)
+                w->callbacks.onMessage(decoder.hasError() ? QByteArray() : text.toUtf8());
+        });
+        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+                         [w, socket](QAbstractSocket::SocketError) { w->fail(socket->errorString()); });
+        QObject::connect(socket, &QWebSocket::disconnected, socket, [w, socket] {
+            QString reason = socket->closeReason();
+            if (reason.isEmpty())
+                reason = QStringLiteral("The connection closed (code %1).").arg(int(socket->closeCode()));
+            w->fail(reason);
+        });
+        socket->open(request);
+    });
+}
+
+void RealtimeSocket::sendText(const QByteArray& utf8)
+{
+    if (QThread::currentThread() == m_thread) {
+        m_worker->send(false, utf8);
+        return;
+    }
+    std::weak_ptr<Worker> weak = m_worker;
+    post([weak, utf8] {
+        if (const auto worker = weak.lock())
+            worker->send(false, utf8);
+    });
+}
+
+void RealtimeSocket::sendBinary(const QByteArray& bytes)
+{
+    if (QThread::currentThread() == m_thread) {
+        m_worker->send(true, bytes);
+        return;
+    }
+    std::weak_ptr<Worker> weak = m_worker;
+    post([weak, bytes] {
+        if (const auto worker = weak.lock())
+            worker->send(true, bytes);
+    });
+}
+
+void RealtimeSocket::close()
+{
+    std::weak_ptr<Worker> weak = m_worker;
+    post([weak] {
+        if (const auto worker = weak.lock())
+            worker->shutDown();
+    });
+}
+
+std::optional<int> RealtimeSocket::handshakeStatus(const QString& errorString)
+{
+    static const QRegularExpression pattern(QStringLiteral("status code:\\s*(\\d{3})"));
+    const auto match = pattern.match(errorString);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
