@@ -261,7 +261,8 @@ public:
     [[nodiscard]] static QString clipboardPreviewLine(const QString& text, int maxChars);
     void refreshClipboardFreshness();
 
-    // === AI rewrite (murnavelcontrollerrewrite.cpp) ===================================    static constexpr QStringView passwordFieldMessage = u"Murnavel doesn't work in password fields.";
+    // === AI rewrite (murnavelcontrollerrewrite.cpp) ==========================================
+    static constexpr QStringView passwordFieldMessage = u"Murnavel doesn't work in password fields.";
 
     // The engine the AI chips run; none until the application installs one.
     void setRewriteEngine(std::shared_ptr<RewriteEngine> engine);
@@ -285,7 +286,7 @@ public:
                                                                                   const QString& transcript);
     // Stops watching the text of the last dictation (nothing to stop until dictation exists).
     void endDictationEditObservation(bool learnPendingEdit);
-=======
+
     // --- Custom keys (murnavelcontrollerpanels.cpp) -----------------------------------------
     [[nodiscard]] CustomPanelStore& customPanels() { return *m_services.customPanels; }
     [[nodiscard]] FloatingPanelsCoordinator& floatingPanels();
