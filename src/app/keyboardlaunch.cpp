@@ -46,7 +46,9 @@ KeyboardLaunch::KeyboardLaunch(QObject* parent)
     , m_engine(std::make_unique<PredictionEngine>(*m_enginePreferences))
 {
     MurnavelController::Services services;
-    services.target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector);
+    // XTest needs no accessibility grant: keys type even where the accessibility bus is off.
+    services.target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector,
+                                                            DesktopTypingTarget::KeyPosting::withoutGrant);
     services.predictions = std::make_shared<PredictionEngineService>(*m_engine);
     services.reader = m_reader.get();
     services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };

@@ -1,46 +1,18 @@
 #include "app/keyboardlaunch.h"
 #include "app/linuxplatform.h"
+#include "app/processlifetime.h"
+#include "app/screenkeeper.h"
+#include "platform/defaultsstore.h"
 #include "platform/log.h"
+#include "platform/service.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-bool hasDisplay()
-{
-    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
-    if (!platformName.isEmpty())
-        return true;
-    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (!hasDisplay()) {
-        std::fputs("murnavel: no display found (DISPLAY is not set).\n"
-                   "Murnavel is a desktop application and needs an X11 session. On a machine without\n"
-                   "one, run it under a virtual display:\n"
-                   "    xvfb-run -a -s \"-screen 0 1280x800x24\" murnavel\n",
-                   stderr);
-        return 2;
-    }
+    // Qt's platform plugin aborts when the display cannot be opened: say so plainly first.
+    if (const auto code = ProcessLifetime::checkDisplay())
+        return *code;
 
     QApplication::setApplicationName(QStringLiteral("Murnavel"));
     QApplication::setOrganizationDomain(QStringLiteral("murnavel.com"));
@@ -51,26 +23,30 @@ int main(int argc, char** argv)
 
     LogStore::shared().setEchoLevel(LogLevel::Notice);
     installLinuxPlatform();
+    // SIGINT, SIGTERM and SIGHUP end the application cleanly through the event loop.
+    ProcessLifetime::installTerminationSignals(app);
 
-    // SIGINT and SIGTERM end the application cleanly through the event loop.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-            char byte = 0;
-            [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &byte, 1);
-            QApplication::quit();
-        });
-        std::signal(SIGINT, onTerminationSignal);
-        std::signal(SIGTERM, onTerminationSignal);
-    }
-
-    KeyboardLaunch keyboard;
-    keyboard.start();
+    // Every window of ours stays wholly on a screen, also when screens come, go or change size.
+    ScreenKeeper screens;
+    screens.keepEveryWindow();
 
     static const Log log(u"app");
+    KeyboardLaunch keyboard;
+    const auto saveEverything = [&keyboard] {
+        keyboard.shutDown();
+        platform::service<DefaultsStore>().synchronize();
+    };
+    ProcessLifetime::saveOnAbruptExit([&] {
+        saveEverything();
+        log.notice(u"Murnavel stopped: the display went away");
+    });
+    keyboard.start();
+
     log.notice(u"Murnavel started");
     const int code = QApplication::exec();
-    keyboard.shutDown();
+    ProcessLifetime::cancelAbruptExit();
+    saveEverything();
     log.notice(u"Murnavel stopped");
-    return code;
+    // Everything is saved: end now rather than wait for workers whose answers nobody needs.
+    ProcessLifetime::finish(code);
 }

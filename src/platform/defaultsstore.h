@@ -37,6 +37,9 @@ public:
     virtual void remove(const QString& key) = 0;
     // Drops every key (erase all data).
     virtual void clear() = 0;
+    // Puts every pending change on disk before it returns (a store may gather the changes of a
+    // burst into one write). The application calls it at quit.
+    virtual void synchronize() {}
 
     [[nodiscard]] bool contains(const QString& key) const { return object(key).isValid(); }
     [[nodiscard]] std::optional<Kind> kind(const QString& key) const;

@@ -1,7 +1,5 @@
 #include "vocabulary/storagefile.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -41,39 +39,6 @@ std::optional<QUuid> decodeUuid(const QJsonValue& value)
     if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
         return std::nullopt;
     return id;
-}
-
-ReadResult read(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return {ReadStatus::missing, {}};
-    if (!file.open(QIODevice::ReadOnly))
-        return {ReadStatus::unreadable, {}};
-    return {ReadStatus::ok, file.readAll()};
-}
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-QString setAside(const QString& path, const QDateTime& now)
-{
-    if (!QFile::exists(path))
-        return {};
-    const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFile::exists(target); ++n)
-        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(path, target) ? target : QString();
 }
 
 } // namespace StorageFile

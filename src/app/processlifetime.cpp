@@ -1,0 +1,123 @@
+#include "app/processlifetime.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+namespace ProcessLifetime {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+std::function<void()>* g_abruptSave = nullptr;
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+int exitWithoutX(Display*)
+{
+    std::_Exit(1);
+}
+
+void onExit()
+{
+    if (!g_abruptSave)
+        return;
+    auto save = std::move(*g_abruptSave);
+    delete g_abruptSave;
+    g_abruptSave = nullptr;
+    // The X connection is gone: any Xlib call made while saving must end the process rather
+    // than call exit() a second time.
+    XSetIOErrorHandler(exitWithoutX);
+    save();
+    finish(1);
+}
+
+bool usesX11()
+{
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if (!platformName.isEmpty())
+        return platformName.startsWith("xcb");
+    // Without a choice Qt takes Wayland when only that is there.
+    return !qgetenv("DISPLAY").isEmpty() || qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+} // namespace
+
+std::optional<int> checkDisplay()
+{
+    if (!usesX11())
+        return std::nullopt;
+    const QByteArray name = qgetenv("DISPLAY");
+    if (!name.isEmpty()) {
+        if (Display* display = XOpenDisplay(name.constData())) {
+            XCloseDisplay(display);
+            return std::nullopt;
+        }
+        std::fprintf(stderr,
+                     "murnavel: cannot open the display \"%s\" (DISPLAY): no X server answers there, or it\n"
+                     "refuses this user. Start Murnavel inside your desktop session, or check DISPLAY and\n"
+                     "XAUTHORITY.\n",
+                     name.constData());
+        return 2;
+    }
+    std::fputs("murnavel: no display found (DISPLAY is not set).\n"
+               "Murnavel is a desktop application and needs an X11 session. On a machine without\n"
+               "one, run it under a virtual display:\n"
+               "    xvfb-run -a -s \"-screen 0 1280x800x24\" murnavel\n",
+               stderr);
+    return 2;
+}
+
+void installTerminationSignals(QCoreApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void saveOnAbruptExit(std::function<void()> save)
+{
+    static const bool registered = std::atexit(onExit) == 0;
+    (void)registered;
+    delete g_abruptSave;
+    g_abruptSave = new std::function<void()>(std::move(save));
+}
+
+void cancelAbruptExit()
+{
+    delete g_abruptSave;
+    g_abruptSave = nullptr;
+}
+
+void finish(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+} // namespace ProcessLifetime
