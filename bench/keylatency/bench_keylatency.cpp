@@ -38,14 +38,16 @@ namespace {
 
 const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog and types on ");
 
-// A process that prints "TEXT:<percent-encoded text>" lines: waits for a given text and
+// A process that prints "TEXT:<percent-encoded text>" lines: waits for its text to change and
 // reports how long it took from `since`.
 class Field
 {
 public:
     explicit Field(QProcess& process) : m_process(process) {}
 
-    std::optional<double> waitFor(const QString& expected, const QElapsedTimer& since, std::chrono::milliseconds timeout = 5s)
+    // Until the text differs from `before` (the keyboard may case or space a key its own way).
+    std::optional<double> waitForChange(const QString& before, const QElapsedTimer& since,
+                                        std::chrono::milliseconds timeout = 5s)
     {
         while (since.elapsed() < timeout.count()) {
             m_process.waitForReadyRead(1);
@@ -57,7 +59,7 @@ public:
                 if (line.startsWith("TEXT:"))
                     m_text = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
             }
-            if (m_text == expected)
+            if (m_text != before)
                 return double(since.nsecsElapsed()) / 1e6;
         }
         return std::nullopt;
@@ -176,8 +178,9 @@ int main(int argc, char** argv)
     waitUntil([&] {
         keyCentres.clear();
         for (const atspinodes::Node& node : atspinodes::accessibleNodes(qint32(keyboard.processId())))
+            // Letter keys show capitals at a sentence start: look them up in lower case.
             if (node.name.size() == 1 || node.name == u"space")
-                keyCentres.insert(node.name, node.extents.center());
+                keyCentres.insert(node.name.toLower(), node.extents.center());
         return keyCentres.contains(QStringLiteral("q")) && keyCentres.contains(QStringLiteral("space"));
     }, 30s);
     if (!keyCentres.contains(QStringLiteral("space"))) {
@@ -185,50 +188,53 @@ int main(int argc, char** argv)
         return 1;
     }
     QThread::msleep(1000);   // let the start-up work settle
+    if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+        for (auto it = keyCentres.cbegin(); it != keyCentres.cend(); ++it)
+            std::printf("key %s at %d,%d\n", qPrintable(it.key()), it.value().x(), it.value().y());
 
     Display* x = XOpenDisplay(display->toLocal8Bit().constData());
     const auto keyName = [](QChar c) { return c == u' ' ? QStringLiteral("space") : QString(c); };
 
     // The floor: the same letters pressed straight into the field.
     QList<double> floorTimes;
-    QString expected;
     for (int i = 0; i < keys; ++i) {
         const QChar c = sentence.at(i % sentence.size());
         const KeyCode code = XKeysymToKeycode(x, c == u' ' ? XK_space : KeySym(c.unicode()));
-        expected += c;
+        const QString before = field.text();
         QElapsedTimer since;
         XTestFakeKeyEvent(x, code, True, CurrentTime);
         XTestFakeKeyEvent(x, code, False, CurrentTime);
         XFlush(x);
         since.start();
-        if (const auto ms = field.waitFor(expected, since))
+        if (const auto ms = field.waitForChange(before, since))
             floorTimes.append(*ms);
-        else
-            expected = field.text();
         pace(since);
     }
 
     // The road: clicks on murnavel's keys. Its prediction refreshes follow each key; the
     // pacing leaves them their time as a user's would.
     QList<double> roadTimes;
+    if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
+        std::printf("road starts: murnavel %lld\n", qlonglong(keyboard.processId()));
+        std::fflush(stdout);
+    }
     const double cpuBefore = cpuMs(keyboard.processId());
     for (int i = 0; i < keys; ++i) {
         const QChar c = sentence.at(i % sentence.size());
         const QPoint at = keyCentres.value(keyName(c));
-        expected += c;
+        const QString before = field.text();
         XTestFakeMotionEvent(x, -1, at.x(), at.y(), CurrentTime);
         XTestFakeButtonEvent(x, 1, True, CurrentTime);
         XTestFakeButtonEvent(x, 1, False, CurrentTime);
         QElapsedTimer since;
         XFlush(x);
         since.start();
-        if (const auto ms = field.waitFor(expected, since))
+        if (const auto ms = field.waitForChange(before, since))
             roadTimes.append(*ms);
-        else
-            expected = field.text();
         pace(since);
     }
     QThread::msleep(1500);
+    std::printf("field: \"%s\"\n", qPrintable(field.text()));
     const double cpuPerKey = (cpuMs(keyboard.processId()) - cpuBefore) / double(keys);
 
     const Figures floor = figures(floorTimes);
