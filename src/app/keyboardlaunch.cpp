@@ -11,6 +11,7 @@
 #include "app/portaldisplayoptionssource.h"
 #include "audio/keysoundplayer.h"
 #include "history/usageanalyticsstore.h"
+#include "panels/custompanelstore.h"
 #include "platform/focusedfield/focusedappreader.h"
 #include "platform/focusedfield/focusobserver.h"
 #include "platform/focusedfield/permissionsmanager.h"
@@ -174,5 +175,6 @@ void KeyboardLaunch::shutDown()
     ModelFallback::flushPendingSaves();
     VocabularyStore::shared().persistNow();
     InsertsStore::shared().persistNow();
+    CustomPanelStore::flushSharedIfPending();
     UsageAnalyticsStore::shared().saveNow();
 }

@@ -5,6 +5,7 @@
 #include "platform/defaultsstore.h"
 #include "platform/log.h"
 #include "platform/service.h"
+#include "transcription/pendingcleanups.h"
 
 #include <QApplication>
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     const int code = QApplication::exec();
     ProcessLifetime::cancelAbruptExit();
     saveEverything();
+    // Detached cleanup requests (a finished transcript job's deletion) get at most 2 s.
+    PendingCleanups::finish();
     log.notice(u"Murnavel stopped");
     // Everything is saved: end now rather than wait for workers whose answers nobody needs.
     ProcessLifetime::finish(code);

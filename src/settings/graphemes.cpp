@@ -41,3 +41,14 @@ QString Graphemes::last(const QString& text, int n)
         return {};
     return text.mid(startOfLast(text, n));
 }
+
+QString Graphemes::first(const QString& text, int n)
+{
+    if (n <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype position = 0;
+    for (int i = 0; i < n && position >= 0 && position < text.size(); ++i)
+        position = finder.toNextBoundary();
+    return position < 0 ? text : text.left(position);
+}

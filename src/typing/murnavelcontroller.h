@@ -1,11 +1,11 @@
 #pragma once
 
+#include "panels/keychord.h"
 #include "settings/keyboardkey.h"
 #include "typing/modifierstatemachine.h"
 #include "typing/murnavelcompositionstate.h"
 #include "typing/predictionservice.h"
 #include "platform/focusedfield/suggestioninsertionplan.h"
-#include "typing/keychord.h"
 #include "typing/typingtarget.h"
 
 #include <QObject>

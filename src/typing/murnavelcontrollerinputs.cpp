@@ -2,6 +2,7 @@
 // suggestion and erasing the user's data.
 #include "history/transcriptionhistorystore.h"
 #include "history/usageanalyticsstore.h"
+#include "panels/panelkeycatalog.h"
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
@@ -18,13 +19,6 @@ using namespace std::chrono_literals;
 using namespace typingkeys;
 
 namespace {
-// The virtual key codes of the letter keys of a US keyboard.
-const QSet<quint16>& letterKeyCodes()
-{
-    static const QSet<quint16> codes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17,
-                                     31, 32, 34, 35, 37, 38, 40, 45, 46};
-    return codes;
-}
 constexpr double customKeySoundVolume = 0.567;
 } // namespace
 
@@ -163,7 +157,7 @@ void MurnavelController::pressCustomChords(const QList<KeyChord>& chords)
         quint64 flags = chord.modifiers | base;
         if (chord.keyCode >= 123 && chord.keyCode <= 126)
             flags |= 0xA00000;   // numeric-pad and secondary-function bits of arrow keys
-        if (m_modifiers->capsLockOn() && letterKeyCodes().contains(chord.keyCode))
+        if (m_modifiers->capsLockOn() && PanelKeyCatalog::letterKeyCodes().contains(chord.keyCode))
             flags |= ModifierStateMachine::shiftFlag;
         pressRawKey(chord.keyCode, flags, std::nullopt);
     }

@@ -1,4 +1,4 @@
-#include "asynctest.h"
+#include "support/asynctest.h"
 
 #include "account/authsession.h"
 #include "account/cloudclient.h"

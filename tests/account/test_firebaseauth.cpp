@@ -1,4 +1,4 @@
-#include "asynctest.h"
+#include "support/asynctest.h"
 
 #include "account/firebaseauth.h"
 #include "account/networksession.h"

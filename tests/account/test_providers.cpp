@@ -1,4 +1,4 @@
-#include "asynctest.h"
+#include "support/asynctest.h"
 
 #include "account/applesigninprovider.h"
 #include "account/authconfig.h"

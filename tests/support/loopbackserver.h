@@ -12,7 +12,8 @@
 #include <functional>
 #include <optional>
 
-// A minimal HTTP/1.1 server on 127.0.0.1 that plays the proxy, Firebase and Google in tests.
+// A minimal HTTP/1.1 server on 127.0.0.1 that plays the proxy, Firebase, Google and the
+// speech providers in tests.
 // Each request is recorded; the handler answers it, or returns none to hold it until
 // release() (to catch a call while its request is in flight).
 struct HttpRequest
@@ -21,6 +22,7 @@ struct HttpRequest
     QByteArray target;                    // path and query as sent
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    QByteArray raw;                       // the request's bytes exactly as received
 
     [[nodiscard]] QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     [[nodiscard]] bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }

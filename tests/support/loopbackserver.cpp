@@ -1,4 +1,4 @@
-#include "loopbackserver.h"
+#include "support/loopbackserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -64,6 +64,7 @@ void LoopbackServer::onData(QTcpSocket* socket)
         if (buffer.size() < headerEnd + 4 + length)
             return;
         request.body = buffer.mid(headerEnd + 4, length);
+        request.raw = buffer.left(headerEnd + 4 + length);
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
         const std::optional<HttpResponse> response = m_handler ? m_handler(request) : HttpResponse{404, {}};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loopbackserver.h"
+#include "support/loopbackserver.h"
 
 #include <QCoroTask>
 

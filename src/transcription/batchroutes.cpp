@@ -1,0 +1,71 @@
+#include "transcription/batchroutes.h"
+
+#include "transcription/dictationfailure.h"
+
+QString routeRawValue(BatchRoute route)
+{
+    return route == BatchRoute::personalKey ? QStringLiteral("BYOK key") : QStringLiteral("cloud proxy");
+}
+
+namespace BatchRoutes {
+
+namespace {
+
+bool isRetryable(DictationFailureKind kind)
+{
+    return kind == DictationFailureKind::serviceUnavailable || kind == DictationFailureKind::rateLimited ||
+           kind == DictationFailureKind::unknown;
+}
+
+bool enoughTimeLeft(BatchHttp::Instant deadline)
+{
+    return deadline - BatchHttp::now() > std::chrono::nanoseconds(minimumTimeLeft);
+}
+
+} // namespace
+
+QCoro::Task<QString> run(Run run)
+{
+    const BatchHttp::Instant deadline = BatchHttp::after(overallDeadline);
+    std::exception_ptr lastError = run.initialError;
+    for (qsizetype index = 0; index < run.routes.size(); ++index) {
+        const BatchRoute route = run.routes[index];
+        const bool laterRouteExists = index + 1 < run.routes.size();
+        int attempt = 1;
+        if (!enoughTimeLeft(deadline))
+            std::rethrow_exception(lastError);
+        for (;;) {
+            run.cancel.throwIfCancelled();
+            if (run.onAttempt)
+                run.onAttempt(route, attempt);
+            std::exception_ptr error;
+            try {
+                QString text = co_await run.request(route, deadline);
+                co_return text;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (run.onFailure)
+                run.onFailure(route, attempt, error);
+            if (run.cancel.isCancelled())
+                std::rethrow_exception(error);
+            const DictationFailureKind kind = DictationFailure::classify(error);
+            if ((kind == DictationFailureKind::auth || kind == DictationFailureKind::quota) && laterRouteExists) {
+                lastError = error;
+                break;
+            }
+            if (isRetryable(kind) && attempt == 1) {
+                co_await BatchHttp::pause(retryPause, run.cancel);
+                if (!enoughTimeLeft(deadline))
+                    std::rethrow_exception(error);
+                lastError = error;
+                attempt = 2;
+                continue;
+            }
+            std::rethrow_exception(error);
+        }
+    }
+    std::rethrow_exception(lastError);
+}
+
+} // namespace BatchRoutes
