@@ -227,7 +227,7 @@ bool CustomPanelStore::persistNow()
     }
     QString error;
     if (!PrivateFiles::writeAtomically(m_filePath, *bytes, &error)) {
-        logger.error(u"custom panels not saved: %1", {pub(error)});
+        logger.error(u"custom panels not saved: the file could not be written (%1)", {pub(error)});
         setLastSaveFailed(true);
         return false;
     }
