@@ -44,7 +44,7 @@ void AuthSession::setState(State state)
     Q_EMIT stateChanged(m_state);
 }
 
-void AuthSession::restore()
+bool AuthSession::restore()
 {
     const TokenStoreReadResult read = m_store->read();
     switch (read.kind) {
@@ -59,8 +59,9 @@ void AuthSession::restore()
     case TokenStoreReadResult::Kind::unavailable:
         // A keychain that did not answer keeps its item for a later launch.
         setState(State::signedOut());
-        break;
+        return read.kind != TokenStoreReadResult::Kind::unavailable;
     }
+    return true;
 }
 
 void AuthSession::complete(const FirebaseTokens& tokens)

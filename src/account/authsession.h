@@ -49,8 +49,9 @@ public:
 
     [[nodiscard]] const State& state() const { return m_state; }
 
-    // Reads the stored credential; no network.
-    void restore();
+    // Reads the stored credential; no network. Returns false when the keychain did not answer
+    // (the state is then signed out, and the item stays for a later try).
+    bool restore();
     void complete(const FirebaseTokens& tokens);
     QCoro::Task<std::optional<QString>> validIDToken();
     QCoro::Task<std::optional<QString>> refreshAfterUnauthorized();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/appprofile.h"
 #include "settings/rawenum.h"
 
 #include <QList>
@@ -74,7 +75,8 @@ struct RawEnumCases<VibeContext>
 
 // The context of the application that receives dictated text, by its bundle identifier: an
 // exact match, else the longest listed identifier followed by "." that begins it (an
-// application's helper process belongs to the application), else `other`.
+// application's helper process belongs to the application), else `other`. A Linux application
+// id ("slack", "discord.desktop") is first translated to its bundle identifier.
 [[nodiscard]] inline VibeContext vibeContext(const QString& bundleID)
 {
     static constexpr std::array registry{
@@ -97,7 +99,7 @@ struct RawEnumCases<VibeContext>
         std::pair{u"com.airmail.airmail2", VibeContext::email},
         std::pair{u"com.readdle.smartemail-mac", VibeContext::email},
     };
-    const QString id = bundleID.toLower();
+    const QString id = AppProfile::linuxAlias(bundleID).value_or(bundleID).toLower();
     VibeContext best = VibeContext::other;
     qsizetype bestLength = -1;
     for (const auto& [key, context] : registry) {

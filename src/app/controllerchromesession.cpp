@@ -101,9 +101,19 @@ bool ControllerChromeSession::dictationUsesPersonalKey() const
     return m_controller.elevenLabsKeyPresent();
 }
 
+bool ControllerChromeSession::rewriteBusy() const
+{
+    return m_controller.rewriteBusy();
+}
+
+bool ControllerChromeSession::canRunRewrite() const
+{
+    return m_controller.rewriter() != nullptr;
+}
+
 void ControllerChromeSession::runRewrite(RewriteKind kind)
 {
-    chromeLog().info(u"rewrite %1 ignored: no rewrite service", {pub(toRaw(kind))});
+    m_controller.runRewrite(kind);
 }
 
 void ControllerChromeSession::dictationToggle()

@@ -12,7 +12,7 @@ class MurnavelController;
 // Settings, key taps, selection, clipboard and the clipboard history come from the controller
 // and the history it is given; display options from AccessibilityDisplay; notifications go to
 // NotificationCenter::defaultCenter(); the frontmost application from the installed Workspace.
-// The rewrite and dictation services, dwell, switch scanning and the floating panels do not
+// The dictation service, dwell, switch scanning and the floating panels do not
 // exist yet: their getters answer "not available" (chips disabled, nothing highlighted, no
 // panels) and their operations do nothing.
 //
@@ -39,13 +39,13 @@ public:
     [[nodiscard]] bool increaseContrast() const override;
     void post(const QString& name, const QVariantMap& userInfo = {}) override;
 
-    [[nodiscard]] bool rewriteBusy() const override { return false; }
+    [[nodiscard]] bool rewriteBusy() const override;
     [[nodiscard]] bool elevenLabsDictationRecording() const override { return false; }
     [[nodiscard]] bool dictationSessionArmed() const override { return false; }
     [[nodiscard]] bool dictationTranscribing() const override { return false; }
     [[nodiscard]] bool dictationTranscribingStalled() const override { return false; }
     [[nodiscard]] bool dictationUsesPersonalKey() const override;
-    [[nodiscard]] bool canRunRewrite() const override { return false; }
+    [[nodiscard]] bool canRunRewrite() const override;
     [[nodiscard]] bool canToggleDictation() const override { return false; }
     void runRewrite(RewriteKind kind) override;
     void dictationToggle() override;

@@ -8,6 +8,7 @@
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/linux/linuxmicrophoneauthorization.h"
 #include "platform/linux/pulseaudiooutputdevicecontrol.h"
+#include "platform/linux/posixuseridentity.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
 #include "platform/linux/qtaudioinput.h"
@@ -16,6 +17,7 @@
 #include "platform/linux/systemclock.h"
 #include "platform/linux/x11eventtaps.h"
 #include "platform/linux/xtesteventposter.h"
+#include "platform/linux/x11windowstack.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/privatefiles.h"
 #include "platform/service.h"
@@ -45,8 +47,10 @@ void installLinuxPlatform()
     platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
     platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());
     platform::install<SecureRandom>(std::make_shared<GetrandomSource>());
+    platform::install<UserIdentity>(std::make_shared<PosixUserIdentity>());
     const auto xtest = std::make_shared<XTestEventPoster>();
     platform::install<KeyEventPoster>(xtest);
     platform::install<InputEventPoster>(xtest);
     platform::install<EventTaps>(std::make_shared<X11EventTaps>());
+    platform::install<WindowStack>(std::make_shared<X11WindowStack>());
 }

@@ -1,14 +1,9 @@
 #include "app/processlifetime.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <X11/Xlib.h>
 
@@ -16,15 +11,7 @@ namespace ProcessLifetime {
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
 std::function<void()>* g_abruptSave = nullptr;
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
-}
 
 int exitWithoutX(Display*)
 {
@@ -79,24 +66,6 @@ std::optional<int> checkDisplay()
                "    xvfb-run -a -s \"-screen 0 1280x800x24\" murnavel\n",
                stderr);
     return 2;
-}
-
-void installTerminationSignals(QCoreApplication& app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte = 0;
-        [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
 }
 
 void saveOnAbruptExit(std::function<void()> save)

@@ -3,8 +3,6 @@
 #include <functional>
 #include <optional>
 
-class QCoreApplication;
-
 // The start and the end of the murnavel process on a real desktop.
 namespace ProcessLifetime {
 
@@ -12,9 +10,6 @@ namespace ProcessLifetime {
 // (which aborts the process when it cannot). Returns the exit code after telling the user on
 // standard error, or none when the start may go on.
 [[nodiscard]] std::optional<int> checkDisplay();
-
-// SIGINT, SIGTERM and SIGHUP (the end of the session) quit the event loop.
-void installTerminationSignals(QCoreApplication& app);
 
 // Runs `save` when the process is ended from inside Qt without the event loop returning (the
 // X server went away at logout: Qt calls exit()), then ends the process at once. Call once the

@@ -87,4 +87,14 @@ bool sweepExpiredAudio(QList<TranscriptionRecord>& records, const QString& direc
     return changed;
 }
 
+void removeAllAudio(const QString& directory)
+{
+    if (directory.isEmpty())
+        return;
+    const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (entry.suffix() == QStringLiteral("caf"))
+            QFile::remove(entry.absoluteFilePath());
+}
+
 } // namespace DictationAudioArchive

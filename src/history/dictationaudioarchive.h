@@ -36,4 +36,7 @@ inline constexpr QStringView retentionKey = u"dictationAudioRetention";
 bool sweepExpiredAudio(QList<TranscriptionRecord>& records, const QString& audioDirectory,
                        std::optional<int> retentionDays, const QDateTime& now);
 
+// Deletes every recording in the folder (the ".caf" files; nothing else of the folder).
+void removeAllAudio(const QString& audioDirectory);
+
 } // namespace DictationAudioArchive

@@ -132,9 +132,12 @@ void TranscriptionHistoryStore::remove(const QUuid& id)
 
 void TranscriptionHistoryStore::clearAll()
 {
-    for (const auto& record : std::as_const(m_records))
-        deleteAudio(record);
     m_records.clear();
+    // Every record goes with every recording, also those of an unreadable file and of the
+    // copies set aside from earlier ones.
+    m_file.remove();
+    m_file.removeSetAsideCopies();
+    DictationAudioArchive::removeAllAudio(DictationAudioArchive::audioDirectory());
     Q_EMIT recordsChanged();
     schedulePersist();
 }

@@ -292,6 +292,7 @@ void UsageAnalyticsStore::eraseAllData()
     m_burstKeyCount = 0;
     m_burstStartedAt.reset();
     m_file.remove();
+    m_file.removeSetAsideCopies();
     refreshPublished();
 }
 

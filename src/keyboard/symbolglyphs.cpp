@@ -1,5 +1,7 @@
 #include "keyboard/symbolglyphs.h"
 
+#include "keyboard/symbolglyphs_p.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -124,7 +126,7 @@ void drawMicrophone(QPainter& p, const QRectF& box, double size)
 
 bool isKnown(const QString& name)
 {
-    return textGlyphs().contains(name) || name.startsWith(u"speaker.") || name == u"lock.fill" || name == u"keyboard"
+    return textGlyphs().contains(name) || detail::isHubSymbol(name) || name.startsWith(u"speaker.") || name == u"lock.fill" || name == u"keyboard"
         || name == u"exclamationmark.circle" || name == u"info.circle" || name == u"mic";
 }
 
@@ -136,7 +138,8 @@ void draw(QPainter& painter, const QString& name, const QRectF& box, double size
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    if (name.startsWith(u"speaker.")) {
+    if (detail::drawHubSymbol(painter, name, box, size)) {
+    } else if (name.startsWith(u"speaker.")) {
         drawSpeaker(painter, box, size, name);
     } else if (name == u"lock.fill") {
         drawLock(painter, box, size);

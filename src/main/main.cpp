@@ -1,13 +1,17 @@
-#include "app/keyboardlaunch.h"
+#include "app/appdelegate.h"
+#include "app/desktopentry.h"
+#include "app/launchcontext.h"
 #include "app/linuxplatform.h"
 #include "app/processlifetime.h"
 #include "app/screenkeeper.h"
-#include "platform/defaultsstore.h"
+#include "app/singleinstance.h"
+#include "app/terminationsignals.h"
 #include "platform/log.h"
-#include "platform/service.h"
 #include "transcription/pendingcleanups.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -19,34 +23,57 @@ int main(int argc, char** argv)
     QApplication::setOrganizationDomain(QStringLiteral("murnavel.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.murnavel.app"));
     QApplication app(argc, argv);
-    // Closing the last window never ends the keyboard; only an explicit quit does.
+    // Closing the last window never ends the keyboard; only a termination request does.
     QApplication::setQuitOnLastWindowClosed(false);
-
     LogStore::shared().setEchoLevel(LogLevel::Notice);
+
+    const LaunchContext launch = LaunchContext::parse(QApplication::arguments().mid(1), AppDelegate::knownActions());
+    if (launch.error) {
+        std::fprintf(stderr, "murnavel: %s\nusage: murnavel [--login-item] [--action NAME] [murnavel:LINK...]\n",
+                     qPrintable(*launch.error));
+        return 2;
+    }
+
+    // One Murnavel per session: a later launch hands its request over and ends.
+    SingleInstance instance(AppDelegate::knownActions());
+    if (instance.claim() == SingleInstance::Claim::secondary)
+        return instance.forward(launch.action, launch.urls) ? 0 : 1;
+
     installLinuxPlatform();
-    // SIGINT, SIGTERM and SIGHUP end the application cleanly through the event loop.
-    ProcessLifetime::installTerminationSignals(app);
+    DesktopEntry::installForBuildTree();
 
     // Every window of ours stays wholly on a screen, also when screens come, go or change size.
     ScreenKeeper screens;
     screens.keepEveryWindow();
 
+    AppDelegate delegate;
+    delegate.releaseInstanceName = [&instance] { instance.release(); };
+    TerminationSignals::install(&delegate, [&delegate] {
+        delegate.requestTermination(AppDelegate::TerminationRequest::quitReason);
+    });
+    // Requests from other launches, each on its own turn of the event loop.
+    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate, &AppDelegate::applicationShouldHandleReopen,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::openURLs, Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::actionRequested, &delegate, &AppDelegate::activateAction,
+                     Qt::QueuedConnection);
+
+    delegate.applicationDidFinishLaunching(launch.currentLaunchIsLoginItem());
+    if (!launch.urls.isEmpty())
+        QMetaObject::invokeMethod(&delegate, [&] { delegate.openURLs(launch.urls); }, Qt::QueuedConnection);
+    if (launch.action)
+        QMetaObject::invokeMethod(&delegate, [&] { delegate.activateAction(*launch.action); }, Qt::QueuedConnection);
+
     static const Log log(u"app");
-    KeyboardLaunch keyboard;
-    const auto saveEverything = [&keyboard] {
-        keyboard.shutDown();
-        platform::service<DefaultsStore>().synchronize();
-    };
+    // The display going away makes Qt call exit() without the event loop returning: save first.
     ProcessLifetime::saveOnAbruptExit([&] {
-        saveEverything();
+        delegate.applicationWillTerminate();
         log.notice(u"Murnavel stopped: the display went away");
     });
-    keyboard.start();
-
     log.notice(u"Murnavel started");
     const int code = QApplication::exec();
     ProcessLifetime::cancelAbruptExit();
-    saveEverything();
+    delegate.applicationWillTerminate();
     // Detached cleanup requests (a finished transcript job's deletion) get at most 2 s.
     PendingCleanups::finish();
     log.notice(u"Murnavel stopped");

@@ -78,6 +78,10 @@ public:
     [[nodiscard]] virtual std::optional<QString> stringForRange(TextRange range) const = 0;
     [[nodiscard]] virtual std::optional<AttributedText> attributedStringForRange(TextRange range) const = 0;
 
+    // "AXDescription": the label an element carries, such as a web page's aria-label ("Message
+    // Body" on a web mail compose body); none when it has none or the read failed.
+    [[nodiscard]] virtual std::optional<QString> description() const { return std::nullopt; }
+
     // "AXDOMClassList": the web classes of an element of a web page or a web-based application;
     // none when the element has no class list.
     [[nodiscard]] virtual std::optional<QStringList> domClassList() const { return std::nullopt; }

@@ -40,6 +40,9 @@ public:
     // Puts every pending change on disk before it returns (a store may gather the changes of a
     // burst into one write). The application calls it at quit.
     virtual void synchronize() {}
+    // Deletes the copies of an unreadable store file that the store set aside (erase all
+    // data: they hold the learned words too). A store without a file has none.
+    virtual void removeSetAsideCopies() {}
 
     [[nodiscard]] bool contains(const QString& key) const { return object(key).isValid(); }
     [[nodiscard]] std::optional<Kind> kind(const QString& key) const;

@@ -98,17 +98,4 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
     return true;
 }
 
-QString setAside(const QString& path, QStringView marker, const QDateTime& now)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return {};
-    const QString base = path + marker.toString() + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    // QFile::rename never replaces an existing file, so a copy made meanwhile is safe too.
-    return QFile::rename(path, target) ? target : QString();
-}
-
 } // namespace PrivateFiles

@@ -35,9 +35,4 @@ struct ReadResult
 // `error` then says what, naming the file.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Renames `path` to "<path><marker><UTC time>", adding "-2", "-3", ... when that name is
-// taken, so an earlier copy is never replaced. Returns the new path, or empty when nothing
-// was moved (missing file, or the rename failed).
-QString setAside(const QString& path, QStringView marker, const QDateTime& now);
-
 } // namespace PrivateFiles

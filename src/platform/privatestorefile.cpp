@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/privatefiles.h"
 #include "platform/service.h"
+#include "platform/setasidecopies.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ void PrivateStoreFile::markUndecodable()
 bool PrivateStoreFile::setAsideOld()
 {
     const QString current = path();
-    const QString target = PrivateFiles::setAside(current, u".unreadable-", platform::service<Clock>().now());
+    const QString target = SetAsideCopies::moveAside(current, platform::service<Clock>().now());
     if (target.isEmpty() && QFileInfo::exists(current)) {
         fileLog.error(u"could not set aside the %1 %2; not saving over it", {pub(m_description), pub(current)});
         return false;
@@ -69,6 +70,11 @@ bool PrivateStoreFile::write(const QByteArray& contents)
         return false;
     }
     return true;
+}
+
+void PrivateStoreFile::removeSetAsideCopies()
+{
+    SetAsideCopies::removeAll(path());
 }
 
 void PrivateStoreFile::remove()

@@ -37,6 +37,8 @@ public:
     bool write(const QByteArray& contents);
     // Removes the file; a pending set-aside or block is dropped with it.
     void remove();
+    // Deletes the copies earlier writes set aside (erase all data).
+    void removeSetAsideCopies();
 
 private:
     bool setAsideOld();

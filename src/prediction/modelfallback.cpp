@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 // Outside any namespace, as the resource macro requires. The resource lives in a static library
 // and nothing else references it, so it has to be pulled in by name.
@@ -333,6 +334,47 @@ static NgramSeeds loadSeedsFrom(const QString& path)
     return NgramSeeds::fromDeflate(file.readAll()).value_or(NgramSeeds{});
 }
 
+namespace {
+
+std::atomic<qint64> g_seedParseCount{0};
+std::atomic<int> g_seedLoadCallers{0};
+std::function<void()> g_seedParseHook;
+
+std::shared_ptr<SeedLoad> currentSeedLoad()
+{
+    auto& load = state().seedLoad;
+    if (!load)
+        load = std::make_shared<SeedLoad>(g_seedPath);
+    return load;
+}
+
+void adoptSeeds(std::shared_ptr<const NgramSeeds> seeds)
+{
+    State& s = state();
+    if (s.cachedBundleNgrams)
+        return;
+    s.cachedBundleNgrams = std::move(seeds);
+    clearMemo();
+    // Waiters may add waiters or reset the model: run the ones taken now, from a local list.
+    const auto waiters = std::exchange(s.seedWaiters, {});
+    for (const auto& waiter : waiters)
+        waiter();
+}
+
+} // namespace
+
+const std::shared_ptr<const NgramSeeds>& modelfallback_p::SeedLoad::seeds()
+{
+    ++g_seedLoadCallers;
+    std::call_once(m_once, [this] {
+        if (g_seedParseHook)
+            g_seedParseHook();
+        m_seeds = std::make_shared<const NgramSeeds>(loadSeedsFrom(m_path));
+        ++g_seedParseCount;
+    });
+    return m_seeds;
+}
+
 NgramSeeds ModelFallback::loadBundledNgramSeeds()
 {
     return loadSeedsFrom(g_seedPath);
@@ -340,32 +382,43 @@ NgramSeeds ModelFallback::loadBundledNgramSeeds()
 
 void ModelFallback::warmBundledSeeds()
 {
-    if (state().cachedBundleNgrams || !QCoreApplication::instance())
+    State& s = state();
+    if (s.cachedBundleNgrams || s.seedLoad || !QCoreApplication::instance())
         return;
     registerSeedResource();
     const quint64 startedIn = g_generation;
-    QThreadPool::globalInstance()->start([startedIn, path = g_seedPath] {
+    QThreadPool::globalInstance()->start([startedIn, load = currentSeedLoad()] {
         if (startedIn != g_generation)
             return; // reset before the load began: nobody wants these seeds
-        auto seeds = std::make_shared<const NgramSeeds>(loadSeedsFrom(path));
+        auto seeds = load->seeds();
         QMetaObject::invokeMethod(QCoreApplication::instance(), [startedIn, seeds] {
-            if (startedIn != g_generation || state().cachedBundleNgrams)
-                return; // a reader loaded them meanwhile, or the model was reset
-            state().cachedBundleNgrams = seeds;
-            clearMemo();
+            if (startedIn == g_generation) // else the model was reset meanwhile
+                adoptSeeds(seeds);
         }, Qt::QueuedConnection);
     });
+}
+
+void ModelFallback::whenSeedsReady(std::function<void()> then)
+{
+    if (hasCachedSeeds()) {
+        then();
+        return;
+    }
+    state().seedWaiters.push_back(std::move(then));
+    warmBundledSeeds();
 }
 
 const NgramSeeds& ModelFallback::bundleNgrams()
 {
     State& s = state();
-    if (!s.cachedBundleNgrams) {
-        s.cachedBundleNgrams = std::make_shared<const NgramSeeds>(loadBundledNgramSeeds());
-        clearMemo();
-    }
+    if (!s.cachedBundleNgrams)
+        adoptSeeds(currentSeedLoad()->seeds()); // waits for a warm-up already under way
     return *s.cachedBundleNgrams;
 }
+
+qint64 ModelFallback::seedParseCount() { return g_seedParseCount; }
+int ModelFallback::seedLoadCallersForTesting() { return g_seedLoadCallers; }
+void ModelFallback::setSeedParseHookForTesting(std::function<void()> hook) { g_seedParseHook = std::move(hook); }
 
 bool ModelFallback::hasCachedSeeds() { return state().cachedBundleNgrams != nullptr; }
 
@@ -413,4 +466,6 @@ void ModelFallback::resetForTesting()
     g_state = std::make_unique<State>();
     ++g_generation;
     g_seedPath = bundledSeedPath;
+    g_seedLoadCallers = 0;
+    g_seedParseHook = nullptr;
 }

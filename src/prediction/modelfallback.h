@@ -61,14 +61,24 @@ public:
     // Where the seeds are read from (the bundled resource unless a tool or test points elsewhere).
     [[nodiscard]] static QString seedResourcePath();
     static void setSeedResourcePath(const QString& path);
-    // Starts loading the seeds on a pool thread; the main thread adopts them unless a reader
-    // loaded them first. Returns at once.
+    // Starts loading the seeds on a pool thread; the main thread adopts them. Returns at once.
     static void warmBundledSeeds();
+    // Runs `then` on the main thread once the seeds are adopted (at once when they are),
+    // starting the warm-up if nothing loads them yet. Dropped by a reset.
+    static void whenSeedsReady(std::function<void()> then);
     // Reads and builds the seeds; the empty seeds on any failure.
     [[nodiscard]] static NgramSeeds loadBundledNgramSeeds();
     // The seed access rule: the cached seeds, loading them synchronously when not yet there.
+    // A reader that comes while the warm-up is loading waits for that load: the seeds are
+    // read and built once per process (per reset, in tests).
     [[nodiscard]] static const NgramSeeds& bundleNgrams();
     [[nodiscard]] static bool hasCachedSeeds();
+    // How many times this process has read and built the seeds (for tests and benchmarks).
+    [[nodiscard]] static qint64 seedParseCount();
+    // Tests: how many callers asked the seed load since the last reset, and a hook run on the
+    // loading thread just before the seeds are parsed.
+    [[nodiscard]] static int seedLoadCallersForTesting();
+    static void setSeedParseHookForTesting(std::function<void()> hook);
 
     // ---- Stores (read-only views) ------------------------------------------------------------
     [[nodiscard]] static const NgramStore& personal();

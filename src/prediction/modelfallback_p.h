@@ -4,12 +4,29 @@
 
 #include "platform/clock.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // The process-wide state of ModelFallback, shared by its three source files.
 namespace modelfallback_p {
 
 using WordCounts = QHash<QString, qint64>;
+
+// Reads and builds the seeds at most once, on whichever thread asks first; a second caller
+// waits for that load instead of parsing its own copy.
+class SeedLoad
+{
+public:
+    explicit SeedLoad(QString path) : m_path(std::move(path)) {}
+    const std::shared_ptr<const NgramSeeds>& seeds();
+
+private:
+    const QString m_path;
+    std::once_flag m_once;
+    std::shared_ptr<const NgramSeeds> m_seeds;
+};
 
 struct State
 {
@@ -27,6 +44,9 @@ struct State
     std::unique_ptr<Timer> saveDebounceTask;
 
     std::shared_ptr<const NgramSeeds> cachedBundleNgrams;
+    // The one load of this generation, shared by the warm-up and any reader that cannot wait.
+    std::shared_ptr<SeedLoad> seedLoad;
+    std::vector<std::function<void()>> seedWaiters;
     std::optional<QPair<QString, QHash<QString, double>>> contextScoresMemo;
     bool learningEnabled = true;
     std::optional<QString> adoptedContextPartial;

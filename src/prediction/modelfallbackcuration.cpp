@@ -93,7 +93,7 @@ QSet<QString> ModelFallback::retainedKeys(
     if (cap <= 0)
         return {};
     const auto common = [&](const QString& part) {
-        return isCommonWord ? isCommonWord(part) : bundleNgrams().unigramRanks.contains(part);
+        return isCommonWord ? isCommonWord(part) : bundleNgrams().hasUnigram(part);
     };
     struct Ranked
     {

@@ -55,12 +55,29 @@ void appendSortedBucket(const NextWordCounts* bucket, const QString& prior, QStr
     }
 }
 
+// A seed list is already best first.
+void appendSeedList(const SeedNextWords& next, const QString& prior, QStringList& list, QSet<QString>& seen)
+{
+    if (list.size() >= PredictionResult::limit)
+        return;
+    const auto& blocked = blockStore();
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const QString lowered = next.word(i).toString().toLower();
+        if (lowered == prior || blocked.contains(lowered) || seen.contains(lowered))
+            continue;
+        seen.insert(lowered);
+        list.append(ModelFallback::displayForm(lowered));
+        if (list.size() >= PredictionResult::limit)
+            return;
+    }
+}
+
 void appendBigramFallback(const QString& prior, QStringList& list, QSet<QString>& seen)
 {
     appendSortedBucket(bucket(personalStore(), prior), prior, list, seen);
     if (list.size() > PredictionResult::limit - 1)
         return;
-    appendSortedBucket(bucket(ModelFallback::bundleNgrams().bigrams, prior), prior, list, seen);
+    appendSeedList(ModelFallback::bundleNgrams().bigramNext(prior), prior, list, seen);
     if (list.size() > PredictionResult::limit - 1)
         return;
     const auto& blocked = blockStore();
@@ -99,6 +116,17 @@ void addScores(QHash<QString, double>& scores, const NextWordCounts* bucket, dou
     }
 }
 
+void addSeedScores(QHash<QString, double>& scores, const SeedNextWords& next, double factor, const QString& prior)
+{
+    const auto& blocked = blockStore();
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const QString lowered = next.word(i).toString().toLower();
+        if (lowered == prior || blocked.contains(lowered))
+            continue;
+        scores[lowered] += double(next.score(i)) * factor;
+    }
+}
+
 } // namespace
 
 const QStringList& ModelFallback::coldStart()
@@ -120,7 +148,7 @@ PredictionResult ModelFallback::predict(const TypingContext& context)
     if (tail.tokens.size() >= 2) {
         const QString key = trigramKey(tail.tokens[tail.tokens.size() - 2], prior);
         appendSortedBucket(bucket(trigramStore(), key), prior, result.words, seen);
-        appendSortedBucket(bucket(bundleNgrams().trigrams, key), prior, result.words, seen);
+        appendSeedList(bundleNgrams().trigramNext(tail.tokens[tail.tokens.size() - 2], prior), prior, result.words, seen);
     }
     appendBigramFallback(prior, result.words, seen);
     return result;
@@ -145,10 +173,10 @@ QHash<QString, double> ModelFallback::contextualNextWordScores(const TypingConte
     if (tail.tokens.size() >= 2) {
         const QString key = trigramKey(tail.tokens[tail.tokens.size() - 2], prior);
         addScores(scores, bucket(trigramStore(), key), 4.0, prior);
-        addScores(scores, bucket(seeds.trigrams, key), 2.5, prior);
+        addSeedScores(scores, seeds.trigramNext(tail.tokens[tail.tokens.size() - 2], prior), 2.5, prior);
     }
     addScores(scores, bucket(personalStore(), prior), 2.0, prior);
-    addScores(scores, bucket(seeds.bigrams, prior), 1.0, prior);
+    addSeedScores(scores, seeds.bigramNext(prior), 1.0, prior);
 
     double best = 0;
     for (const double v : std::as_const(scores))
@@ -193,10 +221,10 @@ qint64 ModelFallback::personalUnigramFrequency(const QString& word)
 
 double ModelFallback::englishFrequencyScore(const QString& word)
 {
-    const auto& ranks = bundleNgrams().unigramRanks;
-    const qsizetype n = ranks.size();
-    const auto rank = ranks.constFind(word.toLower());
-    if (rank == ranks.cend() || n < 2)
+    const NgramSeeds& seeds = bundleNgrams();
+    const qsizetype n = seeds.unigramCount();
+    const auto rank = n < 2 ? std::nullopt : seeds.unigramRank(word.toLower());
+    if (!rank)
         return 0;
     return std::max(0.0, 1.0 - std::log(double(*rank) + 1) / std::log(double(n)));
 }

@@ -7,41 +7,190 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 
-namespace {
-
-// Returns false when any member is not a list of strings; a context that yields no entry is
-// left out.
-bool readContexts(const QJsonValue& value, NgramStore& out)
+// Lays the parsed document out in the seeds' flat arrays. Words are interned in two passes so
+// that every id is known before the per-id tables are sized.
+class NgramSeedsBuilder
 {
-    if (!value.isObject())
-        return false;
-    const QJsonObject object = value.toObject();
-    out.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isArray())
-            return false;
-        const QJsonArray list = it.value().toArray();
-        NextWordCounts next;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list[i].isString())
-                return false;
-            const QString word = list[i].toString();
-            if (word.isEmpty() || next.contains(word))
-                continue;
-            next.insert(word, NgramSeeds::scoreForPosition(i));
-        }
-        if (!next.isEmpty())
-            out.insert(it.key(), next);
+public:
+    explicit NgramSeedsBuilder(NgramSeeds& seeds) : m_seeds(seeds) {}
+
+    NgramSeeds::WordId intern(const QString& word)
+    {
+        const auto it = m_ids.constFind(word);
+        if (it != m_ids.cend())
+            return *it;
+        const auto id = NgramSeeds::WordId(m_seeds.m_wordStart.size());
+        m_seeds.m_wordStart.push_back(quint32(m_seeds.m_text.size()));
+        m_seeds.m_text += word;
+        m_ids.insert(word, id);
+        return id;
     }
-    return true;
+
+    // Returns false when any member is not a list of strings.
+    static bool isContextObject(const QJsonValue& value)
+    {
+        if (!value.isObject())
+            return false;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.value().isArray())
+                return false;
+            const QJsonArray list = it.value().toArray();
+            for (const QJsonValue& word : list)
+                if (!word.isString())
+                    return false;
+        }
+        return true;
+    }
+
+    struct List
+    {
+        quint64 key = 0;
+        std::vector<NgramSeeds::WordId> ids;
+        std::vector<quint8> positions;
+    };
+
+    // A context's next words: empty words and repeats dropped, each keeping its source place.
+    List readList(quint64 key, const QJsonArray& words)
+    {
+        List list;
+        list.key = key;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QString word = words[i].toString();
+            if (word.isEmpty())
+                continue;
+            const NgramSeeds::WordId id = intern(word);
+            if (std::find(list.ids.cbegin(), list.ids.cend(), id) != list.ids.cend())
+                continue;
+            list.ids.push_back(id);
+            list.positions.push_back(quint8(std::min<qsizetype>(i, std::numeric_limits<quint8>::max())));
+        }
+        return list;
+    }
+
+    static void append(const List& list, std::vector<NgramSeeds::WordId>& ids, std::vector<quint8>& positions)
+    {
+        ids.insert(ids.end(), list.ids.cbegin(), list.ids.cend());
+        positions.insert(positions.end(), list.positions.cbegin(), list.positions.cend());
+    }
+
+    void finish()
+    {
+        NgramSeeds& s = m_seeds;
+        s.m_wordStart.push_back(quint32(s.m_text.size()));
+        s.m_byText.resize(s.m_wordStart.size() - 1);
+        for (NgramSeeds::WordId id = 0; id < s.m_byText.size(); ++id)
+            s.m_byText[id] = id;
+        std::sort(s.m_byText.begin(), s.m_byText.end(),
+                  [&s](NgramSeeds::WordId a, NgramSeeds::WordId b) { return s.word(a) < s.word(b); });
+        m_ids = {};
+        s.m_text.squeeze();
+        for (auto* v : {&s.m_wordStart, &s.m_byText, &s.m_unigramRank, &s.m_bigramStart, &s.m_bigramNext,
+                        &s.m_trigramStart, &s.m_trigramNext})
+            v->shrink_to_fit();
+        s.m_bigramPosition.shrink_to_fit();
+        s.m_trigramPosition.shrink_to_fit();
+        s.m_trigramKeys.shrink_to_fit();
+    }
+
+private:
+    NgramSeeds& m_seeds;
+    QHash<QString, NgramSeeds::WordId> m_ids;
+};
+
+QStringView SeedNextWords::word(qsizetype i) const
+{
+    return m_seeds->word(m_ids[size_t(i)]);
 }
 
-} // namespace
+qint64 SeedNextWords::score(qsizetype i) const
+{
+    return NgramSeeds::scoreForPosition(m_positions[size_t(i)]);
+}
+
+NextWordCounts SeedNextWords::toCounts() const
+{
+    NextWordCounts counts;
+    counts.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        counts.insert(word(i).toString(), score(i));
+    return counts;
+}
 
 qint64 NgramSeeds::scoreForPosition(qsizetype index)
 {
     return std::max<qint64>(100 - 10 * qint64(index), 30);
+}
+
+QStringView NgramSeeds::word(WordId id) const
+{
+    const quint32 start = m_wordStart[id];
+    return QStringView(m_text).mid(start, m_wordStart[id + 1] - start);
+}
+
+std::optional<NgramSeeds::WordId> NgramSeeds::find(QStringView word) const
+{
+    const auto it = std::lower_bound(m_byText.cbegin(), m_byText.cend(), word,
+                                     [this](WordId id, QStringView key) { return this->word(id) < key; });
+    if (it == m_byText.cend() || this->word(*it) != word)
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<qint64> NgramSeeds::unigramRank(QStringView word) const
+{
+    const auto id = find(word);
+    if (!id || *id >= WordId(m_unigramCount))
+        return std::nullopt;
+    return m_unigramRank[*id];
+}
+
+QHash<QString, qint64> NgramSeeds::unigramRankMap() const
+{
+    QHash<QString, qint64> ranks;
+    ranks.reserve(m_unigramCount);
+    for (WordId id = 0; id < WordId(m_unigramCount); ++id)
+        ranks.insert(word(id).toString(), m_unigramRank[id]);
+    return ranks;
+}
+
+SeedNextWords NgramSeeds::listAt(const std::vector<quint32>& starts, qsizetype slot, const std::vector<WordId>& ids,
+                                 const std::vector<quint8>& positions) const
+{
+    const size_t from = starts[size_t(slot)];
+    const size_t count = starts[size_t(slot) + 1] - from;
+    return SeedNextWords(this, std::span(ids).subspan(from, count), std::span(positions).subspan(from, count));
+}
+
+SeedNextWords NgramSeeds::bigramNext(QStringView prior) const
+{
+    const auto id = find(prior);
+    if (!id || m_bigramStart.empty())
+        return {};
+    return listAt(m_bigramStart, *id, m_bigramNext, m_bigramPosition);
+}
+
+SeedNextWords NgramSeeds::trigramNext(QStringView first, QStringView second) const
+{
+    const auto a = find(first);
+    const auto b = a ? find(second) : std::nullopt;
+    if (!b)
+        return {};
+    const quint64 key = quint64(*a) << 32 | *b;
+    const auto it = std::lower_bound(m_trigramKeys.cbegin(), m_trigramKeys.cend(), key);
+    if (it == m_trigramKeys.cend() || *it != key)
+        return {};
+    return listAt(m_trigramStart, it - m_trigramKeys.cbegin(), m_trigramNext, m_trigramPosition);
+}
+
+qsizetype NgramSeeds::heapBytes() const
+{
+    const auto bytes = [](const auto& v) { return qsizetype(v.capacity() * sizeof(v[0])); };
+    return m_text.capacity() * qsizetype(sizeof(QChar)) + bytes(m_wordStart) + bytes(m_byText) + bytes(m_unigramRank)
+        + bytes(m_bigramStart) + bytes(m_bigramNext) + bytes(m_bigramPosition) + bytes(m_trigramKeys)
+        + bytes(m_trigramStart) + bytes(m_trigramNext) + bytes(m_trigramPosition);
 }
 
 std::optional<NgramSeeds> NgramSeeds::fromJson(const QByteArray& json)
@@ -51,22 +200,68 @@ std::optional<NgramSeeds> NgramSeeds::fromJson(const QByteArray& json)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject root = document.object();
-    const QJsonValue unigrams = root.value(QLatin1String("unigrams"));
-    if (!unigrams.isArray())
+    const QJsonValue unigramsValue = root.value(QLatin1String("unigrams"));
+    const QJsonValue bigramsValue = root.value(QLatin1String("bigrams"));
+    const QJsonValue trigramsValue = root.value(QLatin1String("trigrams"));
+    if (!unigramsValue.isArray() || !NgramSeedsBuilder::isContextObject(bigramsValue)
+        || !NgramSeedsBuilder::isContextObject(trigramsValue))
         return std::nullopt;
-    NgramSeeds seeds;
-    if (!readContexts(root.value(QLatin1String("bigrams")), seeds.bigrams)
-        || !readContexts(root.value(QLatin1String("trigrams")), seeds.trigrams))
-        return std::nullopt;
-    const QJsonArray words = unigrams.toArray();
-    seeds.unigramRanks.reserve(words.size());
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        if (!words[i].isString())
+    const QJsonArray unigrams = unigramsValue.toArray();
+    for (const QJsonValue& word : unigrams)
+        if (!word.isString())
             return std::nullopt;
-        const QString word = words[i].toString();
-        if (!seeds.unigramRanks.contains(word)) // a repeated word keeps its first rank
-            seeds.unigramRanks.insert(word, i);
+
+    NgramSeeds seeds;
+    NgramSeedsBuilder builder(seeds);
+    // The listed words first, so that their ids run 0 .. unigramCount - 1.
+    for (qsizetype i = 0; i < unigrams.size(); ++i) {
+        const NgramSeeds::WordId id = builder.intern(unigrams[i].toString());
+        if (id == seeds.m_unigramRank.size()) // a repeated word keeps its first rank
+            seeds.m_unigramRank.push_back(quint32(i));
     }
+    seeds.m_unigramCount = qsizetype(seeds.m_unigramRank.size());
+
+    std::vector<NgramSeedsBuilder::List> bigrams;
+    const QJsonObject bigramObject = bigramsValue.toObject();
+    for (auto it = bigramObject.begin(); it != bigramObject.end(); ++it) {
+        auto list = builder.readList(builder.intern(it.key()), it.value().toArray());
+        if (!list.ids.empty()) // a context that yields no entry is left out
+            bigrams.push_back(std::move(list));
+    }
+    std::vector<NgramSeedsBuilder::List> trigrams;
+    const QJsonObject trigramObject = trigramsValue.toObject();
+    for (auto it = trigramObject.begin(); it != trigramObject.end(); ++it) {
+        const QString key = it.key();
+        const qsizetype split = key.indexOf(kTrigramKeySeparator);
+        if (split <= 0 || split == key.size() - 1)
+            continue; // not two words: no context could ever ask for it
+        const quint64 first = builder.intern(key.left(split));
+        const quint64 second = builder.intern(key.mid(split + 1));
+        auto list = builder.readList(first << 32 | second, it.value().toArray());
+        if (!list.ids.empty())
+            trigrams.push_back(std::move(list));
+    }
+
+    const size_t wordCount = seeds.m_wordStart.size();
+    std::sort(bigrams.begin(), bigrams.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    seeds.m_bigramStart.reserve(wordCount + 1);
+    auto nextBigram = bigrams.cbegin();
+    for (size_t id = 0; id < wordCount; ++id) {
+        seeds.m_bigramStart.push_back(quint32(seeds.m_bigramNext.size()));
+        if (nextBigram != bigrams.cend() && nextBigram->key == id)
+            NgramSeedsBuilder::append(*nextBigram++, seeds.m_bigramNext, seeds.m_bigramPosition);
+    }
+    seeds.m_bigramStart.push_back(quint32(seeds.m_bigramNext.size()));
+    seeds.m_bigramContexts = qsizetype(bigrams.size());
+
+    std::sort(trigrams.begin(), trigrams.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    for (const auto& list : trigrams) {
+        seeds.m_trigramKeys.push_back(list.key);
+        seeds.m_trigramStart.push_back(quint32(seeds.m_trigramNext.size()));
+        NgramSeedsBuilder::append(list, seeds.m_trigramNext, seeds.m_trigramPosition);
+    }
+    seeds.m_trigramStart.push_back(quint32(seeds.m_trigramNext.size()));
+    builder.finish();
     return seeds;
 }
 
@@ -77,7 +272,6 @@ std::optional<NgramSeeds> NgramSeeds::fromDeflate(const QByteArray& deflated)
         return std::nullopt;
     return fromJson(*json);
 }
-
 std::optional<QByteArray> NgramSeeds::inflateRaw(const QByteArray& deflated)
 {
     z_stream stream{};

@@ -3,22 +3,70 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
+#include <span>
+#include <vector>
 
 // A next-word map: next word → weight (a learned count or a seed score).
 using NextWordCounts = QHash<QString, qint64>;
 // Context word, or two words joined by U+001E → its next words.
 using NgramStore = QHash<QString, NextWordCounts>;
 
-// The English seed n-grams shipped with the application; read-only once built.
-struct NgramSeeds
-{
-    NgramStore bigrams;
-    NgramStore trigrams;
-    QHash<QString, qint64> unigramRanks; // 0 = most frequent
+class NgramSeeds;
 
-    [[nodiscard]] bool isEmpty() const { return bigrams.isEmpty() && trigrams.isEmpty() && unigramRanks.isEmpty(); }
+// One seed next-word list, best first: a view into the seeds that made it.
+class SeedNextWords
+{
+public:
+    SeedNextWords() = default;
+    SeedNextWords(const NgramSeeds* seeds, std::span<const quint32> ids, std::span<const quint8> positions)
+        : m_seeds(seeds), m_ids(ids), m_positions(positions)
+    {
+    }
+
+    [[nodiscard]] qsizetype size() const { return qsizetype(m_ids.size()); }
+    [[nodiscard]] bool isEmpty() const { return m_ids.empty(); }
+    [[nodiscard]] QStringView word(qsizetype i) const;
+    [[nodiscard]] qint64 score(qsizetype i) const;
+    // The list as a map, for callers that merge it with learned counts.
+    [[nodiscard]] NextWordCounts toCounts() const;
+
+private:
+    const NgramSeeds* m_seeds = nullptr;
+    std::span<const quint32> m_ids;
+    std::span<const quint8> m_positions;
+};
+
+// The English seed n-grams shipped with the application; read-only once built.
+//
+// Every word is stored once: one UTF-16 buffer, an integer id per word (the ranked words first,
+// so a ranked word's id is its rank), and the next-word lists as runs of ids. The nested hash
+// maps of strings this replaces took forty times the memory.
+class NgramSeeds
+{
+public:
+    using WordId = quint32;
+
+    [[nodiscard]] bool isEmpty() const { return m_unigramCount == 0 && m_bigramContexts == 0 && m_trigramKeys.empty(); }
+
+    // Words in the frequency list; ids 0 .. unigramCount()-1 are they, most frequent first.
+    [[nodiscard]] qsizetype unigramCount() const { return m_unigramCount; }
+    [[nodiscard]] QStringView word(WordId id) const;
+    // The rank of a listed word (0 = most frequent), none for words not in the list.
+    [[nodiscard]] std::optional<qint64> unigramRank(QStringView word) const;
+    [[nodiscard]] bool hasUnigram(QStringView word) const { return unigramRank(word).has_value(); }
+    // The listed words with their ranks, for consumers that keep their own index.
+    [[nodiscard]] QHash<QString, qint64> unigramRankMap() const;
+
+    [[nodiscard]] SeedNextWords bigramNext(QStringView prior) const;
+    [[nodiscard]] SeedNextWords trigramNext(QStringView first, QStringView second) const;
+    [[nodiscard]] qsizetype bigramContextCount() const { return m_bigramContexts; }
+    [[nodiscard]] qsizetype trigramContextCount() const { return qsizetype(m_trigramKeys.size()); }
+
+    // What the seeds hold on the heap, in bytes (the containers' capacities).
+    [[nodiscard]] qsizetype heapBytes() const;
 
     // The seed score of position `index` in a next-word list: 100, 90, ... down to 30.
     [[nodiscard]] static qint64 scoreForPosition(qsizetype index);
@@ -32,6 +80,32 @@ struct NgramSeeds
     // Raw DEFLATE (no zlib or gzip header), both directions. None on a bad stream.
     [[nodiscard]] static std::optional<QByteArray> inflateRaw(const QByteArray& deflated);
     [[nodiscard]] static QByteArray deflateRaw(const QByteArray& data);
+
+private:
+    friend class SeedNextWords;
+    friend class NgramSeedsBuilder;
+
+    [[nodiscard]] std::optional<WordId> find(QStringView word) const;
+    [[nodiscard]] SeedNextWords listAt(const std::vector<quint32>& starts, qsizetype slot,
+                                       const std::vector<WordId>& ids, const std::vector<quint8>& positions) const;
+
+    QString m_text;                   // every word, back to back
+    std::vector<quint32> m_wordStart; // word id → offset in m_text; one more entry closes the last
+    std::vector<WordId> m_byText;     // ids in text order, for lookups
+    qsizetype m_unigramCount = 0;
+    std::vector<quint32> m_unigramRank; // by id; differs from the id only where the list repeats a word
+
+    // Bigrams by context id: its list is m_bigramNext[m_bigramStart[id] .. m_bigramStart[id + 1]).
+    std::vector<quint32> m_bigramStart;
+    std::vector<WordId> m_bigramNext;
+    std::vector<quint8> m_bigramPosition; // the entry's place in its source list (duplicates dropped)
+    qsizetype m_bigramContexts = 0;
+
+    // Trigrams by (first id << 32 | second id), sorted; list i spans m_trigramStart[i .. i + 1).
+    std::vector<quint64> m_trigramKeys;
+    std::vector<quint32> m_trigramStart;
+    std::vector<WordId> m_trigramNext;
+    std::vector<quint8> m_trigramPosition;
 };
 
 // The separator of a trigram context key.

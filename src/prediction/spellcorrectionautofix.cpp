@@ -60,11 +60,7 @@ bool hasUpper(const QString& text)
 
 std::optional<qint64> seedRank(const QString& lowered)
 {
-    const auto& ranks = ModelFallback::bundleNgrams().unigramRanks;
-    const auto it = ranks.constFind(lowered);
-    if (it == ranks.cend())
-        return std::nullopt;
-    return *it;
+    return ModelFallback::bundleNgrams().unigramRank(lowered);
 }
 
 AutoFixDecision refuse(const char16_t* reason)

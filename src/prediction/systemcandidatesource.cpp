@@ -1,6 +1,8 @@
 #include "prediction/systemcandidatesource.h"
 
 #include "prediction/modelfallback.h"
+#include "prediction/suggestioncasing.h"
+#include "prediction/typingcontext.h"
 
 #include "platform/clock.h"
 #include "platform/service.h"
@@ -9,6 +11,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace SystemCandidateSource {
 
@@ -39,10 +43,34 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
         onMainThread([reply = std::move(reply)] { reply({}); });
         return;
     }
-    auto oneShot = std::make_shared<OneShot>(std::move(reply));
+    auto oneShot = std::make_shared<OneShot>([textBeforeCaret, reply = std::move(reply)](const QStringList& words) {
+        reply(rankByContext(textBeforeCaret, words)); // on the main thread
+    });
     platform::service<SpellChecker>().requestCandidates(textBeforeCaret,
                                                         [oneShot](QStringList words) { oneShot->resume(words); });
     platform::service<Clock>().singleShot(timeout, QCoreApplication::instance(), [oneShot] { oneShot->resume({}); });
+}
+
+QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions)
+{
+    if (completions.size() < 2)
+        return completions;
+    const QString before = SuggestionCasing::contextBeforeTrailingPartialWord(textBeforeCaret);
+    if (before.trimmed().isEmpty())
+        return completions;
+    const QHash<QString, double> scores = ModelFallback::contextualNextWordScores(TypingContext::atEnd(before));
+    if (scores.isEmpty())
+        return completions;
+    QList<QPair<double, qsizetype>> ranked;
+    ranked.reserve(completions.size());
+    for (qsizetype i = 0; i < completions.size(); ++i)
+        ranked.append({scores.value(completions.at(i).toLower(), 0.0), i});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    out.reserve(completions.size());
+    for (const auto& [score, i] : std::as_const(ranked))
+        out.append(completions.at(i));
+    return out;
 }
 
 void prewarm()
@@ -58,7 +86,11 @@ void shareSeedRanks(SpellChecker& checker)
     if (shared == &checker)
         return;
     shared = &checker;
-    checker.setCompletionRanks(ModelFallback::bundleNgrams().unigramRanks);
+    // Never loads the seeds on this thread: the ranks follow when the warm-up has them.
+    ModelFallback::whenSeedsReady([target = &checker] {
+        if (platform::isInstalled<SpellChecker>() && &platform::service<SpellChecker>() == target)
+            target->setCompletionRanks(ModelFallback::bundleNgrams().unigramRankMap());
+    });
 }
 
 } // namespace SystemCandidateSource

@@ -20,10 +20,16 @@ inline constexpr std::chrono::milliseconds timeout{350};
 // Never calls `reply` from inside this call.
 void candidates(const QString& textBeforeCaret, std::function<void(QStringList)> reply);
 
+// The dictionary's completions are ordered by word frequency alone; a text field's candidates
+// follow the sentence. Completions the seeds expect after the words before the partial word
+// come first, by how strongly; the rest keep the dictionary's order. Main thread.
+[[nodiscard]] QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions);
+
 // Starts one request at launch so the first real one finds the checker loaded.
 void prewarm();
 
-// Gives the checker the seed words' frequency ranks to order its completions (once per checker).
+// Gives the checker the seed words' frequency ranks to order its completions (once per checker),
+// as soon as the seeds are loaded; never loads them itself.
 void shareSeedRanks(SpellChecker& checker);
 
 // The hand-over between the checker's callback (any thread) and the time-out (main thread):

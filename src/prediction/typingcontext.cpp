@@ -1,6 +1,7 @@
 #include "prediction/typingcontext.h"
 
 #include "prediction/wordcharacters.h"
+#include "settings/typingwindowlimit.h"
 
 #include <QList>
 #include <QTextBoundaryFinder>
@@ -36,10 +37,15 @@ TypingContext TypingContext::atEnd(const QString& text)
     return TypingContext{text, {text.size(), 0}};
 }
 
+qint64 TypingContext::precedingWindowMaxChars()
+{
+    return TypingWindowLimit::maxChars();
+}
+
 QString TypingContext::precedingWindowAtCaret() const
 {
     const qint64 caret = clampedCaret(*this);
-    const qint64 maxUnits = std::max(precedingWindowMaxChars, minimumWindowChars);
+    const qint64 maxUnits = std::max(precedingWindowMaxChars(), minimumWindowChars);
     const qint64 start = std::max<qint64>(0, caret - maxUnits);
     return fullText.mid(start, caret - start);
 }

@@ -23,9 +23,9 @@ struct TypingContext
     // A context with the caret at the end of `text`.
     [[nodiscard]] static TypingContext atEnd(const QString& text);
 
-    // Largest window before the caret, in UTF-16 units; the settings overwrite it. Values below
-    // 64 are read as 64.
-    static inline qint64 precedingWindowMaxChars = 512;
+    // Largest window before the caret, in UTF-16 units: the settings' published value
+    // (TypingWindowLimit), read at each use. Values below 64 are read as 64.
+    [[nodiscard]] static qint64 precedingWindowMaxChars();
     static constexpr qint64 minimumWindowChars = 64;
     static constexpr qint64 partialWordScanChars = 64;
 

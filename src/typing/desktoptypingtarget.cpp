@@ -30,6 +30,7 @@ std::optional<LiveField> DesktopTypingTarget::readFocusedField()
     LiveField field;
     field.processID = pair->element->processID();
     field.isSecure = FocusedAppReader::isSecureTextElement(pair->element);
+    field.elementDescription = pair->element->description().value_or(QString());
     if (!field.isSecure) {   // a password is never handed on
         field.fullText = pair->context.fullText;
         field.selectionLocation = pair->context.selectedRange.location;

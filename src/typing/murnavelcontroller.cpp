@@ -57,7 +57,7 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
     if (!m_services.inserts)
         m_services.inserts = &InsertsStore::shared();
 
-    m_preferences = std::make_unique<UserPreferences>();
+    m_preferences = m_services.preferences ? m_services.preferences : std::make_shared<UserPreferences>();
     m_modifiers = new ModifierStateMachine(this);
     m_compositionState = new MurnavelCompositionState(this);
 

@@ -7,6 +7,9 @@
 #include "typing/predictionservice.h"
 #include "platform/focusedfield/suggestioninsertionplan.h"
 #include "typing/typingtarget.h"
+#include "ai/rewritekind.h"
+#include "platform/accessibility.h"
+#include "prediction/typingcontext.h"
 
 #include <QObject>
 #include <QString>
@@ -21,6 +24,7 @@ class FocusedAppReader;
 class InsertsStore;
 class AutocorrectRules;
 class Pasteboard;
+class RewriteEngine;
 class TranscriptionHistoryStore;
 class SuggestionRowItem;
 class TypingTargetWriter;
@@ -68,6 +72,8 @@ public:
         std::function<void(double volume)> playKeySound;
         // Blocks the main thread between synthetic-input steps the target must see in order.
         std::function<void(std::chrono::milliseconds)> pause;
+        // The settings, shared with the prediction engine; the controller makes its own when absent.
+        std::shared_ptr<UserPreferences> preferences;
     };
 
     explicit MurnavelController(Services services, QObject* parent = nullptr);
@@ -79,6 +85,7 @@ public:
     [[nodiscard]] MurnavelCompositionState& compositionState() { return *m_compositionState; }
     [[nodiscard]] TypingTarget& target() { return *m_services.target; }
     [[nodiscard]] PredictionService* predictions() { return m_services.predictions.get(); }
+    [[nodiscard]] UsageAnalyticsStore& usage() { return *m_services.usage; }
     // Stamps clicks in other applications with the latched modifiers; absent without event taps.
     [[nodiscard]] ModifierMouseTap* modifierMouseTap() { return m_modifierMouseTap.get(); }
 
@@ -246,7 +253,34 @@ public:
     [[nodiscard]] static QString clipboardPreviewLine(const QString& text, int maxChars);
     void refreshClipboardFreshness();
 
+    // === AI rewrite (murnavelcontrollerrewrite.cpp) ==========================================
+    static constexpr QStringView passwordFieldMessage = u"Murnavel doesn't work in password fields.";
+
+    // The engine the AI chips run; none until the application installs one.
+    void setRewriteEngine(std::shared_ptr<RewriteEngine> engine);
+    [[nodiscard]] RewriteEngine* rewriter() const;
+    // True from the moment a rewrite has passed its checks until it ends.
+    [[nodiscard]] bool rewriteBusy() const;
+    // Rewrites the focused field's selection (or whole text, or answers the copied message)
+    // with the AI and puts the result back. One at a time: does nothing while one runs.
+    void runRewrite(RewriteKind kind);
+    // The focused field a rewrite works on, read once at its start; `absoluteSelection` is the
+    // element's selection in UTF-16 units of the whole document (the context may be a window).
+    struct RewritePin
+    {
+        TypingContext context;
+        AXElementRef element;
+        std::optional<TextRange> absoluteSelection;
+    };
+    // The context and text that put `transcript` into a pinned field: over its selection, else
+    // at its caret with one space before it unless the caret follows white space or a line break.
+    [[nodiscard]] static std::pair<TypingContext, QString> dictationReplaceContext(const TypingContext& pinnedContext,
+                                                                                  const QString& transcript);
+    // Stops watching the text of the last dictation (nothing to stop until dictation exists).
+    void endDictationEditObservation(bool learnPendingEdit);
+
 Q_SIGNALS:
+    void rewriteBusyChanged(bool busy);
     // Any published state of the controller or of its children changed.
     void changed();
     void lastErrorChanged(const std::optional<QString>& message);
@@ -297,7 +331,7 @@ private:
     std::unique_ptr<Private> d;
 
     Services m_services;
-    std::unique_ptr<UserPreferences> m_preferences;
+    std::shared_ptr<UserPreferences> m_preferences;
     ModifierStateMachine* m_modifiers = nullptr;
     std::unique_ptr<ModifierMouseTap> m_modifierMouseTap;
     MurnavelCompositionState* m_compositionState = nullptr;
@@ -352,6 +386,15 @@ private:
                                        const QString& reasonPrefix);
     void deleteCharacters(int count, quint64 flags, std::optional<qint32> target, quint32 delayMicros);
     void resolveCaretFollowingCharacter(const LiveField& field);
+
+    // AI rewrite.
+    struct RewriteState;
+    [[nodiscard]] RewriteState& rewriteState() const;
+    void setRewriteBusy(bool busy);
+    void performRewrite(RewriteKind kind, RewritePin pin, std::optional<QString> customAsk);
+    void applyRewriteReplacement(const QString& output, RewriteKind kind, const RewritePin& pin,
+                                 const std::optional<TextRange>& sourceRange);
+    mutable std::shared_ptr<RewriteState> m_rewrite;
 
     friend class MurnavelControllerRules;
 };

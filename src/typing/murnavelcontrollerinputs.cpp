@@ -219,6 +219,8 @@ void MurnavelController::eraseAllUserData()
     defaults.remove(typingMirrorTailKey.toString());
     d->rejectedSpellAutoFixWords.clear();
     defaults.remove(rejectedSpellAutoFixWordsKey.toString());
+    // A settings file once found unreadable was set aside whole, learned words and all.
+    defaults.removeSetAsideCopies();
     ModelFallback::setAdoptedContextPartial(std::nullopt);
     updateAutoCapitalizePreview();
     refreshPredictionsNow();

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
 #include "platform/log.h"
+#include "platform/setasidecopies.h"
 #include "platform/service.h"
 #include "platform/spellchecker.h"
 #include "settings/appdatadirectory.h"
@@ -134,8 +135,10 @@ void VocabularyStore::eraseAllData()
     m_contents.typingReplacementRules.clear();
     Q_EMIT typingReplacementRulesChanged(m_contents.typingReplacementRules);
     m_contents.didMigrateKeyterms = false;
-    // The user asked for everything to go, an unreadable file included.
+    // The user asked for everything to go: an unreadable file and the copies set aside from
+    // earlier ones included.
     m_file.remove();
+    m_file.removeSetAsideCopies();
     Q_EMIT changed();
 }
 

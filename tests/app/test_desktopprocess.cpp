@@ -145,7 +145,8 @@ protected:
     {
         m_keyboard.setProcessEnvironment(m_environment);
         m_keyboard.setProcessChannelMode(QProcess::MergedChannels);
-        m_keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {});
+        // A quiet login launch: the hub would otherwise open and take the focus from the field.
+        m_keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {QStringLiteral("--login-item")});
         ASSERT_TRUE(m_keyboard.waitForStarted(10'000));
         ASSERT_TRUE(waitUntil([&] { return output().contains(u"Murnavel started") && keyboardFrame(); }, 30s))
             << "the keyboard did not show; it said:\n" << output().toStdString();

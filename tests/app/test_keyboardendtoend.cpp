@@ -3,15 +3,7 @@
 // that field, and the chip row offers words for the partial word. The keys and chips are found
 // the way a screen reader finds them, through the keyboard process's accessible tree.
 
-#include "support/atspidesktoptest.h"
-#include "support/atspinodes.h"
-
-#include <QProcess>
-#include <QRect>
-#include <QTemporaryDir>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "keyboardprocesstest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,65 +12,12 @@
 
 using namespace std::chrono_literals;
 using namespace testprocess;
-using atspinodes::Node;
-using atspinodes::accessibleNodes;
-using atspinodes::describe;
+using namespace accessibletree;
 
 namespace {
 
-class KeyboardEndToEnd : public AtspiDesktopTest
+class KeyboardEndToEnd : public KeyboardProcessTest
 {
-protected:
-    void TearDown() override
-    {
-        if (m_keyboard.state() != QProcess::NotRunning) {
-            m_keyboard.terminate();
-            if (!m_keyboard.waitForFinished(5000))
-                m_keyboard.kill();
-            m_keyboard.waitForFinished(3000);
-        }
-        if (m_display)
-            XCloseDisplay(m_display);
-        AtspiDesktopTest::TearDown();
-    }
-
-    void startKeyboard()
-    {
-        ASSERT_TRUE(m_home.isValid());
-        QProcessEnvironment environment = m_environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("MURNAVEL_DEFAULTS_FILE"), m_home.filePath(QStringLiteral("defaults.json")));
-        environment.insert(QStringLiteral("MURNAVEL_DATA_DIR"), m_home.filePath(QStringLiteral("murnavel")));
-        m_keyboard.setProcessEnvironment(environment);
-        m_keyboard.setProcessChannelMode(QProcess::MergedChannels);
-        m_keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {});
-        ASSERT_TRUE(m_keyboard.waitForStarted(10'000));
-        m_display = XOpenDisplay(m_environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
-        ASSERT_NE(m_display, nullptr);
-    }
-
-    [[nodiscard]] QString keyboardOutput()
-    {
-        m_output += m_keyboard.readAll();
-        return QString::fromUtf8(m_output);
-    }
-
-    void click(QPoint at)
-    {
-        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
-    }
-
-    QTemporaryDir m_home;
-    QProcess m_keyboard;
-    QByteArray m_output;
-    Display* m_display = nullptr;
 };
 
 TEST_F(KeyboardEndToEnd, ClickedKeysTypeIntoTheFocusedApplication)

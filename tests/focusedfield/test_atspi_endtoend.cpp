@@ -47,6 +47,8 @@ TEST_F(AtspiEndToEnd, ReadsLocatesInsertsAndReplacesInAnotherApplication)
     EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{9, 0}));
     EXPECT_EQ(pair->element->processID(), m_target->processID());
     EXPECT_FALSE(FocusedAppReader::isSecureTextElement(pair->element));
+    // The label (a web page's aria-label) is the accessible name.
+    EXPECT_EQ(pair->element->description(), QStringLiteral("field"));
 
     // Insert the suggestion "world" as the plan says: replace the partial word, then a space.
     SuggestionInsertionPlan::Context context;
@@ -157,6 +159,8 @@ TEST_F(AtspiEndToEnd, MultiLineFieldTakesTextAtTheCaret)
     }));
     EXPECT_EQ(pair->context.fullText, QStringLiteral("line one\nline two"));
     EXPECT_EQ(pair->context.selectedRange, (TypingContext::Range{17, 0}));
+    // No name: the description stands in for the label.
+    EXPECT_EQ(pair->element->description(), QStringLiteral("Message Body"));
     ASSERT_TRUE(reader.insertPlainTextAtCaretVerified(pair->element, QStringLiteral(" three")));
     EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("line one\nline two three"); }))
         << "the application shows: " << m_target->lastReportedText().toStdString();

@@ -252,9 +252,12 @@ TEST(DictationAudioArchive, AudioNamesFromTheFileCannotReachOtherFiles)
         setRetention(QStringLiteral("oneDay"));
         store.purgeExpiredAudio();
         store.remove(r.id);
-        store.clearAll();
         EXPECT_EQ(readFile(outside), QByteArray("keep me"));
         EXPECT_EQ(readFile(audioFile(victim)), QByteArray("keep me too"));
+        // Clearing everything takes every recording of the folder, and nothing outside it.
+        store.clearAll();
+        EXPECT_EQ(readFile(outside), QByteArray("keep me"));
+        EXPECT_FALSE(QFile::exists(audioFile(victim)));
     }
 }
 

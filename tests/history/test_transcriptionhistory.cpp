@@ -339,6 +339,28 @@ TEST(TranscriptionHistoryStore, AnUndecodableFileIsSetAsideBeforeTheFirstSave)
         << "only the first save sets the file aside";
 }
 
+TEST(TranscriptionHistoryStore, ClearAllLeavesNoTranscriptOrRecordingBehind)
+{
+    // An unreadable file, a copy set aside from an earlier one, and the recordings of records
+    // neither can name any more.
+    const QByteArray broken = "[" + validRecordJson() + ",{\"id\":\"broken\"}]";
+    testplatform::writeFile(historyFile(), broken);
+    testplatform::writeFile(dataFile(QStringLiteral("transcriptions.json.unreadable-20250101T000000Z")), broken);
+    testplatform::writeFile(dataFile(QStringLiteral("transcriptions.json.bak")), broken);
+    const QString orphan = writeAudio(record(testplatform::clock().now()));
+    const QString notes = QDir(DictationAudioArchive::audioDirectory()).filePath(QStringLiteral("notes.txt"));
+    testplatform::writeFile(notes, "mine");
+
+    TranscriptionHistoryStore store;
+    store.clearAll();
+    advance(400ms);
+    EXPECT_EQ(readFile(historyFile()), QByteArray("[]"));
+    EXPECT_EQ(QDir(testplatform::dataPath()).entryList({QStringLiteral("transcriptions.json*")}, QDir::Files),
+              (QStringList{QStringLiteral("transcriptions.json"), QStringLiteral("transcriptions.json.bak")}));
+    EXPECT_FALSE(exists(orphan));
+    EXPECT_TRUE(exists(notes)) << "only recordings are ours to delete";
+}
+
 TEST(TranscriptionHistoryStore, SaveNowWritesAPendingSaveAtOnce)
 {
     TranscriptionHistoryStore store;

@@ -222,6 +222,12 @@ TEST(UsageFile, AnUndecodableFileIsSetAsideAndSaveNowFlushes)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(dataFile(aside.first())), broken);
     EXPECT_EQ(readJson(usageFile()).object().value(u"lifetimeWords").toInt(), 3);
+
+    // Erasing everything takes the statistics set aside too, and only files of that name.
+    testplatform::writeFile(dataFile(QStringLiteral("usage.json.bak")), broken);
+    store.eraseAllData();
+    EXPECT_EQ(QDir(testplatform::dataPath()).entryList({QStringLiteral("usage.json*")}, QDir::Files),
+              QStringList{QStringLiteral("usage.json.bak")});
 }
 
 TEST(UsageFile, AFileThatCannotBeReadIsLeftAloneUntilItReadsAgain)

@@ -18,9 +18,9 @@ QStringList commonWordsStartingWith(const QString& prefix, int count)
     ModelFallback::resetForTesting();
     const NgramSeeds& seeds = ModelFallback::bundleNgrams();
     QList<QPair<qint64, QString>> ranked;
-    for (auto it = seeds.unigramRanks.constBegin(); it != seeds.unigramRanks.constEnd(); ++it)
-        if (it.key().startsWith(prefix) && it.key() != prefix)
-            ranked.append({it.value(), it.key()});
+    for (NgramSeeds::WordId id = 0; id < NgramSeeds::WordId(seeds.unigramCount()); ++id)
+        if (seeds.word(id).startsWith(prefix) && seeds.word(id) != prefix)
+            ranked.append({*seeds.unigramRank(seeds.word(id)), seeds.word(id).toString()});
     std::sort(ranked.begin(), ranked.end());
     QStringList words;
     for (const auto& [rank, word] : std::as_const(ranked))

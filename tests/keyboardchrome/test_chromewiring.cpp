@@ -120,10 +120,10 @@ TEST_F(KeyboardChromeTest, SizeRequestAndCornerDragResizeTheWindow)
 {
     QWidget* window = host->panel();
     KeyboardOptionsMenu menu(*session);
-    const MenuEntry* size = MenuEntry::find(menu.entries(), QStringLiteral("Size"));
-    ASSERT_NE(size, nullptr);
-    const MenuEntry* half = MenuEntry::find(size->children, QStringLiteral("50%"));
-    ASSERT_NE(half, nullptr);
+    const auto size = MenuEntry::find(menu.entries(), QStringLiteral("Size"));
+    ASSERT_TRUE(size);
+    const auto half = MenuEntry::find(size->children, QStringLiteral("50%"));
+    ASSERT_TRUE(half);
     const QPoint topLeft = window->geometry().topLeft();
     half->action();
     EXPECT_EQ(window->width(), 490);

@@ -9,13 +9,12 @@
 
 namespace {
 
-const MenuEntry& entry(const QList<MenuEntry>& entries, const QString& title)
+MenuEntry entry(const QList<MenuEntry>& entries, const QString& title)
 {
-    const MenuEntry* found = MenuEntry::find(entries, title);
+    const auto found = MenuEntry::find(entries, title);
     if (!found)
         ADD_FAILURE() << "no menu entry " << title.toStdString();
-    static const MenuEntry none;
-    return found ? *found : none;
+    return found.value_or(MenuEntry{});
 }
 
 } // namespace

@@ -19,8 +19,8 @@ protected:
         QList<MenuEntry> level = entries();
         MenuEntry found;
         for (const QString& title : path) {
-            const MenuEntry* e = MenuEntry::find(level, title);
-            EXPECT_NE(e, nullptr) << qPrintable(title);
+            const auto e = MenuEntry::find(level, title);
+            EXPECT_TRUE(e) << qPrintable(title);
             if (!e)
                 return {};
             found = *e;
@@ -151,13 +151,13 @@ TEST_F(OptionsMenu, ChoosingHowDwellWorksTurnsDwellOn)
         RecordingChromeSession fresh;
         fresh.prefs.setDwellEnabled(false);
         const QList<MenuEntry> menu = KeyboardOptionsMenu(fresh).entries();
-        const MenuEntry* dwell = MenuEntry::find(menu, QStringLiteral("Dwell"));
-        ASSERT_NE(dwell, nullptr);
+        const auto dwell = MenuEntry::find(menu, QStringLiteral("Dwell"));
+        ASSERT_TRUE(dwell);
         QList<MenuEntry> level = dwell->children;
         MenuEntry e;
         for (const QString& title : c.path.mid(1)) {
-            const MenuEntry* found = MenuEntry::find(level, title);
-            ASSERT_NE(found, nullptr) << qPrintable(title);
+            const auto found = MenuEntry::find(level, title);
+            ASSERT_TRUE(found) << qPrintable(title);
             e = *found;
             level = e.children;
         }

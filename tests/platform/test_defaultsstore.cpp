@@ -133,6 +133,27 @@ TEST(JsonDefaultsStore, ABurstOfChangesIsOneWrite)
     EXPECT_EQ(store.writeCount(), 1);
 }
 
+TEST(JsonDefaultsStore, ErasingRemovesTheSetAsideCopyAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    for (const QString& name : {QStringLiteral("defaults.json"), QStringLiteral("defaults.json.bak"), QStringLiteral("other.json.corrupt")}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    JsonDefaultsStore store(path);
+    store.setValue(QStringLiteral("a"), 1);
+    store.synchronize();
+    ASSERT_GT(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "the unreadable file was set aside";
+
+    store.removeSetAsideCopies();
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("defaults.json"), QStringLiteral("defaults.json.bak"), QStringLiteral("other.json.corrupt")}));
+    EXPECT_EQ(JsonDefaultsStore(path).object(QStringLiteral("a")), QVariant(qint64(1)));
+}
+
 TEST(JsonDefaultsStore, BatchWriteAndRemovalPersist)
 {
     QTemporaryDir dir;

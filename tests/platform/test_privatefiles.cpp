@@ -1,6 +1,7 @@
 #include "platform/log.h"
 #include "platform/privatefiles.h"
 #include "platform/privatestorefile.h"
+#include "platform/setasidecopies.h"
 #include "support/testplatform.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ TEST(PrivateFiles, SetAsideNeverReplacesAnEarlierCopy)
     QStringList copies;
     for (const char* contents : {"first", "second", "third"}) {
         testplatform::writeFile(path, contents);
-        const QString aside = PrivateFiles::setAside(path, u".corrupt-", now);
+        const QString aside = SetAsideCopies::moveAside(path, now, u".corrupt-");
         ASSERT_FALSE(aside.isEmpty());
         EXPECT_EQ(contentsOf(aside), QByteArray(contents));
         copies.append(aside);

@@ -1,8 +1,12 @@
 #include "modelfallbackfixture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QThreadPool>
+
+#include <atomic>
 
 namespace {
 
@@ -13,17 +17,22 @@ TEST(NgramSeeds, ConversionScoresAndRanks)
                     "empty": [], "blank": ["", ""]},
         "trigrams": {"a\u001eb": ["c"]}, "extra": 1})");
     ASSERT_TRUE(seeds);
-    EXPECT_EQ(seeds->bigrams.value(QStringLiteral("x")),
-        (NextWordCounts{{QStringLiteral("a"), 100}, {QStringLiteral("b"), 70}}));
-    const NextWordCounts longList = seeds->bigrams.value(QStringLiteral("long"));
+    EXPECT_EQ(seeds->bigramNext(u"x").toCounts(), (NextWordCounts{{QStringLiteral("a"), 100}, {QStringLiteral("b"), 70}}));
+    const NextWordCounts longList = seeds->bigramNext(u"long").toCounts();
     const QList<qint64> expected{100, 90, 80, 70, 60, 50, 40, 30, 30, 30};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(longList.value(QString(QChar(u'a' + i))), expected[i]) << i;
-    EXPECT_FALSE(seeds->bigrams.contains(QStringLiteral("empty")));
-    EXPECT_FALSE(seeds->bigrams.contains(QStringLiteral("blank")));
-    EXPECT_EQ(seeds->trigrams.value(trigramKey(QStringLiteral("a"), QStringLiteral("b"))).value(QStringLiteral("c")), 100);
-    EXPECT_EQ(seeds->unigramRanks.value(QStringLiteral("the")), 0);
-    EXPECT_EQ(seeds->unigramRanks.value(QStringLiteral("and")), 3);
+    EXPECT_TRUE(seeds->bigramNext(u"empty").isEmpty());
+    EXPECT_TRUE(seeds->bigramNext(u"blank").isEmpty());
+    EXPECT_EQ(seeds->bigramContextCount(), 2);
+    EXPECT_EQ(seeds->trigramNext(u"a", u"b").toCounts(), (NextWordCounts{{QStringLiteral("c"), 100}}));
+    EXPECT_TRUE(seeds->trigramNext(u"b", u"a").isEmpty());
+    EXPECT_EQ(seeds->unigramRank(u"the"), 0);
+    EXPECT_EQ(seeds->unigramRank(u"and"), 3);
+    EXPECT_EQ(seeds->unigramCount(), 3);
+    // Words met only in the n-gram lists are known to the lists, not ranked.
+    EXPECT_FALSE(seeds->unigramRank(u"long"));
+    EXPECT_FALSE(seeds->unigramRank(u"c"));
 }
 
 TEST(NgramSeeds, MalformedDocumentsGiveNothing)
@@ -71,10 +80,12 @@ TEST_F(ModelFallbackTest, BundledSeedsLoad)
 {
     ModelFallback::setSeedResourcePath(ModelFallback::bundledSeedPath);
     const NgramSeeds seeds = ModelFallback::loadBundledNgramSeeds();
-    EXPECT_EQ(seeds.unigramRanks.value(QStringLiteral("the"), -1), 0);
-    EXPECT_GT(seeds.bigrams.size(), 1000);
-    EXPECT_GT(seeds.trigrams.size(), 1000);
-    EXPECT_TRUE(seeds.bigrams.value(QStringLiteral("of")).contains(QStringLiteral("the")));
+    EXPECT_LE(seeds.unigramRank(u"the").value_or(-1), 2);
+    EXPECT_GT(seeds.bigramContextCount(), 1000);
+    EXPECT_GT(seeds.trigramContextCount(), 1000);
+    EXPECT_TRUE(seeds.bigramNext(u"of").toCounts().contains(QStringLiteral("the")));
+    // Compact: the whole model well under 10 MB of heap.
+    EXPECT_LT(seeds.heapBytes(), 10 * 1024 * 1024);
 }
 
 TEST_F(ModelFallbackTest, WarmUpLoadsOffTheMainThreadAndIsAdoptedOnIt)
@@ -87,7 +98,7 @@ TEST_F(ModelFallbackTest, WarmUpLoadsOffTheMainThreadAndIsAdoptedOnIt)
     while (!ModelFallback::hasCachedSeeds() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(ModelFallback::hasCachedSeeds());
-    EXPECT_EQ(ModelFallback::bundleNgrams().unigramRanks.value(QStringLiteral("world")), 1);
+    EXPECT_EQ(ModelFallback::bundleNgrams().unigramRank(u"world"), 1);
 }
 
 TEST_F(ModelFallbackTest, WarmUpResultIsDroppedWhenAReaderLoadedFirst)
@@ -98,6 +109,48 @@ TEST_F(ModelFallbackTest, WarmUpResultIsDroppedWhenAReaderLoadedFirst)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(&ModelFallback::bundleNgrams(), loaded);
+}
+
+TEST_F(ModelFallbackTest, AReaderDuringTheWarmUpWaitsForItInsteadOfParsingAgain)
+{
+    useSeeds(R"({"unigrams": ["hello", "world"], "bigrams": {"hello": ["world"]}, "trigrams": {}})");
+    const qint64 parsedBefore = ModelFallback::seedParseCount();
+    std::atomic_bool parsing{false};
+    // The pool thread holds the parse until the main thread's reader has asked for the seeds.
+    ModelFallback::setSeedParseHookForTesting([&parsing] {
+        parsing = true;
+        QDeadlineTimer deadline(5000);
+        while (ModelFallback::seedLoadCallersForTesting() < 2 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+    });
+    ModelFallback::warmBundledSeeds();
+    QDeadlineTimer deadline(5000);
+    while (!parsing && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(parsing);
+
+    const NgramSeeds* read = &ModelFallback::bundleNgrams(); // arrives while the warm-up parses
+    EXPECT_EQ(read->unigramRank(u"world"), 1);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the warm-up's adoption finds the seeds already there
+    EXPECT_EQ(&ModelFallback::bundleNgrams(), read);
+    EXPECT_EQ(ModelFallback::seedParseCount() - parsedBefore, 1);
+    EXPECT_EQ(ModelFallback::seedLoadCallersForTesting(), 2);
+}
+
+TEST_F(ModelFallbackTest, WaitersRunOnceTheSeedsAreAdopted)
+{
+    useSeeds(R"({"unigrams": ["hello"], "bigrams": {}, "trigrams": {}})");
+    int ran = 0;
+    ModelFallback::whenSeedsReady([&ran] { ran += ModelFallback::hasCachedSeeds() ? 1 : 100; });
+    EXPECT_EQ(ran, 0); // started the warm-up, did not load here
+    QDeadlineTimer deadline(5000);
+    while (ran == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ran, 1);
+    ModelFallback::whenSeedsReady([&ran] { ++ran; }); // already there: at once
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(ModelFallback::seedLoadCallersForTesting(), 1);
 }
 
 } // namespace

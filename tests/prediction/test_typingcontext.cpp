@@ -1,4 +1,7 @@
 #include "prediction/typingcontext.h"
+#include "settings/typingwindowlimit.h"
+#include "settings/userpreferences.h"
+#include "support/testplatform.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,7 @@ std::optional<QString> opt(const char* text)
 class TypingContextTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { TypingContext::precedingWindowMaxChars = 512; }
+    void TearDown() override { TypingWindowLimit::setMaxChars(512); }
 };
 
 TEST_F(TypingContextTest, WindowIsClampedAndBoundedInUtf16Units)
@@ -26,15 +29,33 @@ TEST_F(TypingContextTest, WindowIsClampedAndBoundedInUtf16Units)
     // A selection plays no part: the window ends at its start.
     EXPECT_EQ((TypingContext{QStringLiteral("abcdef"), {2, 3}}).precedingWindowAtCaret(), QStringLiteral("ab"));
 
-    TypingContext::precedingWindowMaxChars = 10;
+    TypingWindowLimit::setMaxChars(10);
     EXPECT_EQ(TypingContext::atEnd(text).precedingWindowAtCaret().size(), 64);
 
     // Emoji count two units each: 300 of them are 600 units, and the window holds 512 of them.
     QString emoji;
     for (int i = 0; i < 300; ++i)
         emoji += QStringLiteral("\U0001F600");
-    TypingContext::precedingWindowMaxChars = 512;
+    TypingWindowLimit::setMaxChars(512);
     EXPECT_EQ(TypingContext::atEnd(emoji).precedingWindowAtCaret().size(), 512);
+}
+
+TEST_F(TypingContextTest, WindowFollowsTheContextWindowSettingOnceSaved)
+{
+    const QString text = QString(3000, u'a');
+    for (const qint64 chars : {qint64(1000), qint64(2048), qint64(100)}) {
+        SCOPED_TRACE(chars);
+        UserPreferences prefs(testplatform::defaults());
+        const qint64 before = TypingContext::atEnd(text).precedingWindowAtCaret().size();
+        prefs.setPredictionContextWindowChars(chars);
+        EXPECT_EQ(TypingContext::atEnd(text).precedingWindowAtCaret().size(), before);
+        prefs.persist();
+        EXPECT_EQ(TypingContext::atEnd(text).precedingWindowAtCaret().size(), chars);
+        // A fresh start reads the saved value.
+        TypingWindowLimit::setMaxChars(512);
+        UserPreferences reloaded(testplatform::defaults());
+        EXPECT_EQ(TypingContext::atEnd(text).precedingWindowAtCaret().size(), chars);
+    }
 }
 
 TEST_F(TypingContextTest, TrailingPartialWord)

@@ -27,6 +27,10 @@ class AtspiDesktopTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The sanitizer pass leaves them out: they spend their time in other processes, and
+        // the instrumented build's slowness would press on their bounded accessibility calls.
+        if (qEnvironmentVariableIsSet("MURNAVEL_SKIP_DESKTOP_TESTS"))
+            GTEST_SKIP() << "desktop end-to-end tests are left out of this run (MURNAVEL_SKIP_DESKTOP_TESTS)";
         for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
@@ -94,14 +98,16 @@ protected:
         m_xvfb.reset();
     }
 
-    // Starts the target application with one focused field and waits until it is readable.
-    void startTarget(const QString& kind, const QString& text)
+    // Starts the target application with one focused field and waits until it is readable;
+    // `selection` ("start,length") selects part of a line field's text.
+    void startTarget(const QString& kind, const QString& text, const QString& selection = {})
     {
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_target = std::make_unique<testprocess::Helper>(environment);
-        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_FIELDTARGET_PATH), {kind, text}));
+        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_FIELDTARGET_PATH),
+                                    selection.isEmpty() ? QStringList{kind, text} : QStringList{kind, text, selection}));
         ASSERT_TRUE(m_target->waitForLine("READY")) << "the target application did not get the focus";
     }
 

@@ -6,6 +6,7 @@
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
 #include "settings/devenvfile.h"
+#include "settings/typingwindowlimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,7 @@ FakeEnvironment& environment() { return installed<FakeEnvironment, Environment>(
 FakeKeychain& keychain() { return installed<FakeKeychain, Keychain>(); }
 FakePasteboard& pasteboard() { return installed<FakePasteboard, Pasteboard>(); }
 FakeSpellChecker& spellChecker() { return installed<FakeSpellChecker, SpellChecker>(); }
+FakeUserIdentity& userIdentity() { return installed<FakeUserIdentity, UserIdentity>(); }
 QString homePath() { return g_home; }
 QString dataPath() { return g_data; }
 
@@ -63,9 +65,11 @@ void reset()
     platform::install<SpellChecker>(std::make_shared<FakeSpellChecker>());
     platform::install<UrlOpener>(std::make_shared<FakeUrlOpener>());
     platform::install<SecureRandom>(std::make_shared<FakeSecureRandom>());
+    platform::install<UserIdentity>(std::make_shared<FakeUserIdentity>());
 
     AppDataDirectory::resetForTesting();
     DevEnvFile::resetForTesting();
+    TypingWindowLimit::setMaxChars(512);
     LogStore::shared().clear();
 }
 

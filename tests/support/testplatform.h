@@ -6,6 +6,7 @@
 #include "platform/fake/fakekeychain.h"
 #include "platform/fake/fakepasteboard.h"
 #include "platform/fake/fakespellchecker.h"
+#include "platform/fake/fakeuseridentity.h"
 
 #include <QString>
 
@@ -20,6 +21,7 @@ namespace testplatform {
 [[nodiscard]] FakeKeychain& keychain();
 [[nodiscard]] FakePasteboard& pasteboard();
 [[nodiscard]] FakeSpellChecker& spellChecker();
+[[nodiscard]] FakeUserIdentity& userIdentity();
 
 // The per-test folders.
 [[nodiscard]] QString homePath();

@@ -172,3 +172,35 @@ TEST_F(DesktopTypingTest, FirstKeyAfterLaunchIsCasedForTheTextAlreadyInTheField)
         EXPECT_EQ(desktopController().localPredictionContextText(), QStringLiteral("so hel"));
     }
 }
+
+// A web mail compose body is known by its label ("Message Body", a web page's aria-label): an
+// accepted word is followed by a no-break space pasted at once, which the editor keeps,
+// rather than a space owed to the next key.
+TEST_F(DesktopTypingTest, AWebMailComposeBodyIsKnownByItsLabel)
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<QString> label;
+        QString afterAccept;
+    };
+    const Row rows[] = {
+        {"compose body", QStringLiteral("Message Body"), QStringLiteral("so hello\u00A0")},
+        {"another field of the page", QStringLiteral("Subject"), QStringLiteral("so hello")},
+        {"no label", std::nullopt, QStringLiteral("so hello")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        FakeElement::FieldOptions options;
+        options.multiLine = true;
+        auto field = focusedField(QStringLiteral("so "), options, QStringLiteral("com.google.Chrome"));
+        field->setDescription(row.label);
+        typeOnDesktop(QStringLiteral("hello"));
+        ASSERT_EQ(field->text(), QStringLiteral("so hello"));
+        desktopController().acceptWord(QStringLiteral("hello"), false);
+        advance(1s);
+        EXPECT_EQ(field->text(), row.afterAccept);
+    }
+}

@@ -136,6 +136,7 @@ TEST_F(InputsTest, EraseLeavesNothingTypedBehind)
     EXPECT_FALSE(defaults.stringReading(QStringLiteral("murnavel.typingMirrorTail")).has_value());
     EXPECT_FALSE(defaults.stringArrayReading(QStringLiteral("spellAutoFixRejectedWords")).has_value());
     EXPECT_TRUE(ModelFallback::blocklist().isEmpty());
+    EXPECT_EQ(defaults.setAsideRemovalCount(), 1) << "a settings file once set aside holds learned words";
     advance(2s);   // no write of the mirror is still pending
     EXPECT_FALSE(defaults.stringReading(QStringLiteral("murnavel.typingMirrorTail")).has_value());
 }

@@ -222,6 +222,12 @@ TEST_F(VocabularyFileTest, AnUndecodableFileIsSetAsideBeforeTheFirstSave)
     ASSERT_FALSE(store.add(QStringLiteral("bravo"), VocabularyList::typing));
     store.persistNow();
     EXPECT_EQ(QDir(AppDataDirectory::path()).entryList({QStringLiteral("vocabulary.json.unreadable-*")}).size(), 1);
+
+    // Erasing everything takes the words set aside too, and no file of another name.
+    testplatform::writeFile(dataFile(QStringLiteral("vocabulary.json.bak")), broken);
+    store.eraseAllData();
+    EXPECT_EQ(QDir(AppDataDirectory::path()).entryList({QStringLiteral("vocabulary.json*")}, QDir::Files),
+              QStringList{QStringLiteral("vocabulary.json.bak")});
 }
 
 TEST_F(VocabularyFileTest, AFileThatCannotBeReadIsNeverSavedOver)

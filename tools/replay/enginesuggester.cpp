@@ -30,7 +30,8 @@ EngineSuggester::EngineSuggester()
             qsizetype start = text.size();
             while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == u'\''))
                 --start;
-            reply(start < text.size() ? checker->completions(text.mid(start), SpellChecker::candidateLimit)
+            reply(start < text.size() ? SystemCandidateSource::rankByContext(
+                          text, checker->completions(text.mid(start), SpellChecker::candidateLimit))
                                       : QStringList());
         },
         PredictionEngine::defaultPaintDeadlineSeconds);

@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
 
 #include <cstdio>
 #include <memory>
@@ -33,20 +32,6 @@ int fail(const QString& message)
 {
     std::fprintf(stderr, "murnavel-replay: %s\n", qPrintable(message));
     return 2;
-}
-
-bool readLines(const QString& path, QStringList& lines)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.isEmpty())
-            lines.append(line);
-    }
-    return true;
 }
 
 } // namespace
@@ -72,7 +57,7 @@ int main(int argc, char** argv)
     if (!chipsOk || chipCount < 1)
         return fail(QStringLiteral("--chips must be a positive number"));
     QStringList lines;
-    if (!readLines(parser.value(text), lines))
+    if (!readReplayLines(parser.value(text), lines))
         return fail(QStringLiteral("cannot read ") + parser.value(text));
 
     platform::install<DefaultsStore>(std::make_shared<FakeDefaultsStore>());
@@ -81,7 +66,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Suggester> suggester;
     if (parser.isSet(baseline)) {
         QStringList training;
-        if (!readLines(parser.value(baseline), training))
+        if (!readReplayLines(parser.value(baseline), training))
             return fail(QStringLiteral("cannot read ") + parser.value(baseline));
         suggester = std::make_unique<TrigramBaseline>(training);
     } else {
@@ -96,9 +81,9 @@ int main(int argc, char** argv)
         const NgramSeeds& loaded = ModelFallback::bundleNgrams();
         if (loaded.isEmpty())
             return fail(QStringLiteral("not a seed resource: ") + parser.value(seeds));
-        std::fprintf(stderr, "seeds loaded in %lld ms (%lld words, %lld bigram contexts, %lld trigram contexts)\n",
-            qint64(load.elapsed()), qint64(loaded.unigramRanks.size()), qint64(loaded.bigrams.size()),
-            qint64(loaded.trigrams.size()));
+        std::fprintf(stderr, "seeds loaded in %lld ms (%lld words, %lld bigram contexts, %lld trigram contexts, %lld KB of heap)\n",
+            qint64(load.elapsed()), qint64(loaded.unigramCount()), qint64(loaded.bigramContextCount()),
+            qint64(loaded.trigramContextCount()), qint64(loaded.heapBytes() / 1024));
         if (parser.isSet(wordModelOnly))
             suggester = std::make_unique<WordModelSuggester>();
         else

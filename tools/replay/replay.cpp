@@ -1,5 +1,8 @@
 #include "replay.h"
 
+#include <QFile>
+#include <QTextStream>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,4 +78,18 @@ ReplayResult replay(const QStringList& lines, Suggester& suggester, int chips)
         }
     }
     return result;
+}
+
+bool readReplayLines(const QString& path, QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return true;
 }

@@ -32,3 +32,6 @@ struct ReplayResult
 // word is among the first `chips` suggestions (ignoring case) taking it costs one key and
 // inserts it with its following space. Every other character costs one key.
 [[nodiscard]] ReplayResult replay(const QStringList& lines, Suggester& suggester, int chips);
+
+// The non-blank lines of a text file, trimmed; false when it cannot be read.
+[[nodiscard]] bool readReplayLines(const QString& path, QStringList& lines);

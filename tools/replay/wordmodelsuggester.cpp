@@ -10,7 +10,7 @@
 
 WordModelSuggester::WordModelSuggester()
 {
-    const auto& ranks = ModelFallback::bundleNgrams().unigramRanks;
+    const auto ranks = ModelFallback::bundleNgrams().unigramRankMap();
     m_byWord.reserve(ranks.size());
     for (auto it = ranks.cbegin(); it != ranks.cend(); ++it)
         m_byWord.append({it.key(), it.value()});

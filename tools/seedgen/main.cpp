@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ using Contexts = QHash<QString, Counts>;
 
 struct Limits
 {
-    qsizetype unigrams = 40000;
+    qsizetype unigrams = 60000;
     qsizetype bigramContexts = 10000;
     qsizetype bigramNextWords = 100;
     qsizetype trigramContexts = 15000;
@@ -33,6 +34,9 @@ struct Limits
     qint64 minCount = 2;
     // Words seen once still belong in the word list: completing a rare word saves the most keys.
     qint64 unigramMinCount = 1;
+    // The share of the spoken word list in the unigram ranks (0 = the training text alone).
+    double spokenWeight = 0.5;
+    qint64 spokenMinCount = 2;
 };
 
 bool hasLetter(const QString& token)
@@ -76,6 +80,7 @@ qint64 total(const Counts& counts)
 struct Model
 {
     Counts unigrams;
+    Counts spoken; // the spoken word list, when given
     Contexts bigrams;
     Contexts trigrams;
 
@@ -97,9 +102,83 @@ struct Model
     }
 };
 
+bool isWordToken(const QString& token)
+{
+    return !token.isEmpty() && token.at(0).isLetter()
+        && std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.isLetter() || c == u'\''; });
+}
+
+// A spoken word-frequency list ([{"word": ..., "count": ...}, ...]) folded onto the training
+// text's tokens. Subtitles were split at apostrophes: a stem whose contraction the training
+// text uses more than the stem itself ("don" of "don't") counts for the contraction, and a
+// clitic that mostly ends contractions there ("s", "t", "ll", "ve") is dropped.
+bool readSpoken(const QString& path, const Counts& training, Counts& spoken, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read ") + path;
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isArray()) {
+        error = path + QStringLiteral(" is not a list of {word, count}");
+        return false;
+    }
+    Counts clitics; // "s" → how often the training text ends a token in "'s"
+    for (auto it = training.cbegin(); it != training.cend(); ++it) {
+        const qsizetype apostrophe = it.key().lastIndexOf(u'\'');
+        if (apostrophe > 0 && apostrophe < it.key().size() - 1)
+            clitics[it.key().mid(apostrophe + 1)] += it.value();
+    }
+    for (const QJsonValue& entry : document.array()) {
+        QString word = entry.toObject().value(QLatin1String("word")).toString().toLower();
+        const qint64 count = entry.toObject().value(QLatin1String("count")).toInteger();
+        if (!isWordToken(word) || count <= 0)
+            continue;
+        const QString contraction = word + QStringLiteral("'t");
+        if (training.value(contraction) > training.value(word))
+            word = contraction;
+        else if (clitics.value(word) > training.value(word))
+            continue;
+        spoken[word] += count;
+    }
+    return true;
+}
+
+// The word list, most frequent first: the training text's relative frequencies blended with
+// the spoken list's, so that everyday words ("hello", "okay") rank as people use them.
+QStringList rankedUnigrams(const Model& model, const Limits& limits)
+{
+    if (model.spoken.isEmpty() || limits.spokenWeight <= 0)
+        return topWords(model.unigrams, limits.unigramMinCount, limits.unigrams);
+    const double writtenTotal = double(std::max<qint64>(1, total(model.unigrams)));
+    const double spokenTotal = double(std::max<qint64>(1, total(model.spoken)));
+    QHash<QString, double> share;
+    for (auto it = model.unigrams.cbegin(); it != model.unigrams.cend(); ++it)
+        if (it.value() >= limits.unigramMinCount && hasLetter(it.key()))
+            share[it.key()] += (1 - limits.spokenWeight) * double(it.value()) / writtenTotal;
+    for (auto it = model.spoken.cbegin(); it != model.spoken.cend(); ++it)
+        if (it.value() >= limits.spokenMinCount)
+            share[it.key()] += limits.spokenWeight * double(it.value()) / spokenTotal;
+    QList<QPair<QString, double>> ranked;
+    ranked.reserve(share.size());
+    for (auto it = share.cbegin(); it != share.cend(); ++it)
+        ranked.append({it.key(), it.value()});
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QStringList out;
+    for (const auto& [word, value] : std::as_const(ranked)) {
+        if (out.size() >= limits.unigrams)
+            break;
+        out.append(word);
+    }
+    return out;
+}
+
 QJsonObject build(const Model& model, const Limits& limits)
 {
-    const QStringList unigrams = topWords(model.unigrams, limits.unigramMinCount, limits.unigrams);
+    const QStringList unigrams = rankedUnigrams(model, limits);
 
     // Bigram contexts: the most frequent context words, each with its best next words.
     QList<QPair<QString, qint64>> contexts;
@@ -185,14 +264,16 @@ int main(int argc, char** argv)
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The resource to write."), QStringLiteral("file"));
     const QCommandLineOption trainingText(QStringLiteral("write-training-text"), QStringLiteral("Also write the training sentences as plain text."), QStringLiteral("file"));
     const QCommandLineOption heldOutText(QStringLiteral("write-held-out-text"), QStringLiteral("Also write the held-out sentences as plain text."), QStringLiteral("file"));
-    const QCommandLineOption unigrams(QStringLiteral("unigrams"), QStringLiteral("Words in the frequency list."), QStringLiteral("n"), QStringLiteral("40000"));
+    const QCommandLineOption unigrams(QStringLiteral("unigrams"), QStringLiteral("Words in the frequency list."), QStringLiteral("n"), QStringLiteral("60000"));
     const QCommandLineOption bigramContexts(QStringLiteral("bigram-contexts"), QStringLiteral("Bigram contexts."), QStringLiteral("n"), QStringLiteral("10000"));
     const QCommandLineOption trigramContexts(QStringLiteral("trigram-contexts"), QStringLiteral("Trigram contexts."), QStringLiteral("n"), QStringLiteral("15000"));
     const QCommandLineOption bigramNext(QStringLiteral("bigram-next-words"), QStringLiteral("Next words per bigram context."), QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption trigramNext(QStringLiteral("trigram-next-words"), QStringLiteral("Next words per trigram context."), QStringLiteral("n"), QStringLiteral("12"));
     const QCommandLineOption minCount(QStringLiteral("min-count"), QStringLiteral("Least count of a kept word or pair."), QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption unigramMinCount(QStringLiteral("unigram-min-count"), QStringLiteral("Least count of a listed word."), QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({minCount, unigramMinCount});
+    const QCommandLineOption spoken(QStringLiteral("spoken"), QStringLiteral("Spoken word-frequency list (JSON [{word, count}]) blended into the word ranks."), QStringLiteral("file"));
+    const QCommandLineOption spokenWeight(QStringLiteral("spoken-weight"), QStringLiteral("Share of the spoken list in the word ranks (default 0.5)."), QStringLiteral("w"), QStringLiteral("0.5"));
+    parser.addOptions({minCount, unigramMinCount, spoken, spokenWeight});
     parser.addOptions({brown, categories, holdOut, text, out, trainingText, heldOutText, unigrams, bigramContexts,
         trigramContexts, bigramNext, trigramNext});
     parser.process(app);
@@ -220,7 +301,10 @@ int main(int argc, char** argv)
     Model model;
     for (const QString& sentence : std::as_const(training))
         model.add(sentence);
+    if (parser.isSet(spoken) && !readSpoken(parser.value(spoken), model.unigrams, model.spoken, error))
+        return fail(error);
     Limits limits;
+    limits.spokenWeight = parser.value(spokenWeight).toDouble();
     limits.unigrams = parser.value(unigrams).toLongLong();
     limits.bigramContexts = parser.value(bigramContexts).toLongLong();
     limits.trigramContexts = parser.value(trigramContexts).toLongLong();

@@ -56,12 +56,12 @@ QString leadingCharacters(const QString& text, int count)
 
 } // namespace
 
-const MenuEntry* MenuEntry::find(const QList<MenuEntry>& entries, const QString& title)
+std::optional<MenuEntry> MenuEntry::find(const QList<MenuEntry>& entries, const QString& title)
 {
     for (const MenuEntry& e : entries)
         if (e.kind != Kind::separator && e.title == title)
-            return &e;
-    return nullptr;
+            return e;
+    return std::nullopt;
 }
 
 const QList<Choice>& KeyboardOptionsMenu::sizeChoices()

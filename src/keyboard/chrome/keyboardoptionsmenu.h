@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class ChromeSession;
@@ -65,8 +66,9 @@ struct MenuEntry
         return e;
     }
 
-    // The entry titled `title` among `entries` (not nested), or null.
-    [[nodiscard]] static const MenuEntry* find(const QList<MenuEntry>& entries, const QString& title);
+    // A copy of the entry titled `title` among `entries` (not nested), or none. A copy, so
+    // that it stays valid when `entries` was a temporary such as entries()'s result.
+    [[nodiscard]] static std::optional<MenuEntry> find(const QList<MenuEntry>& entries, const QString& title);
 };
 
 // The pop-up menu of the header bar's options button: clipboard history, floating panels,

@@ -17,10 +17,13 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
     void clear() override;
+    void removeSetAsideCopies() override { ++m_setAsideRemovals; }
 
     [[nodiscard]] int writeCount() const { return m_writes; }
+    [[nodiscard]] int setAsideRemovalCount() const { return m_setAsideRemovals; }
 
 private:
     QHash<QString, QVariant> m_values;
     int m_writes = 0;
+    int m_setAsideRemovals = 0;
 };

@@ -52,6 +52,8 @@ public:
     void setText(const QString& text, std::optional<TextRange> selection = std::nullopt);
     void setSelection(TextRange range);
     void setTitle(const QString& title) { m_title = title; }
+    // The label the element reports ("AXDescription"); none by default.
+    void setDescription(std::optional<QString> description) { m_description = std::move(description); }
     // The web classes the element reports; none by default.
     void setDOMClassList(std::optional<QStringList> classes) { m_domClasses = std::move(classes); }
     // Gives the units of `range` these text attributes.
@@ -77,6 +79,7 @@ public:
     [[nodiscard]] std::optional<QString> selectedText() const override;
     [[nodiscard]] std::optional<QString> stringForRange(TextRange range) const override;
     [[nodiscard]] std::optional<AttributedText> attributedStringForRange(TextRange range) const override;
+    [[nodiscard]] std::optional<QString> description() const override { return m_description; }
     [[nodiscard]] std::optional<QStringList> domClassList() const override { return m_domClasses; }
     [[nodiscard]] AXElementRef parent() const override { return m_parent.lock(); }
     [[nodiscard]] AXElementRef focusedUIElement() const override;
@@ -101,6 +104,7 @@ private:
     qint32 m_processID;
     QString m_role;
     QString m_title;
+    std::optional<QString> m_description;
     std::optional<QStringList> m_domClasses;
     std::weak_ptr<FakeElement> m_parent;
     QList<FakeElementRef> m_children;

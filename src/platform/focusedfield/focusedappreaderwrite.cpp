@@ -143,7 +143,9 @@ bool FocusedAppReader::tryReplaceViaRichPaste(const AXElementRef& element, const
     look.remove(AXNames::linkAttribute.toString());
     look.remove(AXNames::attachmentAttribute.toString());
 
-    element->setSelectedTextRange(range);
+    // A paste lands on whatever is selected: never over a range the element would not select.
+    if (element->setSelectedTextRange(range) != AXError::success)
+        return false;
     PasteboardItem item = PasteboardItem::fromText(replacement);
     item.setData(QStringLiteral("text/html"), richTextHtml(replacement, look).toUtf8());
     auto& pasteboard = platform::service<Pasteboard>();

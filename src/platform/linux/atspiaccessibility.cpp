@@ -225,6 +225,23 @@ public:
         return title;
     }
 
+    // A web page's aria-label reaches AT-SPI as the accessible name (aria-description as the
+    // description), so the label is the name, else the description.
+    std::optional<QString> description() const override
+    {
+        if (auto name = title(); name && !name->isEmpty())
+            return name;
+        GError* error = nullptr;
+        gchar* description = atspi_accessible_get_description(m_accessible, &error);
+        if (takeError(&error) || !description)
+            return std::nullopt;
+        const QString text = QString::fromUtf8(description);
+        g_free(description);
+        if (text.isEmpty())
+            return std::nullopt;
+        return text;
+    }
+
     // The whole text in UTF-16, or its first `codePoints` characters; never the text of a
     // password field.
     std::optional<QString> fullText(std::optional<qint64> codePoints = std::nullopt) const

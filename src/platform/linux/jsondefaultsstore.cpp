@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/privatefiles.h"
 #include "platform/service.h"
+#include "platform/setasidecopies.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,7 +169,7 @@ void JsonDefaultsStore::load()
         return;
     }
     // Keep the unreadable file for inspection instead of overwriting it with the next save.
-    const QString aside = PrivateFiles::setAside(m_path, u".corrupt-", platform::service<Clock>().now());
+    const QString aside = SetAsideCopies::moveAside(m_path, platform::service<Clock>().now(), u".corrupt-");
     if (aside.isEmpty()) {
         log().error(u"the defaults file %1 could not be parsed nor moved aside; nothing is saved over it",
                     {pub(m_path)});
@@ -219,7 +220,7 @@ bool JsonDefaultsStore::mergeFileThatReadsAgain(QStringList& changedKeys)
             if (!m_clearedWhileUnreadable)
                 merged = std::move(*decoded);
         } else {
-            const QString aside = PrivateFiles::setAside(m_path, u".corrupt-", platform::service<Clock>().now());
+            const QString aside = SetAsideCopies::moveAside(m_path, platform::service<Clock>().now(), u".corrupt-");
             if (aside.isEmpty()) {
                 log().error(u"the defaults file %1 could not be parsed nor moved aside; not saving over it",
                             {pub(m_path)});
@@ -355,4 +356,10 @@ void JsonDefaultsStore::clear()
     }
     for (const QString& key : old)
         Q_EMIT valueChanged(key);
+}
+
+void JsonDefaultsStore::removeSetAsideCopies()
+{
+    QMutexLocker lock(&m_mutex);
+    SetAsideCopies::removeAll(m_path);
 }

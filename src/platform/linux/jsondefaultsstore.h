@@ -47,6 +47,7 @@ public:
     void remove(const QString& key) override;
     void clear() override;
     void synchronize() override;
+    void removeSetAsideCopies() override;
 
     [[nodiscard]] const QString& path() const { return m_path; }
     // False after a write failed or was held back; the values stay in memory.

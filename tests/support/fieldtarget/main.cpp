@@ -1,6 +1,7 @@
-// murnavel_fieldtarget [line|text|password] [initial text]
+// murnavel_fieldtarget [line|text|password] [initial text] [start,length]
 //
-// Shows a window with one focused field (a QLineEdit or a QTextEdit) holding the initial text,
+// Shows a window with one focused field (a QLineEdit or a QTextEdit) holding the initial text
+// (in a line field, the part from start over length selected),
 // prints "READY" once the field has focus, and after every change prints the field's text as
 // "TEXT:" + the UTF-8 text percent-encoded, so that a test can read back what a user sees.
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     QWidget* field = nullptr;
     if (multiLine) {
         auto* edit = new QTextEdit;
+        // A label only in the description, as a web page's aria-description reaches AT-SPI.
+        edit->setAccessibleDescription(QStringLiteral("Message Body"));
         edit->setAcceptRichText(false);
         edit->setPlainText(initial);
         QTextCursor cursor = edit->textCursor();
@@ -51,6 +54,8 @@ int main(int argc, char** argv)
         if (args.value(1) == QLatin1String("password"))
             edit->setEchoMode(QLineEdit::Password);
         QObject::connect(edit, &QLineEdit::textChanged, edit, [](const QString& text) { report(text); });
+        if (const QStringList range = args.value(3).split(u','); range.size() == 2)
+            edit->setSelection(range[0].toInt(), range[1].toInt());
         field = edit;
     }
     layout->addWidget(field);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Finds names in text, the system's natural-language tagger. Linux has none: the default
+// finds no name.
+class NameTagger
+{
+public:
+    virtual ~NameTagger() = default;
+    // Whether the word at `position` (UTF-16 offset) of `text` is a personal, place or
+    // organization name.
+    [[nodiscard]] virtual bool isNameAt(const QString& text, qsizetype position) const = 0;
+};
+
+// Rule-based formatting of dictated text: sentence capitals, a space after punctuation glued
+// to the next word, and the lower-case start of a transcript that continues a sentence.
+// Positions and counts are in user-perceived characters unless said otherwise.
+namespace DictationFormatter {
+
+using WordPredicate = std::function<bool(const QString&)>;
+
+[[nodiscard]] QString capitalizeSentences(const QString& text);
+[[nodiscard]] QString spaceGluedPunctuation(const QString& text);
+// A correctly spelled word that the spell checker completes to exactly itself (in its case).
+[[nodiscard]] bool isCommonLowercaseWord(const QString& word);
+// Whether the text before the caret ends inside an unfinished sentence.
+[[nodiscard]] bool isMidSentence(const QString& precedingText);
+// Lowers the first letter of a transcript that continues a sentence, unless it is "I", an
+// acronym, an uncommon word or a name. The defaults ask the spell checker and find no names.
+[[nodiscard]] QString adaptingLeadingCase(const QString& text, const QString& precedingText,
+                                          const WordPredicate& isCommonLowercase = {},
+                                          const NameTagger* tagger = nullptr);
+
+} // namespace DictationFormatter

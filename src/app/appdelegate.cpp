@@ -1,0 +1,168 @@
+#include "app/appdelegate.h"
+
+#include "app/controllerhubsession.h"
+#include "hub/hubshellview.h"
+
+#include "app/accessibilitydisplay.h"
+#include "app/controllerchromesession.h"
+#include "app/controllerkeyboardsession.h"
+#include "app/floatingpanelwindow.h"
+#include "app/keyboardemojipicker.h"
+#include "app/keyboardpanelhost.h"
+#include "app/minimizedpuckhost.h"
+#include "app/portaldisplayoptionssource.h"
+#include "ai/rewriteengine.h"
+#include "app/settingspanelwindowcontroller.h"
+#include "app/settingswindowcontroller.h"
+#include "audio/keysoundplayer.h"
+#include "audio/systemaudiomuter.h"
+#include "platform/audiooutputdevicecontrol.h"
+#include "platform/clock.h"
+#include "platform/focusedfield/focusedappreader.h"
+#include "platform/focusedfield/focusobserver.h"
+#include "platform/focusedfield/permissionsmanager.h"
+#include "platform/keys/hotkeymanager.h"
+#include "platform/keys/keyinjector.h"
+#include "platform/pasteboard.h"
+#include "platform/service.h"
+#include "prediction/predictionengine.h"
+#include "settings/appupdater.h"
+#include "settings/clipboardhistory.h"
+#include "settings/userpreferences.h"
+#include "typing/desktoptypingtarget.h"
+#include "typing/desktoptypingtargetwriter.h"
+#include "typing/murnavelcontroller.h"
+#include "typing/murnavelnotifications.h"
+#include "typing/predictionengineservice.h"
+#include "typing/spellingautocorrectrules.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+const QStringList& AppDelegate::knownActions()
+{
+    static const QStringList actions{togglePanelAction.toString(), settingsAction.toString(), quitAction.toString()};
+    return actions;
+}
+
+AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_hooks(std::move(hooks))
+    // One settings object for the engine, the controller and the shell: a change made through
+    // the controller reaches the engine at once.
+    , m_preferences(std::make_shared<UserPreferences>())
+    , m_reader(std::make_unique<FocusedAppReader>())
+    , m_injector(std::make_unique<KeyInjector>())
+    , m_engine(std::make_unique<PredictionEngine>(*m_preferences))
+{
+    exitEventLoop = [](int code) { QCoreApplication::exit(code); };
+
+    MurnavelController::Services services;
+    // XTest needs no accessibility grant: keys type even where the accessibility bus is off.
+    services.target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector,
+                                                            DesktopTypingTarget::KeyPosting::withoutGrant);
+    services.predictions = std::make_shared<PredictionEngineService>(*m_engine);
+    services.reader = m_reader.get();
+    services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };
+    services.preferences = m_preferences;
+    m_controller = std::make_unique<MurnavelController>(std::move(services));
+    m_controller->setRewriteEngine(std::make_shared<RewriteEngine>());
+    m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector),
+                                    std::make_shared<SpellingAutocorrectRules>(), nullptr, nullptr});
+
+    m_permissions = std::make_unique<PermissionsManager>();
+    // Typing paths re-check the grant, so the notices follow a permission the user changed.
+    m_controller->refreshPermissions = [permissions = m_permissions.get()] { permissions->refresh(); };
+    m_hotkeys = std::make_unique<HotkeyManager>();
+    m_updates = std::make_unique<AppUpdater>();
+    // Restores output an earlier run left silenced; dictation mutes through it.
+    if (platform::isInstalled<AudioOutputDeviceControl>())
+        m_audioMuter = std::make_unique<SystemAudioMuter>();
+    m_display = std::make_unique<AccessibilityDisplay>(std::make_unique<PortalDisplayOptionsSource>());
+    m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display);
+    m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);
+    m_clipboardHistory = std::make_unique<ClipboardHistory>(platform::service<Pasteboard>());
+    m_chromeSession = std::make_unique<ControllerChromeSession>(*m_controller, *m_display, *m_clipboardHistory);
+    m_emojiPicker = std::make_unique<KeyboardEmojiPicker>(*m_controller, *m_chromeSession, *m_display,
+                                                          m_panelHost->panel());
+    m_hubSession = std::make_unique<ControllerHubSession>(*m_controller, m_chromeSession->bindingsSession(),
+                                                          m_permissions.get(), m_updates.get());
+    if (!m_hooks.makeHubContent)
+        m_hooks.makeHubContent = [self = QPointer<AppDelegate>(this)]() -> QWidget* {
+            return self ? new HubShellView(*self->m_hubSession) : nullptr;
+        };
+    m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->restoreFromPuck();
+    });
+    connect(m_puckHost.get(), &MinimizedPuckHost::puckShown, this,
+            [] { NotificationCenter::defaultCenter().post(MurnavelNotification::puckShown()); });
+
+    m_controller->isKeyboardPanelVisible = [panel = QPointer<FloatingPanelWindow>(m_panelHost->panel())] {
+        return panel && panel->isVisible();
+    };
+    const QPointer<MurnavelController> controller(m_controller.get());
+    m_focusObserver = std::make_unique<FocusObserver>(
+        [controller] {
+            if (controller)
+                controller->refreshPredictions();
+        },
+        [controller](qint32 pid) {
+            if (controller)
+                controller->applicationActivated(pid);
+        },
+        [controller] {
+            if (controller)
+                controller->globalMouseDown();
+        },
+        [controller] {
+            if (controller)
+                controller->refreshSelectionAvailability();
+        });
+    installDefaultSeams();
+    connect(m_updates.get(), &AppUpdater::activationRequested, this, [] {
+        if (QWidget* window = QApplication::activeWindow())
+            window->activateWindow();
+    });
+}
+
+AppDelegate::~AppDelegate()
+{
+    applicationWillTerminate();
+    for (const auto& connection : std::as_const(m_observers))
+        disconnect(connection);
+    // Windows and observers call into the controller: they go first.
+    m_statusItem.reset();
+    m_statusMenu.reset();
+    m_panelEditorWindowController.reset();
+    m_settingsPanelWindow.reset();
+    m_settingsWindow.reset();
+    m_dictationIndicatorHost.reset();
+    m_signInWindow.reset();
+    m_focusObserver.reset();
+    m_emojiPicker.reset();
+    m_puckHost.reset();
+    m_panelHost.reset();
+    m_hubSession.reset();
+    m_chromeSession.reset();
+    m_session.reset();
+    m_controller.reset();
+}
+
+UserPreferences& AppDelegate::preferences()
+{
+    return *m_preferences;
+}
+
+bool AppDelegate::trayAvailable() const
+{
+    if (m_trayAvailableOverride)
+        return *m_trayAvailableOverride;
+    return m_statusItem && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool AppDelegate::isAccessibilityWatchRunning() const
+{
+    return m_accessibilityWatchTimer && m_accessibilityWatchTimer->isActive();
+}

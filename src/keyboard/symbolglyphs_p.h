@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+// The hub's symbols (sidebar rows, dashboard pills, notices), drawn with the pen the caller of
+// SymbolGlyphs::draw set up.
+namespace SymbolGlyphs::detail {
+
+[[nodiscard]] bool isHubSymbol(const QString& name);
+// Draws `name` when it is a hub symbol; false otherwise.
+bool drawHubSymbol(QPainter& painter, const QString& name, const QRectF& box, double size);
+
+} // namespace SymbolGlyphs::detail
