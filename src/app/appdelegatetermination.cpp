@@ -58,7 +58,7 @@ void AppDelegate::continueInBackground()
     }
 }
 
-void AppDelegate::applicationWillTerminate()
+void AppDelegate::applicationWillTerminate(bool displayGone)
 {
     if (m_terminated)
         return;
@@ -69,7 +69,8 @@ void AppDelegate::applicationWillTerminate()
     m_controller->setFunctionLayerActive(false);
     m_controller->setAutoShiftSentenceStartDismissed(false);
     m_controller->setAutoShiftSentenceStartConsumed(false);
-    releaseModifierKeys();
+    if (!displayGone)
+        releaseModifierKeys();
     m_controller->persistTypingMirrorNow();
     ModelFallback::flushPendingSaves();
     // Every store with a debounced save writes what it holds now: the process ends before

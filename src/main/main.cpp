@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     static const Log log(u"app");
     // The display going away makes Qt call exit() without the event loop returning: save first.
     ProcessLifetime::saveOnAbruptExit([&] {
-        delegate.applicationWillTerminate();
+        delegate.applicationWillTerminate(/*displayGone=*/true);
         log.notice(u"Murnavel stopped: the display went away");
     });
     log.notice(u"Murnavel started");
