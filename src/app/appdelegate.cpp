@@ -60,7 +60,9 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     exitEventLoop = [](int code) { QCoreApplication::exit(code); };
 
     MurnavelController::Services services;
-    services.target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector);
+    // XTest needs no accessibility grant: keys type even where the accessibility bus is off.
+    services.target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector,
+                                                            DesktopTypingTarget::KeyPosting::withoutGrant);
     services.predictions = std::make_shared<PredictionEngineService>(*m_engine);
     services.reader = m_reader.get();
     services.playKeySound = [](double volume) { KeySoundPlayer::shared().play(volume); };

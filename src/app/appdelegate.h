@@ -123,7 +123,8 @@ public:
     [[nodiscard]] bool applicationShouldTerminate(TerminationRequest request);
     void continueInBackground();
     // The last work of the process: saves every store once. Safe to call more than once.
-    void applicationWillTerminate();
+    // `displayGone`: the X server went away, so nothing is sent to it (held modifiers die with it).
+    void applicationWillTerminate(bool displayGone = false);
     // Decides, and when the answer is to end, does the last work and exits the event loop.
     void requestTermination(TerminationRequest request);
     void relaunch();

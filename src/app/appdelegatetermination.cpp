@@ -9,6 +9,7 @@
 #include "history/transcriptionhistorystore.h"
 #include "panels/custompanelstore.h"
 #include "history/usageanalyticsstore.h"
+#include "platform/defaultsstore.h"
 #include "platform/inputeventposter.h"
 #include "platform/log.h"
 #include "platform/service.h"
@@ -57,7 +58,7 @@ void AppDelegate::continueInBackground()
     }
 }
 
-void AppDelegate::applicationWillTerminate()
+void AppDelegate::applicationWillTerminate(bool displayGone)
 {
     if (m_terminated)
         return;
@@ -68,7 +69,8 @@ void AppDelegate::applicationWillTerminate()
     m_controller->setFunctionLayerActive(false);
     m_controller->setAutoShiftSentenceStartDismissed(false);
     m_controller->setAutoShiftSentenceStartConsumed(false);
-    releaseModifierKeys();
+    if (!displayGone)
+        releaseModifierKeys();
     m_controller->persistTypingMirrorNow();
     ModelFallback::flushPendingSaves();
     // Every store with a debounced save writes what it holds now: the process ends before
@@ -77,6 +79,7 @@ void AppDelegate::applicationWillTerminate()
     InsertsStore::shared().persistNow();
     TranscriptionHistoryStore::shared().saveNow();
     UsageAnalyticsStore::shared().saveNow();
+    platform::service<DefaultsStore>().synchronize();
     // A dictation that was still muting the output gives the sound back.
     if (m_audioMuter)
         m_audioMuter->restoreAfterDictation();

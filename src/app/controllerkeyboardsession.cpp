@@ -12,6 +12,8 @@
 #include "typing/predictionservice.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -40,6 +42,14 @@ ControllerKeyboardSession::ControllerKeyboardSession(MurnavelController& control
                                                      AccessibilityDisplay& display, QObject* parent)
     : KeyboardSession(parent), m_controller(controller), m_permissions(permissions), m_display(display)
 {
+    switchDesktopAccessibilityOn = [] {
+        const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+        if (gsettings.isEmpty())
+            return false;
+        return QProcess::execute(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                             QStringLiteral("toolkit-accessibility"), QStringLiteral("true")})
+               == 0;
+    };
     m_keyState = keyState();
     m_suggestions = shownSuggestions();
     m_notices = notices();
@@ -203,11 +213,27 @@ void ControllerKeyboardSession::promptForAccessibility()
     m_permissions.refresh();
 }
 
+const QString ControllerKeyboardSession::accessibilitySwitchFailedMessage = QStringLiteral(
+    "Could not turn accessibility on. Turn on the desktop\u2019s assistive technologies setting "
+    "(org.gnome.desktop.interface toolkit-accessibility) and check that at-spi2-core runs.");
+
 void ControllerKeyboardSession::openAccessibilitySettings()
 {
-    // The free desktops have no one settings page for the accessibility bus; the prompt before
-    // this has already switched it on where the session allows it.
-    sessionLog().info(u"no accessibility settings page to open on this desktop");
+    // The free desktops have no one settings page: the switch itself is turned on here. The
+    // prompt before this has already tried the accessibility bus's own switch.
+    Accessibility& ax = platform::service<Accessibility>();
+    if (ax.isProcessTrusted() || ax.requestTrustWithPrompt()) {
+        m_permissions.refresh();
+        return;
+    }
+    if (switchDesktopAccessibilityOn && switchDesktopAccessibilityOn()) {
+        sessionLog().notice(u"turned the desktop's accessibility setting on");
+        (void)ax.requestTrustWithPrompt();
+        m_permissions.refresh();
+        return;
+    }
+    sessionLog().error(u"could not turn accessibility on: no accessibility bus and no desktop setting to change");
+    m_controller.setLastError(accessibilitySwitchFailedMessage);
 }
 
 void ControllerKeyboardSession::resetAccessibilityAuthorization()

@@ -30,6 +30,12 @@ public:
 
     // The global shortcuts' owner, whose mouse taps the stale-grant notice retries; none yet.
     void setHotkeyManager(HotkeyManager* hotkeys) { m_hotkeys = hotkeys; }
+    // Turns the desktop's accessibility setting on when the accessibility bus could not be
+    // switched directly; true when it did. By default "gsettings set
+    // org.gnome.desktop.interface toolkit-accessibility true".
+    std::function<bool()> switchDesktopAccessibilityOn;
+    // The line shown when neither switch worked.
+    static const QString accessibilitySwitchFailedMessage;
 
     [[nodiscard]] UserPreferences& preferences() const override;
     [[nodiscard]] DisplayOptions displayOptions() const override;

@@ -21,13 +21,22 @@
 #include "platform/linux/xtesteventposter.h"
 #include "platform/linux/x11windowstack.h"
 #include "platform/linux/x11workspace.h"
+#include "platform/privatefiles.h"
 #include "platform/service.h"
+#include "settings/appdatadirectory.h"
+
+#include <QFileInfo>
 
 void installLinuxPlatform()
 {
     platform::install<Clock>(std::make_shared<SystemClock>());
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
-    platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
+    const QString defaultsPath = JsonDefaultsStore::standardPath();
+    // What an older version left readable to others is closed before anything is read.
+    if (qEnvironmentVariableIsEmpty("MURNAVEL_DEFAULTS_FILE"))
+        PrivateFiles::narrowTree(QFileInfo(defaultsPath).absolutePath());
+    PrivateFiles::narrowTree(AppDataDirectory::path());
+    platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(defaultsPath));
     platform::install<Keychain>(std::make_shared<SecretServiceKeychain>());
     platform::install<Accessibility>(std::make_shared<AtspiAccessibility>());
     platform::install<Workspace>(std::make_shared<X11Workspace>());

@@ -2,6 +2,8 @@
 
 #include "history/dictationaudioarchive.h"
 #include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/privatefiles.h"
 #include "platform/service.h"
 
 #include <QDir>
@@ -10,6 +12,14 @@
 #include <QLocale>
 
 #include <algorithm>
+
+namespace {
+const Log& historyFileLog()
+{
+    static const Log log(u"history.file");
+    return log;
+}
+} // namespace
 
 TranscriptionHistoryStore::TranscriptionHistoryStore(QObject* parent)
     : QObject(parent), m_file(fileName.toString())
@@ -165,14 +175,18 @@ std::optional<QString> TranscriptionHistoryStore::archiveAudio(const QString& so
         return std::nullopt;
     const QString name = DictationAudioArchive::fileName(recordID);
     const QString directory = DictationAudioArchive::audioDirectory();
-    QDir().mkpath(directory);
+    PrivateFiles::ensureFolder(directory);
     const QString target = QDir(directory).filePath(name);
     // Archiving a record's own file again must not delete it before the copy.
     if (QFileInfo(sourcePath).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target))
         return name;
     QFile::remove(target);
-    if (!QFile::copy(sourcePath, target))
+    if (!QFile::copy(sourcePath, target)) {
+        historyFileLog().error(u"could not archive the recording as %1", {pub(target)});
         return std::nullopt;
+    }
+    // The copy keeps the source's mode: recordings are the user's words, owner-only.
+    PrivateFiles::narrowTree(target);
     return name;
 }
 

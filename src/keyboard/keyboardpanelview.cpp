@@ -483,8 +483,10 @@ PanelNoticeCard* KeyboardPanelView::makePermissionCard(PermissionNotice notice)
     case PermissionNotice::accessibility:
         return new PanelNoticeCard(
             m_session, QStringLiteral("hand.raised"), tr("Allow Accessibility access"),
-            tr("Murnavel needs Accessibility access to type into other apps. The full dashboard opens "
-               "automatically once it's granted."),
+            // Keys type without the grant here (synthetic keys need none); what it adds is reading.
+            tr("Keys still type, but reading other apps\u2019 fields is off, so suggestions follow only what "
+               "you type here. Open System Settings\u2026 turns the desktop\u2019s accessibility on; then "
+               "restart the app you type into."),
             {},
             {Action{tr("Open System Settings\u2026"),
                     [this] {

@@ -2,6 +2,8 @@
 #include "app/desktopentry.h"
 #include "app/launchcontext.h"
 #include "app/linuxplatform.h"
+#include "app/processlifetime.h"
+#include "app/screenkeeper.h"
 #include "app/singleinstance.h"
 #include "app/terminationsignals.h"
 #include "platform/log.h"
@@ -11,28 +13,11 @@
 
 #include <cstdio>
 
-namespace {
-
-bool hasDisplay()
-{
-    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
-    if (!platformName.isEmpty())
-        return true;
-    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    if (!hasDisplay()) {
-        std::fputs("murnavel: no display found (DISPLAY is not set).\n"
-                   "Murnavel is a desktop application and needs an X11 session. On a machine without\n"
-                   "one, run it under a virtual display:\n"
-                   "    xvfb-run -a -s \"-screen 0 1280x800x24\" murnavel\n",
-                   stderr);
-        return 2;
-    }
+    // Qt's platform plugin aborts when the display cannot be opened: say so plainly first.
+    if (const auto code = ProcessLifetime::checkDisplay())
+        return *code;
 
     QApplication::setApplicationName(QStringLiteral("Murnavel"));
     QApplication::setOrganizationDomain(QStringLiteral("murnavel.com"));
@@ -57,6 +42,10 @@ int main(int argc, char** argv)
     installLinuxPlatform();
     DesktopEntry::installForBuildTree();
 
+    // Every window of ours stays wholly on a screen, also when screens come, go or change size.
+    ScreenKeeper screens;
+    screens.keepEveryWindow();
+
     AppDelegate delegate;
     delegate.releaseInstanceName = [&instance] { instance.release(); };
     TerminationSignals::install(&delegate, [&delegate] {
@@ -76,11 +65,18 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(&delegate, [&] { delegate.activateAction(*launch.action); }, Qt::QueuedConnection);
 
     static const Log log(u"app");
+    // The display going away makes Qt call exit() without the event loop returning: save first.
+    ProcessLifetime::saveOnAbruptExit([&] {
+        delegate.applicationWillTerminate(/*displayGone=*/true);
+        log.notice(u"Murnavel stopped: the display went away");
+    });
     log.notice(u"Murnavel started");
     const int code = QApplication::exec();
+    ProcessLifetime::cancelAbruptExit();
     delegate.applicationWillTerminate();
     // Detached cleanup requests (a finished transcript job's deletion) get at most 2 s.
     PendingCleanups::finish();
     log.notice(u"Murnavel stopped");
-    return code;
+    // Everything is saved: end now rather than wait for workers whose answers nobody needs.
+    ProcessLifetime::finish(code);
 }

@@ -4,9 +4,9 @@
 #include "panels/panelsfile.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/privatefiles.h"
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
-#include "vocabulary/storagefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,9 +225,9 @@ bool CustomPanelStore::persistNow()
         setLastSaveFailed(true);
         return false;
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    if (!StorageFile::writeAtomically(m_filePath, *bytes)) {
-        logger.error(u"custom panels not saved: the file could not be written");
+    QString error;
+    if (!PrivateFiles::writeAtomically(m_filePath, *bytes, &error)) {
+        logger.error(u"custom panels not saved: the file could not be written (%1)", {pub(error)});
         setLastSaveFailed(true);
         return false;
     }

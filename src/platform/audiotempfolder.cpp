@@ -1,6 +1,7 @@
 #include "platform/audiotempfolder.h"
 
 #include "platform/environment.h"
+#include "platform/privatefiles.h"
 #include "platform/service.h"
 
 #include <QDir>
@@ -16,10 +17,9 @@ QString path()
     if (cache.isEmpty() || QDir::isRelativePath(cache))
         cache = env.homePath() + QStringLiteral("/.cache");
     const QString folder = cache + QStringLiteral("/Murnavel/audio-temp");
-    if (!QDir().mkpath(folder))
-        return {};
     // Tightened on every call: a folder made by an older build or by hand may be open.
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!PrivateFiles::ensureFolder(cache + QStringLiteral("/Murnavel")) || !PrivateFiles::ensureFolder(folder))
+        return {};
     return folder;
 }
 

@@ -37,6 +37,9 @@ public:
     virtual void remove(const QString& key) = 0;
     // Drops every key (erase all data).
     virtual void clear() = 0;
+    // Puts every pending change on disk before it returns (a store may gather the changes of a
+    // burst into one write). The application calls it at quit.
+    virtual void synchronize() {}
     // Deletes the copies of an unreadable store file that the store set aside (erase all
     // data: they hold the learned words too). A store without a file has none.
     virtual void removeSetAsideCopies() {}

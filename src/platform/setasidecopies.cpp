@@ -8,13 +8,23 @@
 
 namespace SetAsideCopies {
 
-QString freshPath(const QString& path, const QDateTime& now)
+QString freshPath(const QString& path, const QDateTime& now, QStringView marker)
 {
-    const QString base = path + QStringLiteral(".unreadable-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = path + marker.toString() + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = base;
-    for (int n = 2; QFileInfo::exists(target); ++n)
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
     return target;
+}
+
+QString moveAside(const QString& path, const QDateTime& now, QStringView marker)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    const QString target = freshPath(path, now, marker);
+    // QFile::rename never replaces an existing file, so a copy made meanwhile is safe too.
+    return QFile::rename(path, target) ? target : QString();
 }
 
 QStringList existing(const QString& path)

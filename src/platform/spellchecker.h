@@ -34,8 +34,12 @@ public:
     // every word is accepted, so nothing is flagged by mistake.
     [[nodiscard]] virtual bool isCorrect(const QString& word) const = 0;
 
-    // Corrections for one word, most likely first; empty when there are none. Slow.
+    // Corrections for one word, most likely first; empty when there are none. Slow, and the
+    // slower the longer the word: a word over maxGuessedWordLength (a code, a URL, a token)
+    // gets none.
     [[nodiscard]] virtual QStringList guesses(const QString& word) const = 0;
+    // The learned-word filter's limit too: longer runs of letters are not words anyone types.
+    static constexpr qsizetype maxGuessedWordLength = 24;
 
     // Teaches a word for the rest of the process; teaching a known word is harmless.
     virtual void learnWord(const QString& word) = 0;
@@ -56,7 +60,8 @@ public:
 
     // The candidates a text field would offer at the end of `textBeforeCaret`: completions of
     // the word that ends it, or corrections when it has none. `handler` is called exactly once,
-    // on a thread of the checker's choosing, possibly much later.
+    // on a thread of the checker's choosing, possibly much later. A request that a newer one
+    // overtakes before it starts is answered empty without being worked on.
     virtual void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) = 0;
 
     // How many candidates requestCandidates() offers.

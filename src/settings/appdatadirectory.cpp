@@ -1,6 +1,7 @@
 #include "settings/appdatadirectory.h"
 
 #include "platform/environment.h"
+#include "platform/privatefiles.h"
 #include "platform/service.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ QString AppDataDirectory::path()
     QMutexLocker lock(&g_mutex);
     if (!g_path) {
         g_path = choosePath();
-        QDir().mkpath(*g_path);
+        PrivateFiles::ensureFolder(*g_path);
     }
     return *g_path;
 }

@@ -9,14 +9,16 @@
 #include <variant>
 
 
-DesktopTypingTarget::DesktopTypingTarget(FocusedAppReader& reader, KeyInjector& injector)
-    : m_reader(reader), m_injector(injector)
+DesktopTypingTarget::DesktopTypingTarget(FocusedAppReader& reader, KeyInjector& injector, KeyPosting posting)
+    : m_reader(reader), m_injector(injector), m_posting(posting)
 {
 }
 
 bool DesktopTypingTarget::isTrusted() const
 {
-    return platform::service<Accessibility>().isProcessTrusted();
+    // Asked several times per key: without a grant to wait for, no round trip to the
+    // accessibility layer.
+    return m_posting == KeyPosting::withoutGrant || platform::service<Accessibility>().isProcessTrusted();
 }
 
 std::optional<LiveField> DesktopTypingTarget::readFocusedField()

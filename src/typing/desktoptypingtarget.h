@@ -9,10 +9,16 @@ class KeyInjector;
 // accessibility layer and workspace, as installed with platform::install (the Linux desktop,
 // or the fake desktop in tests). Activating another application is not offered by the
 // workspace, so activateProcess() reports false and keys go to the focused application.
+//
+// Where synthetic keys need no accessibility grant (X11's XTest), pass
+// KeyPosting::withoutGrant: keys then always type, and only reading fields depends on the
+// accessibility layer (a read that fails leaves the controller on its own mirror).
 class DesktopTypingTarget : public TypingTarget
 {
 public:
-    DesktopTypingTarget(FocusedAppReader& reader, KeyInjector& injector);
+    enum class KeyPosting { needsGrant, withoutGrant };
+
+    DesktopTypingTarget(FocusedAppReader& reader, KeyInjector& injector, KeyPosting posting = KeyPosting::needsGrant);
 
     [[nodiscard]] bool isTrusted() const override;
     [[nodiscard]] std::optional<LiveField> readFocusedField() override;
@@ -30,4 +36,5 @@ public:
 private:
     FocusedAppReader& m_reader;
     KeyInjector& m_injector;
+    KeyPosting m_posting;
 };

@@ -38,7 +38,8 @@ class TypingTarget
 public:
     virtual ~TypingTarget() = default;
 
-    // Accessibility trust (on Linux: the accessibility bus is reachable).
+    // Accessibility trust: keys may be posted and fields read (a read may still fail). On Linux
+    // keys need no grant, so the desktop target answers true there.
     [[nodiscard]] virtual bool isTrusted() const = 0;
     // The focused text field of the frontmost application; none when it cannot be read.
     [[nodiscard]] virtual std::optional<LiveField> readFocusedField() = 0;

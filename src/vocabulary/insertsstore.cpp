@@ -72,6 +72,7 @@ QString InsertsError::description() const
 InsertsStore::InsertsStore(QObject* parent)
     : QObject(parent)
     , m_persist([this] { persistNow(); })
+    , m_file(filePath, QStringLiteral("inserts file"))
 {
     load();
 }
@@ -214,13 +215,13 @@ void InsertsStore::schedulePersist()
 
 void InsertsStore::load()
 {
-    const StorageFile::ReadResult file = StorageFile::read(filePath());
-    if (file.status == StorageFile::ReadStatus::missing)
+    const auto bytes = m_file.read();
+    if (!bytes)
         return;
-    auto decoded = file.status == StorageFile::ReadStatus::ok ? decode(file.bytes) : std::nullopt;
+    auto decoded = decode(*bytes);
     if (!decoded) {
-        logger.error(u"the inserts file could not be read; starting empty");
-        m_fileNeedsSettingAside = true;
+        logger.error(u"the inserts file %1 could not be decoded; starting empty", {pub(m_file.path())});
+        m_file.markUndecodable();
         return;
     }
     m_inserts = std::move(*decoded);
@@ -230,15 +231,7 @@ void InsertsStore::load()
 void InsertsStore::persistNow()
 {
     m_persist.cancel();
-    const QString path = filePath();
-    if (m_fileNeedsSettingAside) {
-        const QString aside = StorageFile::setAside(path, platform::service<Clock>().now());
-        if (!aside.isEmpty())
-            logger.notice(u"kept the undecodable inserts file as %1", {pub(aside)});
-        m_fileNeedsSettingAside = false;
-    }
-    if (!StorageFile::writeAtomically(path, encode(m_inserts)))
-        logger.error(u"could not write the inserts file");
+    m_file.write(encode(m_inserts));
 }
 
 QByteArray InsertsStore::encode(const QList<TextInsert>& inserts)

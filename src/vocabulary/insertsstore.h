@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/privatestorefile.h"
 #include "vocabulary/debouncedsave.h"
 
 #include <QDateTime>
@@ -105,5 +106,5 @@ private:
 
     QList<TextInsert> m_inserts;
     DebouncedSave m_persist;
-    bool m_fileNeedsSettingAside = false;
+    PrivateStoreFile m_file;
 };

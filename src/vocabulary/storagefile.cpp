@@ -1,9 +1,5 @@
 #include "vocabulary/storagefile.h"
 
-#include "platform/setasidecopies.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -43,36 +39,6 @@ std::optional<QUuid> decodeUuid(const QJsonValue& value)
     if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
         return std::nullopt;
     return id;
-}
-
-ReadResult read(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return {ReadStatus::missing, {}};
-    if (!file.open(QIODevice::ReadOnly))
-        return {ReadStatus::unreadable, {}};
-    return {ReadStatus::ok, file.readAll()};
-}
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-QString setAside(const QString& path, const QDateTime& now)
-{
-    if (!QFile::exists(path))
-        return {};
-    const QString target = SetAsideCopies::freshPath(path, now);
-    return QFile::rename(path, target) ? target : QString();
 }
 
 } // namespace StorageFile

@@ -2,7 +2,6 @@
 
 #include "vocabulary/replacementruleengine.h"
 #include "vocabulary/spellcheckeraccess.h"
-#include "vocabulary/storagefile.h"
 #include "vocabulary/vocabularytext.h"
 
 #include "platform/clock.h"
@@ -66,6 +65,7 @@ bool containsText(const QList<SavedWord>& list, const QString& text, const QUuid
 VocabularyStore::VocabularyStore(QObject* parent)
     : QObject(parent)
     , m_persist([this] { persistNow(); })
+    , m_file(filePath, QStringLiteral("dictionary file"))
 {
     load();
     teachSavedWordsAgain();
@@ -96,18 +96,13 @@ std::optional<QString> VocabularyStore::normalize(const QString& text)
 
 void VocabularyStore::load()
 {
-    const StorageFile::ReadResult file = StorageFile::read(filePath());
-    if (file.status == StorageFile::ReadStatus::missing)
+    const auto bytes = m_file.read();
+    if (!bytes)
         return;
-    if (file.status == StorageFile::ReadStatus::unreadable) {
-        logger.error(u"could not read the dictionary file");
-        m_fileNeedsSettingAside = true;
-        return;
-    }
-    auto decoded = VocabularyFile::decode(file.bytes);
+    auto decoded = VocabularyFile::decode(*bytes);
     if (!decoded) {
-        logger.error(u"the dictionary file fits no known layout; starting empty");
-        m_fileNeedsSettingAside = true;
+        logger.error(u"the dictionary file %1 fits no known layout; starting empty", {pub(m_file.path())});
+        m_file.markUndecodable();
         return;
     }
     m_contents = std::move(decoded->contents);
@@ -125,15 +120,7 @@ void VocabularyStore::schedulePersist()
 void VocabularyStore::persistNow()
 {
     m_persist.cancel();
-    const QString path = filePath();
-    if (m_fileNeedsSettingAside) {
-        const QString aside = StorageFile::setAside(path, now());
-        if (!aside.isEmpty())
-            logger.notice(u"kept the undecodable dictionary file as %1", {pub(aside)});
-        m_fileNeedsSettingAside = false;
-    }
-    if (!StorageFile::writeAtomically(path, VocabularyFile::encode(m_contents)))
-        logger.error(u"could not write the dictionary file");
+    m_file.write(VocabularyFile::encode(m_contents));
 }
 
 void VocabularyStore::eraseAllData()
@@ -148,11 +135,10 @@ void VocabularyStore::eraseAllData()
     m_contents.typingReplacementRules.clear();
     Q_EMIT typingReplacementRulesChanged(m_contents.typingReplacementRules);
     m_contents.didMigrateKeyterms = false;
-    QFile::remove(filePath());
-    // The user asked for everything to go: the unreadable file and the copies set aside from
+    // The user asked for everything to go: an unreadable file and the copies set aside from
     // earlier ones included.
-    m_fileNeedsSettingAside = false;
-    SetAsideCopies::removeAll(filePath());
+    m_file.remove();
+    m_file.removeSetAsideCopies();
     Q_EMIT changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/privatestorefile.h"
 #include "vocabulary/debouncedsave.h"
 #include "vocabulary/vocabularyfile.h"
 #include "vocabulary/vocabularytypes.h"
@@ -145,8 +146,7 @@ private:
 
     VocabularyContents m_contents;
     DebouncedSave m_persist;
-    // The file existed but could not be decoded: it is moved aside before the first save.
-    bool m_fileNeedsSettingAside = false;
+    PrivateStoreFile m_file;
     mutable std::optional<QList<SavedWord>> m_typingRanking;
     LearnedWordsProvider m_learnedTypingProvider;
     LearnedWordsProvider m_learnedDictationProvider;

@@ -90,7 +90,7 @@ protected:
         enginePreferences = std::make_unique<UserPreferences>(testplatform::defaults());
         engine = std::make_unique<PredictionEngine>(*enginePreferences, systemCandidates());
         MurnavelController::Services services;
-        services.target = std::make_shared<DesktopTypingTarget>(*reader, *injector);
+        services.target = std::make_shared<DesktopTypingTarget>(*reader, *injector, keyPosting());
         services.predictions = std::make_shared<PredictionEngineService>(*engine);
         services.reader = reader.get();
         services.usage = usage.get();
@@ -128,6 +128,8 @@ protected:
         platform::install<MicrophoneAuthorization>(nullptr);
         ModelFallback::resetForTesting();
     }
+
+    virtual DesktopTypingTarget::KeyPosting keyPosting() const { return DesktopTypingTarget::KeyPosting::needsGrant; }
 
     // A small word model and dictionary of its own.
     virtual void installWordModel()
@@ -296,6 +298,68 @@ TEST_F(KeyboardSessionTest, SignalsGoOutOnlyOnARealChange)
     EXPECT_EQ(session->lastError(), QStringLiteral("Could not type"));
     EXPECT_TRUE(session->displayOptions().increaseContrast);
     EXPECT_TRUE(session->functionLayerActive());
+}
+
+// As on Linux: synthetic keys need no accessibility grant, and the accessibility layer is off.
+class WithoutAccessibilityTest : public KeyboardSessionTest
+{
+protected:
+    DesktopTypingTarget::KeyPosting keyPosting() const override { return DesktopTypingTarget::KeyPosting::withoutGrant; }
+    void SetUp() override
+    {
+        KeyboardSessionTest::SetUp();
+        desktop->setTrusted(false);
+        desktop->setTrustGrantedByPrompt(false);
+        permissions->refresh();
+    }
+};
+
+TEST_F(WithoutAccessibilityTest, KeysStillTypeAndTheChipsFollowTheTypingMirror)
+{
+    shownHost();
+    for (const char* id : {"a.h", "q.e", "a.l"})
+        click(QString::fromLatin1(id));
+    // With nothing read, the mirror starts empty: a sentence start, so the first letter is a capital.
+    EXPECT_EQ(field->text(), QStringLiteral("Then say Hel"));
+    EXPECT_EQ(session->lastError(), QString());
+    EXPECT_TRUE(chipTexts().contains(QStringLiteral("Hello"))) << chipTexts().join(u',').toStdString();
+    // The notice still tells that reading fields is off.
+    EXPECT_FALSE(session->permissions().accessibilityTrusted);
+}
+
+TEST_F(WithoutAccessibilityTest, OpenSystemSettingsTurnsTheSwitchOnOrSaysWhichSettingToChange)
+{
+    struct Row
+    {
+        const char* name;
+        bool busSwitchWorks;
+        bool desktopSettingWorks;
+        bool trustedAfter;
+        QString error;
+    };
+    const Row rows[] = {
+        {"the accessibility bus's own switch", true, false, true, QString()},
+        {"the desktop's setting", false, true, true, QString()},
+        {"neither", false, false, false, ControllerKeyboardSession::accessibilitySwitchFailedMessage},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop->setTrusted(false);
+        permissions->refresh();
+        controller->setLastError(std::nullopt);
+        desktop->setTrustGrantedByPrompt(row.busSwitchWorks);
+        int desktopSettingAsked = 0;
+        session->switchDesktopAccessibilityOn = [&] {
+            ++desktopSettingAsked;
+            // What at-spi-bus-launcher does when the setting goes on.
+            desktop->setTrustGrantedByPrompt(row.desktopSettingWorks);
+            return row.desktopSettingWorks;
+        };
+        session->openAccessibilitySettings();
+        EXPECT_EQ(desktopSettingAsked, row.busSwitchWorks ? 0 : 1);
+        EXPECT_EQ(session->permissions().accessibilityTrusted, row.trustedAfter);
+        EXPECT_EQ(session->lastError(), row.error);
+    }
 }
 
 // The shipped word model and the system's dictionary, as the application runs.

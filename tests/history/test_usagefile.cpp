@@ -2,7 +2,11 @@
 #include "history/usagefile.h"
 #include "historytesthelpers.h"
 
+#include "platform/log.h"
+#include "support/testplatform.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -224,6 +228,29 @@ TEST(UsageFile, AnUndecodableFileIsSetAsideAndSaveNowFlushes)
     store.eraseAllData();
     EXPECT_EQ(QDir(testplatform::dataPath()).entryList({QStringLiteral("usage.json*")}, QDir::Files),
               QStringList{QStringLiteral("usage.json.bak")});
+}
+
+TEST(UsageFile, AFileThatCannotBeReadIsLeftAloneUntilItReadsAgain)
+{
+    const QByteArray earlier = file({}, {});
+    testplatform::makeUnreadable(usageFile(), earlier);
+    UsageAnalyticsStore store;
+    store.recordWord(3);
+    store.saveNow();
+    EXPECT_TRUE(QDir(testplatform::dataPath()).entryList({QStringLiteral("usage.json.unreadable-*")}).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(usageFile()));
+    bool errorNamesFile = false;
+    for (const LogEntry& entry : LogStore::shared().recent())
+        errorNamesFile = errorNamesFile || (entry.level == LogLevel::Error && entry.message.contains(usageFile()));
+    EXPECT_TRUE(errorNamesFile);
+
+    testplatform::makeReadableAgain(usageFile(), earlier);
+    store.recordWord(2);
+    store.saveNow();
+    const QStringList aside = QDir(testplatform::dataPath()).entryList({QStringLiteral("usage.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(dataFile(aside.first())), earlier);
+    EXPECT_EQ(readJson(usageFile()).object().value(u"lifetimeWords").toInt(), 5);
 }
 
 } // namespace

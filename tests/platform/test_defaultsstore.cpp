@@ -1,13 +1,22 @@
 #include "platform/fake/fakedefaultsstore.h"
 #include "platform/linux/jsondefaultsstore.h"
 
+#include "support/testplatform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 using Kind = DefaultsStore::Kind;
 
@@ -52,21 +61,76 @@ TEST(JsonDefaultsStore, KeepsEveryKindApartAcrossReload)
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
-TEST(JsonDefaultsStore, UnparsableFileIsMovedAsideNotOverwritten)
+TEST(JsonDefaultsStore, EachUnparsableFileIsMovedAsideUnderItsOwnName)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{ not json");
+    for (const char* broken : {"{ not json", "{ still not json"}) {
+        testplatform::writeFile(path, broken);
+        JsonDefaultsStore store(path);
+        EXPECT_TRUE(store.keys().isEmpty());
+        store.setValue(QStringLiteral("a"), 1);
     }
+    QStringList kept;
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("defaults.json.corrupt-*")}, QDir::Files))
+        kept.append(QString::fromUtf8(contentsOf(dir.filePath(name))));
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("{ not json"), QStringLiteral("{ still not json")}));
+}
+
+TEST(JsonDefaultsStore, AFileThatCannotBeReadIsNeverReplacedAndLaterMerged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    QByteArray learned;
+    {
+        JsonDefaultsStore earlier(path);
+        earlier.setValues({{QStringLiteral("learnedWords"), QStringList{QStringLiteral("murnavel")}},
+                           {QStringLiteral("keySoundVolume"), 0.5},
+                           {QStringLiteral("dropped"), true}});
+    }
+    learned = contentsOf(path);
+    testplatform::makeUnreadable(path, learned);
+
     JsonDefaultsStore store(path);
     EXPECT_TRUE(store.keys().isEmpty());
-    store.setValue(QStringLiteral("a"), 1);
-    QFile aside(path + QStringLiteral(".corrupt"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), QByteArray("{ not json"));
+    store.setValue(QStringLiteral("keySoundVolume"), 0.8);
+    store.remove(QStringLiteral("dropped"));
+    store.synchronize();
+    EXPECT_FALSE(store.lastWriteSucceeded());
+    EXPECT_EQ(store.writeCount(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("defaults.json")});
+
+    // Readable again: the learned words come back, this session's changes win.
+    testplatform::makeReadableAgain(path, learned);
+    store.setValue(QStringLiteral("another"), 1);
+    store.synchronize();
+    EXPECT_TRUE(store.lastWriteSucceeded());
+    JsonDefaultsStore reloaded(path);
+    EXPECT_EQ(reloaded.object(QStringLiteral("learnedWords")), QVariant(QStringList{QStringLiteral("murnavel")}));
+    EXPECT_EQ(reloaded.object(QStringLiteral("keySoundVolume")), QVariant(0.8));
+    EXPECT_FALSE(reloaded.contains(QStringLiteral("dropped")));
+    EXPECT_EQ(reloaded.object(QStringLiteral("another")), QVariant(qint64(1)));
+}
+
+TEST(JsonDefaultsStore, ABurstOfChangesIsOneWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    JsonDefaultsStore store(path);
+    for (int i = 0; i < 50; ++i)
+        store.setValue(QStringLiteral("keyboardPanelWidth"), 700 + i);
+    // Nothing is written while the burst goes on; the values are there at once.
+    EXPECT_EQ(store.writeCount(), 0);
+    EXPECT_EQ(store.object(QStringLiteral("keyboardPanelWidth")), QVariant(qint64(749)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.writeCount() > 0; }));
+    store.synchronize();
+    EXPECT_EQ(store.writeCount(), 1);
+    EXPECT_EQ(JsonDefaultsStore(path).object(QStringLiteral("keyboardPanelWidth")), QVariant(qint64(749)));
+    // Nothing pending: synchronizing again writes nothing.
+    store.synchronize();
+    EXPECT_EQ(store.writeCount(), 1);
 }
 
 TEST(JsonDefaultsStore, ErasingRemovesTheSetAsideCopyAndNothingElse)
@@ -80,6 +144,7 @@ TEST(JsonDefaultsStore, ErasingRemovesTheSetAsideCopyAndNothingElse)
     }
     JsonDefaultsStore store(path);
     store.setValue(QStringLiteral("a"), 1);
+    store.synchronize();
     ASSERT_GT(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "the unreadable file was set aside";
 
     store.removeSetAsideCopies();

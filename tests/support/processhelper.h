@@ -100,10 +100,10 @@ private:
 
 
 // Starts Xvfb on a free display and returns that display's name (":N"), or nothing.
-inline std::optional<QString> startXvfb(Helper& xvfb)
+inline std::optional<QString> startXvfb(Helper& xvfb, const QString& screen = QStringLiteral("1024x768x24"))
 {
     if (!xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp")}))
         return std::nullopt;
     const auto display = xvfb.waitForLine("");

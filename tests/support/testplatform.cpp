@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 std::unique_ptr<QTemporaryDir> g_root;
@@ -77,6 +79,26 @@ void writeFile(const QString& path, const QByteArray& contents)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(contents), contents.size());
+}
+
+void makeUnreadable(const QString& path, const QByteArray& contents)
+{
+    if (::geteuid() == 0) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+        return;
+    }
+    writeFile(path, contents);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner)) << path.toStdString();
+}
+
+void makeReadableAgain(const QString& path, const QByteArray& contents)
+{
+    if (QFileInfo(path).isDir())
+        ASSERT_TRUE(QDir(path).removeRecursively()) << path.toStdString();
+    else
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFile(path, contents);
 }
 
 } // namespace testplatform

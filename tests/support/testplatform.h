@@ -33,4 +33,10 @@ void reset();
 // Writes `contents` to `path`, creating folders; fails the test when it cannot.
 void writeFile(const QString& path, const QByteArray& contents);
 
+// Puts something at `path` that exists but cannot be read by this process: a file of mode
+// 0200 holding `contents`, or, when running as root (who reads any file), a folder.
+void makeUnreadable(const QString& path, const QByteArray& contents = "{}");
+// Makes what makeUnreadable() put there a readable file holding `contents`.
+void makeReadableAgain(const QString& path, const QByteArray& contents = "{}");
+
 } // namespace testplatform

@@ -4,6 +4,7 @@
 #include "vocabulary/vocabularyfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace {
@@ -227,6 +228,29 @@ TEST_F(VocabularyFileTest, AnUndecodableFileIsSetAsideBeforeTheFirstSave)
     store.eraseAllData();
     EXPECT_EQ(QDir(AppDataDirectory::path()).entryList({QStringLiteral("vocabulary.json*")}, QDir::Files),
               QStringList{QStringLiteral("vocabulary.json.bak")});
+}
+
+TEST_F(VocabularyFileTest, AFileThatCannotBeReadIsNeverSavedOver)
+{
+    const QByteArray words = file({R"("version":3)"});
+    testplatform::makeUnreadable(vocabularyPath(), words);
+    VocabularyStore store;
+    ASSERT_FALSE(store.add(QStringLiteral("alpha"), VocabularyList::typing));
+    testplatform::clock().advance(400ms);
+    store.persistNow();
+    // Still there as it was, nothing moved.
+    EXPECT_TRUE(QFileInfo::exists(vocabularyPath()));
+    EXPECT_TRUE(QDir(AppDataDirectory::path()).entryList({QStringLiteral("vocabulary.json.unreadable-*")}).isEmpty());
+
+    // Once it reads again the save goes ahead, the earlier file kept beside it.
+    testplatform::makeReadableAgain(vocabularyPath(), words);
+    store.persistNow();
+    const QStringList aside = QDir(AppDataDirectory::path()).entryList({QStringLiteral("vocabulary.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dataFile(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), words);
+    EXPECT_EQ(readJson(vocabularyPath()).value(QStringLiteral("typingWords")).toArray().size(), 1);
 }
 
 TEST_F(VocabularyFileTest, NormalizeTrimsAndCountsUserPerceivedCharacters)

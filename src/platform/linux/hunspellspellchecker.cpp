@@ -86,7 +86,8 @@ Hunspell* HunspellSpellChecker::guesser() const
 
 QStringList HunspellSpellChecker::guesses(const QString& word) const
 {
-    if (!checker() || word.isEmpty())
+    // Hunspell's guesses for a long unknown word take seconds.
+    if (!checker() || word.isEmpty() || word.size() > maxGuessedWordLength)
         return {};
     QMutexLocker lock(&m_guessMutex);
     QStringList result;
@@ -291,7 +292,13 @@ void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std
         handler({});
         return;
     }
-    m_worker->start([this, text = textBeforeCaret, handler = std::move(handler)] {
+    // Letters typed quickly each ask; only the newest request is worth its work.
+    const quint64 request = ++m_latestCandidateRequest;
+    m_worker->start([this, request, text = textBeforeCaret, handler = std::move(handler)] {
+        if (request != m_latestCandidateRequest) {
+            handler({});
+            return;
+        }
         if (!completionIndex())
             buildCompletionIndex();
         qsizetype start = text.size();

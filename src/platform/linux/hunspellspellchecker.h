@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -74,4 +75,5 @@ private:
     QHash<QString, qint64> m_ranks;
     mutable QMutex m_buildMutex;                    // one build at a time
     mutable std::unique_ptr<QThreadPool> m_worker;  // one thread: index builds and candidates
+    std::atomic<quint64> m_latestCandidateRequest = 0;
 };

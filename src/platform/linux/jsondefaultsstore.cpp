@@ -1,6 +1,9 @@
 #include "platform/linux/jsondefaultsstore.h"
 
+#include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/privatefiles.h"
+#include "platform/service.h"
 #include "platform/setasidecopies.h"
 
 #include <QDir>
@@ -9,8 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -96,9 +101,19 @@ QString JsonDefaultsStore::standardPath()
 }
 
 JsonDefaultsStore::JsonDefaultsStore(QString path, QObject* parent)
-    : DefaultsStore(parent), m_path(std::move(path))
+    : DefaultsStore(parent), m_path(std::move(path)), m_writer(std::make_unique<QThreadPool>())
 {
+    m_writer->setMaxThreadCount(1);
+    m_writeTimer = new QTimer(this);
+    m_writeTimer->setSingleShot(true);
+    m_writeTimer->setInterval(writeDelayMs);
+    connect(m_writeTimer, &QTimer::timeout, this, &JsonDefaultsStore::startWrite);
     load();
+}
+
+JsonDefaultsStore::~JsonDefaultsStore()
+{
+    synchronize();
 }
 
 QByteArray JsonDefaultsStore::encode(const QHash<QString, QVariant>& values)
@@ -137,39 +152,137 @@ std::optional<QHash<QString, QVariant>> JsonDefaultsStore::decode(const QByteArr
 
 void JsonDefaultsStore::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    // A file an older version left readable to others is closed before anything else.
+    PrivateFiles::narrowTree(m_path);
+    const PrivateFiles::ReadResult file = PrivateFiles::read(m_path);
+    if (file.status == PrivateFiles::ReadStatus::missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        log().error(u"cannot read the defaults file: %1", {pub(file.errorString())});
+    if (file.status == PrivateFiles::ReadStatus::unreadable) {
+        // Starting afresh would replace the user's settings and learned words at the first write.
+        log().error(u"%1; the settings start from their defaults and nothing is saved over the file until it reads",
+                    {pub(file.error)});
+        m_unreadable = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (auto decoded = decode(bytes)) {
+    if (auto decoded = decode(file.bytes)) {
         m_values = std::move(*decoded);
         return;
     }
     // Keep the unreadable file for inspection instead of overwriting it with the next save.
-    const QString aside = m_path + QStringLiteral(".corrupt");
-    QFile::remove(aside);
-    QFile::rename(m_path, aside);
-    log().error(u"defaults file could not be parsed; moved aside to %1", {pub(aside)});
+    const QString aside = SetAsideCopies::moveAside(m_path, platform::service<Clock>().now(), u".corrupt-");
+    if (aside.isEmpty()) {
+        log().error(u"the defaults file %1 could not be parsed nor moved aside; nothing is saved over it",
+                    {pub(m_path)});
+        m_unreadable = true;
+        return;
+    }
+    log().error(u"the defaults file %1 could not be parsed; moved aside to %2", {pub(m_path), pub(aside)});
 }
 
-void JsonDefaultsStore::save()
+void JsonDefaultsStore::noteChanged(const QStringList& keys, bool everything)
 {
-    const QByteArray bytes = encode(m_values);
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ok = file.write(bytes) == bytes.size() && file.commit();
+    m_dirty = true;
+    if (m_unreadable) {
+        m_clearedWhileUnreadable = m_clearedWhileUnreadable || everything;
+        for (const QString& key : keys)
+            m_changedWhileUnreadable.insert(key);
     }
-    if (!ok)
-        log().error(u"cannot write the defaults file: %1", {pub(file.errorString())});
-    m_lastWriteOk = ok;
+    scheduleWrite();
+}
+
+void JsonDefaultsStore::scheduleWrite()
+{
+    // The timer lives on the store's thread; writers on other threads ask that thread.
+    if (QThread::currentThread() == thread()) {
+        if (!m_writeTimer->isActive())
+            m_writeTimer->start();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_writeTimer,
+        [timer = m_writeTimer] {
+            if (!timer->isActive())
+                timer->start();
+        },
+        Qt::QueuedConnection);
+}
+
+bool JsonDefaultsStore::mergeFileThatReadsAgain(QStringList& changedKeys)
+{
+    const PrivateFiles::ReadResult file = PrivateFiles::read(m_path);
+    if (file.status == PrivateFiles::ReadStatus::unreadable) {
+        log().error(u"not saving the settings: %1", {pub(file.error)});
+        return false;
+    }
+    QHash<QString, QVariant> merged;
+    if (file.status == PrivateFiles::ReadStatus::ok) {
+        if (auto decoded = decode(file.bytes)) {
+            if (!m_clearedWhileUnreadable)
+                merged = std::move(*decoded);
+        } else {
+            const QString aside = SetAsideCopies::moveAside(m_path, platform::service<Clock>().now(), u".corrupt-");
+            if (aside.isEmpty()) {
+                log().error(u"the defaults file %1 could not be parsed nor moved aside; not saving over it",
+                            {pub(m_path)});
+                return false;
+            }
+            log().error(u"the defaults file %1 could not be parsed; moved aside to %2", {pub(m_path), pub(aside)});
+        }
+    }
+    // What the file holds, with this session's changes over it.
+    for (const QString& key : std::as_const(m_changedWhileUnreadable)) {
+        if (const auto it = m_values.constFind(key); it != m_values.cend())
+            merged.insert(key, *it);
+        else
+            merged.remove(key);
+    }
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        if (m_values.value(it.key()) != it.value())
+            changedKeys.append(it.key());
+    log().notice(u"the defaults file %1 reads again; this session's changes are merged into it", {pub(m_path)});
+    m_values = std::move(merged);
+    m_unreadable = false;
+    m_changedWhileUnreadable.clear();
+    m_clearedWhileUnreadable = false;
+    return true;
+}
+
+void JsonDefaultsStore::startWrite()
+{
+    QStringList merged;
+    QHash<QString, QVariant> snapshot;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_dirty)
+            return;
+        if (m_unreadable && !mergeFileThatReadsAgain(merged)) {
+            m_lastWriteOk = false;
+            return;
+        }
+        m_dirty = false;
+        snapshot = m_values;
+    }
+    // Copies share their data: the snapshot costs nothing here, and encoding a large file
+    // happens on the writer.
+    m_writer->start([this, snapshot = std::move(snapshot)] {
+        const QByteArray bytes = encode(snapshot);
+        QString error;
+        const bool ok = PrivateFiles::writeAtomically(m_path, bytes, &error);
+        if (!ok)
+            log().error(u"%1", {pub(error)});
+        m_lastWriteOk = ok;
+        ++m_writeCount;
+    });
+    for (const QString& key : std::as_const(merged))
+        Q_EMIT valueChanged(key);
+}
+
+void JsonDefaultsStore::synchronize()
+{
+    if (QThread::currentThread() == thread())
+        m_writeTimer->stop();
+    startWrite();
+    m_writer->waitForDone();
 }
 
 QVariant JsonDefaultsStore::object(const QString& key) const
@@ -194,7 +307,7 @@ void JsonDefaultsStore::setValue(const QString& key, const QVariant& value)
     {
         QMutexLocker lock(&m_mutex);
         m_values.insert(key, v);
-        save();
+        noteChanged({key});
     }
     Q_EMIT valueChanged(key);
 }
@@ -212,7 +325,7 @@ void JsonDefaultsStore::setValues(const QList<QPair<QString, QVariant>>& values)
                 m_values.remove(key);
             changed.append(key);
         }
-        save();
+        noteChanged(changed);
     }
     for (const QString& key : std::as_const(changed))
         Q_EMIT valueChanged(key);
@@ -224,8 +337,9 @@ void JsonDefaultsStore::remove(const QString& key)
     {
         QMutexLocker lock(&m_mutex);
         removed = m_values.remove(key) > 0;
-        if (removed)
-            save();
+        // Also while the file cannot be read: the key may be in it.
+        if (removed || m_unreadable)
+            noteChanged({key});
     }
     if (removed)
         Q_EMIT valueChanged(key);
@@ -238,7 +352,7 @@ void JsonDefaultsStore::clear()
         QMutexLocker lock(&m_mutex);
         old = m_values.keys();
         m_values.clear();
-        save();
+        noteChanged(old, true);
     }
     for (const QString& key : old)
         Q_EMIT valueChanged(key);

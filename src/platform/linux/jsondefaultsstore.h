@@ -4,10 +4,25 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
+
+#include <atomic>
+#include <memory>
+
+class QThreadPool;
+class QTimer;
 
 // The defaults store on Linux: one JSON file in the user's config folder, each value tagged
-// with its kind. Every write replaces the file atomically and keeps it readable by the owner
-// only. A file that cannot be parsed is moved aside (".corrupt") rather than overwritten.
+// with its kind, owner-only.
+//
+// Changes are in memory at once; the file is written once per burst of changes (a short wait
+// after the first), encoded and written on a thread of its own so that a large file never holds
+// up the caller, and at synchronize() or destruction.
+//
+// Nothing on disk is lost: a file that cannot be parsed is moved aside (".corrupt-<UTC time>",
+// never replacing an earlier copy); a file that exists but cannot be read is left alone and
+// blocks every write until it reads again, when the changes made meanwhile are merged into
+// what it holds.
 //
 // File format: {"version": 1, "values": {"<key>": {"type": "<kind>", "value": ...}}} where
 // kind is boolean, integer (decimal text, so 64 bits survive), double, string, data (base64),
@@ -16,10 +31,14 @@ class JsonDefaultsStore : public DefaultsStore
 {
     Q_OBJECT
 public:
+    // How long a burst of changes gathers before its one write.
+    static constexpr int writeDelayMs = 250;
+
     // The standard location, or $MURNAVEL_DEFAULTS_FILE when set.
     [[nodiscard]] static QString standardPath();
 
     explicit JsonDefaultsStore(QString path, QObject* parent = nullptr);
+    ~JsonDefaultsStore() override;
 
     [[nodiscard]] QVariant object(const QString& key) const override;
     [[nodiscard]] QStringList keys() const override;
@@ -27,21 +46,38 @@ public:
     void setValues(const QList<QPair<QString, QVariant>>& values) override;
     void remove(const QString& key) override;
     void clear() override;
+    void synchronize() override;
     void removeSetAsideCopies() override;
 
     [[nodiscard]] const QString& path() const { return m_path; }
-    // False after a write failed; the values stay in memory.
+    // False after a write failed or was held back; the values stay in memory.
     [[nodiscard]] bool lastWriteSucceeded() const { return m_lastWriteOk; }
+    // How many times the file was written (each burst of changes counts once).
+    [[nodiscard]] int writeCount() const { return m_writeCount; }
 
     [[nodiscard]] static QByteArray encode(const QHash<QString, QVariant>& values);
     [[nodiscard]] static std::optional<QHash<QString, QVariant>> decode(const QByteArray& json);
 
 private:
     void load();
-    void save();
+    // Called with m_mutex held.
+    void noteChanged(const QStringList& keys, bool everything = false);
+    void scheduleWrite();
+    // Hands the current values to the writer thread when something is pending.
+    void startWrite();
+    // Called with m_mutex held: false while the file still cannot be read.
+    bool mergeFileThatReadsAgain(QStringList& changedKeys);
 
     QString m_path;
     mutable QMutex m_mutex;
     QHash<QString, QVariant> m_values;
-    bool m_lastWriteOk = true;
+    bool m_dirty = false;
+    // While the file cannot be read: the keys changed since, and whether everything was dropped.
+    bool m_unreadable = false;
+    QSet<QString> m_changedWhileUnreadable;
+    bool m_clearedWhileUnreadable = false;
+    QTimer* m_writeTimer = nullptr;
+    std::unique_ptr<QThreadPool> m_writer;
+    std::atomic<bool> m_lastWriteOk = true;
+    std::atomic<int> m_writeCount = 0;
 };

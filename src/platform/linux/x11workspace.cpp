@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
+
+#include <cstring>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,6 +47,24 @@ struct X11Workspace::Private
     // one; only a change of application is an activation.
     qint32 reportedFront = 0;
 
+    // A click on one of our own windows is not "global": like the platform's global monitors,
+    // report only what happens in other applications. Reacting to our own key clicks would
+    // read the focused field on every click, before the key is even handled.
+    static bool overOwnWindow(const XRecordInterceptData* data)
+    {
+        if (data->data_len * 4 < 24)
+            return false;
+        // The recorded xEvent: rootX and rootY are the 16-bit fields at bytes 20 and 22.
+        qint16 rootX = 0;
+        qint16 rootY = 0;
+        std::memcpy(&rootX, data->data + 20, sizeof rootX);
+        std::memcpy(&rootY, data->data + 22, sizeof rootY);
+        const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+        const QPoint at = (QPointF(rootX, rootY) / (ratio > 0 ? ratio : 1.0)).toPoint();
+        const QWindow* window = QGuiApplication::topLevelAt(at);
+        return window && window->isVisible();
+    }
+
     static void recorded(XPointer self, XRecordInterceptData* data)
     {
         auto* d = reinterpret_cast<Private*>(self);
@@ -51,8 +72,14 @@ struct X11Workspace::Private
             // Only the event type is looked at: the key itself is never read.
             switch (data->data[0] & 0x7f) {
             case KeyPress: Q_EMIT d->owner->globalKeyDown(); break;
-            case ButtonPress: Q_EMIT d->owner->globalMouseDown(); break;
-            case ButtonRelease: Q_EMIT d->owner->globalMouseUp(); break;
+            case ButtonPress:
+                if (!overOwnWindow(data))
+                    Q_EMIT d->owner->globalMouseDown();
+                break;
+            case ButtonRelease:
+                if (!overOwnWindow(data))
+                    Q_EMIT d->owner->globalMouseUp();
+                break;
             default: break;
             }
         }

@@ -1,0 +1,83 @@
+#pragma once
+
+// The named, showing nodes of another process's accessible tree, the way a screen reader finds
+// them: how end-to-end tests and benchmarks find our keys and chips on screen.
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <atspi/atspi.h>
+
+#include <functional>
+
+namespace atspinodes {
+
+struct Node
+{
+    QString name;
+    QRect extents; // screen coordinates
+};
+
+// Every named, showing node of the application with process `pid`, depth first.
+inline QList<Node> accessibleNodes(qint32 pid)
+{
+    QList<Node> nodes;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return nodes;
+    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
+        if (depth > 40)
+            return;
+        GError* error = nullptr;
+        gchar* name = atspi_accessible_get_name(node, &error);
+        g_clear_error(&error);
+        AtspiComponent* component = atspi_accessible_get_component_iface(node);
+        if (name && *name && component) {
+            if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                if (rect->width > 0 && rect->height > 0)
+                    nodes.append({QString::fromUtf8(name), QRect(rect->x, rect->y, rect->width, rect->height)});
+                g_free(rect);
+            }
+            g_clear_error(&error);
+        }
+        if (component)
+            g_object_unref(component);
+        g_free(name);
+        const gint count = atspi_accessible_get_child_count(node, &error);
+        g_clear_error(&error);
+        for (gint i = 0; i < count; ++i) {
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+                walk(child, depth + 1);
+                g_object_unref(child);
+            }
+            g_clear_error(&error);
+        }
+    };
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, &error);
+        g_clear_error(&error);
+        if (!application)
+            continue;
+        if (atspi_accessible_get_process_id(application, &error) == guint(pid))
+            walk(application, 0);
+        g_clear_error(&error);
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return nodes;
+}
+
+inline QString describe(const QList<Node>& nodes)
+{
+    QStringList names;
+    for (const Node& node : nodes)
+        names << node.name;
+    return QString::number(nodes.size()) + QStringLiteral(" nodes: ") + names.join(u", ");
+}
+
+} // namespace atspinodes
