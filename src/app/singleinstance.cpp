@@ -12,7 +12,8 @@ namespace {
 
 const Log logger(u"app.instance");
 
-// org.freedesktop.Application as the desktop specification defines it.
+// The session bus interface org.freedesktop.Application that desktops use to activate a running
+// application, open links in it and run its desktop-entry actions.
 class ApplicationAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
