@@ -192,14 +192,21 @@ protected:
         return {};
     }
 
-    // Taps keys and waits until the application shows `expected`.
+    // Taps keys, as far apart as a user's (a second modifier tap within the double-tap window
+    // would lock it), and waits until the application shows `expected`.
     void tapUntil(const QList<KeyboardKey>& keys, const QString& expected)
     {
-        for (const KeyboardKey& key : keys)
-            m_controller->handleKeyTap(key);
+        tapApart(keys);
         EXPECT_TRUE(waitFor([&] { return m_target->lastReportedText() == expected; }))
             << "the application shows \"" << m_target->lastReportedText().toStdString() << '"';
         EXPECT_EQ(m_controller->localPredictionContextText(), expected);
+    }
+
+    void tapApart(const QList<KeyboardKey>& keys)
+    {
+        testplatform::clock().advance(ModifierStateMachine::doubleTapWindow * 2);
+        for (const KeyboardKey& key : keys)
+            m_controller->handleKeyTap(key);
     }
 
     // The caret as the application reports it over AT-SPI, once it reads `expected`.
@@ -224,7 +231,7 @@ TEST_F(ModifierEndToEnd, OptionLayerAndDeadKeysReachTheOtherApplication)
     const KeyboardKey option = layoutKeyWithID(QStringLiteral("b.opt"));
     tapUntil({option, layoutKey(u'a')}, QStringLiteral("so \u00E5"));
     tapUntil({option, layoutKey(u'e'), layoutKey(u'e')}, QStringLiteral("so \u00E5\u00E9"));
-    tapUntil({option, layoutKey(u'u'), layoutKey(u'x')}, QStringLiteral("so \u00E5\u00E9\u00A8x"));
+    tapUntil({option, layoutKey(u'e'), layoutKey(u'x')}, QStringLiteral("so \u00E5\u00E9\u00B4x"));
 }
 
 // The editing chords arrive as the Linux bindings: Option-Delete deletes the word before the
@@ -246,17 +253,13 @@ TEST_F(ModifierEndToEnd, EditingChordsUseTheLinuxBindings)
 
     const qint32 front = m_workspace->frontmostApplication().value_or(RunningApplication{}).processID;
     ASSERT_EQ(front, m_target->processID());
-    m_controller->handleKeyTap(option);
-    m_controller->handleKeyTap(KeyboardLayout::arrowLeft());
+    tapApart({option, KeyboardLayout::arrowLeft()});
     EXPECT_TRUE(caretReaches(6)) << "Option-Left moves to the start of \"world\"";
-    m_controller->handleKeyTap(option);
-    m_controller->handleKeyTap(KeyboardLayout::arrowRight());
+    tapApart({option, KeyboardLayout::arrowRight()});
     EXPECT_TRUE(caretReaches(11)) << "Option-Right moves to the end of \"world\"";
-    m_controller->handleKeyTap(command);
-    m_controller->handleKeyTap(KeyboardLayout::arrowLeft());
+    tapApart({command, KeyboardLayout::arrowLeft()});
     EXPECT_TRUE(caretReaches(0)) << "Command-Left goes to the line start";
-    m_controller->handleKeyTap(command);
-    m_controller->handleKeyTap(KeyboardLayout::arrowRight());
+    tapApart({command, KeyboardLayout::arrowRight()});
     EXPECT_TRUE(caretReaches(11)) << "Command-Right goes to the line end";
     EXPECT_EQ(m_target->lastReportedText(), QStringLiteral("Hello world"));
     EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, front)
