@@ -1,6 +1,7 @@
 #include "keyboard/panels/colorhexstring.h"
 #include "keyboard/panels/customkeyface.h"
 #include "keyboard/panels/groupbackdrop.h"
+#include "keyboard/symbolglyphs.h"
 
 #include <QImage>
 #include <QPainter>
@@ -220,4 +221,41 @@ TEST(GroupBackdrop, TagOnlyWithASelectAction)
     EXPECT_EQ(qAlpha(image.pixel(8, 50)), 0);
     EXPECT_EQ(qAlpha(image.pixel(111, 50)), 0);
     EXPECT_GT(qAlpha(image.pixel(10, 50)), qRound(0.18 * 255));
+}
+
+TEST(SymbolGlyphs, DrawsEverySymbolKeysAndTheEditorName)
+{
+    // The key look picker's choices, the media keys, the floating page and the editor's tools.
+    const QStringList names{
+        u"envelope"_s, u"at"_s, u"person"_s, u"house"_s, u"phone"_s, u"message"_s, u"arrow.up"_s, u"arrow.down"_s,
+        u"arrow.left"_s, u"arrow.right"_s, u"arrow.up.to.line"_s, u"arrow.down.to.line"_s, u"scroll"_s,
+        u"doc.on.doc"_s, u"doc.on.clipboard"_s, u"scissors"_s, u"arrow.uturn.backward"_s, u"magnifyingglass"_s,
+        u"speaker.wave.2"_s, u"speaker.slash"_s, u"sun.max"_s, u"play.fill"_s, u"pause.fill"_s, u"forward.fill"_s,
+        u"backward.fill"_s, u"camera"_s, u"globe"_s, u"safari"_s, u"heart"_s, u"star"_s, u"hand.thumbsup"_s,
+        u"checkmark"_s, u"xmark"_s, u"plus"_s, u"minus"_s, u"keyboard"_s, u"mic"_s, u"bolt"_s, u"lightbulb"_s,
+        u"bell"_s,
+        u"sun.min"_s, u"rectangle.3.group"_s, u"camera.viewfinder"_s, u"playpause.fill"_s, u"speaker.slash.fill"_s,
+        u"speaker.wave.1.fill"_s, u"speaker.wave.3.fill"_s,
+        u"chevron.left"_s, u"square.grid.2x2"_s,
+        u"arrow.down.right.square"_s, u"arrow.up.left.square"_s, u"square.dashed"_s, u"square.on.square.dashed"_s,
+        u"plus.square"_s, u"checkmark.rectangle.stack"_s, u"arrow.uturn.forward"_s, u"arrow.up.and.down"_s,
+        u"arrow.left.and.right"_s, u"align.horizontal.left"_s, u"align.horizontal.center"_s,
+        u"align.horizontal.right"_s, u"align.vertical.top"_s, u"align.vertical.center"_s, u"align.vertical.bottom"_s,
+        u"trash"_s, u"checklist"_s, u"info"_s, u"minus.circle"_s, u"circle.lefthalf.filled"_s, u"lock.fill"_s};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(SymbolGlyphs::isKnown(name));
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            SymbolGlyphs::draw(painter, name, QRectF(0, 0, 32, 32), 24, Qt::black);
+        }
+        int inked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                inked += qAlpha(image.pixel(x, y)) > 128;
+        EXPECT_GT(inked, 8);
+    }
+    EXPECT_FALSE(SymbolGlyphs::isKnown(u"no.such.symbol"_s));
 }
