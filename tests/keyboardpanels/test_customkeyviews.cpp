@@ -12,6 +12,7 @@
 #include "../keyboard/recordingsession.h"
 
 #include <QLabel>
+#include <limits>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,13 @@ TEST(CustomKeysStrip, FullGridKeyFillsTheStripAndBackdropsFollowTheirGroups)
     EXPECT_EQ(backdrops[0].tint, QColor(255, 0, 0));
     EXPECT_EQ(backdrops[1].groupID, groupID(2));
     EXPECT_EQ(backdrops[1].tint, DesignTokens::palette(session.prefs->themePreset(), *session.prefs).accent);
+
+    // A key far off the grid (a hand-edited file) lands off the view, without overflowing.
+    CustomPanel far = panel;
+    far.buttons.append(key(9, {std::numeric_limits<qint64>::max() / 2, 0, 4, 4}));
+    view.setPanel(far);
+    ASSERT_EQ(view.keyCaps().size(), 4);
+    EXPECT_GE(view.keyCaps().last()->x(), view.width());
 
     // An edit keeps the caps of keys that stay.
     CustomKeyCapView* kept = view.keyCaps().at(1);
@@ -220,7 +228,8 @@ TEST(KeyboardGridWithStrip, RowsShareOneHeight)
     const double g = PanelGeometry::rowGap(1.0);
     EXPECT_NEAR(KeyboardGridWithStrip::rowHeight(7 * 40 + 6 * g, 6, 1, 1.0), 40, 1e-9);
     EXPECT_EQ(KeyboardGridWithStrip::rowHeight(3, 6, 1, 1.0), 0);
-    for (const auto& [rows, keyboardRows] : {std::pair{0, 1}, {1, 1}, {4, 1}, {5, 2}, {8, 2}, {12, 3}, {40, 3}})
+    for (const auto& [rows, keyboardRows] : {std::pair<qint64, int>{0, 1}, {-5, 1}, {1, 1}, {4, 1}, {5, 2}, {8, 2}, {12, 3}, {40, 3},
+                                                    {std::numeric_limits<qint64>::max(), 3}})
         EXPECT_EQ(KeyboardGridWithStrip::stripKeyboardRows(rows), keyboardRows) << rows;
 }
 

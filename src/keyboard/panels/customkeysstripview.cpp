@@ -108,8 +108,12 @@ GridSize CustomKeysStripView::grid() const
 void CustomKeysStripView::placeKeys()
 {
     const QSizeF view(size());
+    // Keys far outside the grid (a hand-edited file) stay far outside, in pixels a widget takes.
+    constexpr double reach = 1e6;
     for (CustomKeyCapView* cap : std::as_const(m_caps)) {
-        const QRectF r = PanelGridLayout::keyRect(cap->button().frame, view, grid(), m_panelScale);
+        const QRectF mapped = PanelGridLayout::keyRect(cap->button().frame, view, grid(), m_panelScale);
+        const QRectF r(std::clamp(mapped.left(), -reach, reach), std::clamp(mapped.top(), -reach, reach),
+                       std::min(mapped.width(), reach), std::min(mapped.height(), reach));
         const int left = qRound(r.left());
         const int top = qRound(r.top());
         cap->setGeometry(left, top, std::max(1, qRound(r.right()) - left), std::max(1, qRound(r.bottom()) - top));

@@ -40,7 +40,9 @@ KeyboardGridWithStrip::KeyboardGridWithStrip(CustomKeysSession& session, Keyboar
 
 int KeyboardGridWithStrip::stripKeyboardRows(qint64 gridRows)
 {
-    return int(std::clamp<qint64>((std::max<qint64>(gridRows, 0) + 3) / 4, 1, 3));
+    // Clamped first: a hand-edited file may hold any number.
+    const qint64 rows = std::clamp<qint64>(gridRows, 0, 12);
+    return std::max(1, int((rows + 3) / 4));
 }
 
 double KeyboardGridWithStrip::rowHeight(double height, int keyboardRows, int stripRows, double panelScale)
