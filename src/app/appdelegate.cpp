@@ -32,6 +32,7 @@
 #include "settings/userpreferences.h"
 #include "typing/desktoptypingtarget.h"
 #include "typing/desktoptypingtargetwriter.h"
+#include "panels/floatingpanelscoordinator.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelnotifications.h"
 #include "typing/predictionengineservice.h"
@@ -90,6 +91,12 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
                                                           m_panelHost->panel());
     m_hubSession = std::make_unique<ControllerHubSession>(*m_controller, m_chromeSession->bindingsSession(),
                                                           m_permissions.get(), m_updates.get());
+    // Hiding or minimizing the keyboard leaves the floating panels closed behind it.
+    if (!m_hooks.closeFloatingPanels)
+        m_hooks.closeFloatingPanels = [controller = QPointer<MurnavelController>(m_controller.get())] {
+            if (controller)
+                controller->floatingPanels().close();
+        };
     if (!m_hooks.makeHubContent)
         m_hooks.makeHubContent = [self = QPointer<AppDelegate>(this)]() -> QWidget* {
             return self ? new HubShellView(*self->m_hubSession) : nullptr;

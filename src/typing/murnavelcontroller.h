@@ -305,6 +305,8 @@ public:
     // The area of the frontmost application to scroll with the wheel, and our own windows
     // above it (global screen coordinates); set by the application.
     std::function<std::optional<QRectF>(ScrollDirection, ScrollAmount)> wheelTargetFrame;
+    // Steps the frontmost application's scroll bar when no wheel event could be made.
+    std::function<bool(ScrollDirection, ScrollAmount)> scrollFrontmostApp;
     std::function<QList<QRectF>()> ownWindowFrames;
 
 Q_SIGNALS:
