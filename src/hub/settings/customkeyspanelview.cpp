@@ -145,6 +145,8 @@ CustomKeysPanelView::CustomKeysPanelView(HubSession& session, CustomPanelStore& 
     column->setSpacing(18);
 
     auto* intro = new HubCard(18, this);
+    // The texts wrap and the grid fills the card's width.
+    intro->contentLayout()->setAlignment(Qt::AlignTop);
     intro->contentLayout()->setSpacing(10);
     intro->addContent(title(QStringLiteral("Make your own keys"), 18));
     intro->addContent(wrappingText(QStringLiteral("Add keys under the keyboard that type a saved phrase, press a shortcut, "
@@ -163,6 +165,8 @@ CustomKeysPanelView::CustomKeysPanelView(HubSession& session, CustomPanelStore& 
     column->addWidget(intro);
 
     auto* panels = new HubCard(18, this);
+    // The texts wrap and the grid fills the card's width.
+    panels->contentLayout()->setAlignment(Qt::AlignTop);
     panels->contentLayout()->setSpacing(8);
     auto* switchRow = new QWidget;
     auto* switchLayout = new QHBoxLayout(switchRow);
@@ -188,6 +192,8 @@ CustomKeysPanelView::CustomKeysPanelView(HubSession& session, CustomPanelStore& 
     column->addWidget(panels);
 
     auto* keys = new HubCard(18, this);
+    // The texts wrap and the grid fills the card's width.
+    keys->contentLayout()->setAlignment(Qt::AlignTop);
     keys->contentLayout()->setSpacing(10);
     keys->addContent(title(QStringLiteral("Your keys"), 14));
     m_empty = new QLabel(QStringLiteral("No custom keys yet."));

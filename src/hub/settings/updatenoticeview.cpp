@@ -104,8 +104,12 @@ UpdateNoticeView::UpdateNoticeView(AppUpdater& updates, QWidget* parent) : QWidg
     m_close->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(HubDesignTokens::ink3().name()));
     connect(m_close, &QPushButton::clicked, this, &UpdateNoticeView::dismiss);
     row->addWidget(m_close);
-    outer->addWidget(surface, 0, Qt::AlignLeft);
-    surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Full width up to 920, at the leading edge.
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(surface, 1);
+    line->addStretch(0);
+    outer->addLayout(line);
 
     connect(&updates, &AppUpdater::stateChanged, this, &UpdateNoticeView::refresh);
     connect(&updates, &AppUpdater::dismissedVersionChanged, this, &UpdateNoticeView::refresh);
