@@ -3,7 +3,7 @@
 // settings window at General, the keyboard layout is chosen there, and the keyboard's letter
 // keys follow it; the dwell menu's "More in Settings…" opens the window at Accessibility.
 
-#include "accessibletree.h"
+#include "support/atspinodes.h"
 #include "support/atspidesktoptest.h"
 #include "support/loopbackserver.h"
 
@@ -20,7 +20,7 @@
 
 using namespace std::chrono_literals;
 using namespace testprocess;
-using namespace accessibletree;
+using namespace atspinodes;
 using namespace Qt::StringLiterals;
 
 namespace {
