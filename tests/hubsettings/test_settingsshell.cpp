@@ -1,4 +1,6 @@
 #include "hub/hubpages.h"
+#include "hub/hubshellview.h"
+#include "hub/settings/settingshubpages.h"
 #include "hub/settings/settingspanelview.h"
 #include "settingsfixture.h"
 
@@ -69,12 +71,10 @@ TEST_F(SettingsShellTest, PendingCategoryIsTakenOnlyWhenItNamesOne)
         EXPECT_EQ(pending.value(), unknown);
     }
 
-    // A request made before a shell exists is taken when it shows.
+    // A request made before a shell exists is taken as it appears.
     shell.reset();
     pending.set(u"dictation"_s);
     auto later = std::make_unique<SettingsPanelView>(session, services, pending);
-    EXPECT_EQ(later->category(), SettingsCategory::keyboard);
-    later->show();
     EXPECT_EQ(later->category(), SettingsCategory::dictation);
     EXPECT_FALSE(pending.value().has_value());
 }
@@ -115,6 +115,34 @@ TEST_F(SettingsShellTest, HoverStaysOnTheRowEnteredLastWhateverTheOrderOfNotices
     EXPECT_EQ(shell->hoveredCategory(), first->category());
     EXPECT_TRUE(first->isHovered());
     EXPECT_FALSE(second->isHovered());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsShellTest, HubSettingsPageTakesTheHubsPendingCategory)
+{
+    testplatform::defaults().setValue(u"hasSeenPrivacyOnboarding"_s, true);
+    HubPageTable pages = HubPageTable::standard();
+    SettingsHubPages::install(pages, services);
+    HubShellView hub(session, pages);
+    hub.resize(1200, 800);
+    hub.show();
+    hub.pendingSettingsCategory().set(u"privacy"_s);
+    hub.select(HubDestination::settings);
+    auto* shell = hub.page() ? hub.page()->findChild<SettingsPanelView*>() : nullptr;
+    if (!shell)
+        shell = qobject_cast<SettingsPanelView*>(hub.page());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->category(), SettingsCategory::privacy);
+    EXPECT_FALSE(hub.pendingSettingsCategory().value().has_value());
+    // A later deep link switches the shown shell.
+    hub.pendingSettingsCategory().set(u"accessibility"_s);
+    EXPECT_EQ(shell->category(), SettingsCategory::accessibility);
+
+    hub.select(HubDestination::customKeys);
+    EXPECT_NE(hub.page()->findChild<QWidget*>(u"custom-keys-open-editor"_s), nullptr);
 }
 
 } // namespace

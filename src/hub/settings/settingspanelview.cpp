@@ -232,6 +232,12 @@ SettingsPanelView::SettingsPanelView(HubSession& session, SettingsServices& serv
     outer->addWidget(scroll, 1);
 
     connect(&m_pending, &HubPendingValue::changed, this, [this] { consumePending(); });
+    // A request already pending is taken as the shell appears.
+    if (const std::optional<SettingsCategory> pending =
+            m_pending.value() ? SettingsCategories::fromRawValue(*m_pending.value()) : std::nullopt) {
+        m_category = *pending;
+        m_pending.take();
+    }
     rebuildPage();
 }
 
