@@ -9,6 +9,7 @@
 #include "settingsfixture.h"
 
 #include <QDir>
+#include <QScrollArea>
 
 // Writes the settings pages, the Custom Keys page and the update card into the folder
 // $MURNAVEL_SETTINGS_SCREENSHOTS (run under Xvfb with QT_QPA_PLATFORM=xcb; see
@@ -64,8 +65,19 @@ TEST_F(SettingsScreenshot, SettingsPages)
         SCOPED_TRACE(p.file.toStdString());
         SettingsPanelView shell(session, services, pending, p.category);
         shell.setFixedSize(1040, 720);
-        if (auto* accessibility = qobject_cast<AccessibilityPanelView*>(shell.page()))
+        // The opened parts in view: Advanced dwell, the custom colours.
+        QWidget* focus = nullptr;
+        if (auto* accessibility = qobject_cast<AccessibilityPanelView*>(shell.page())) {
             accessibility->setAdvancedDwellExpanded(true);
+            focus = shell.page()->findChild<QWidget*>(u"bottomRight"_s);
+        }
+        if (p.category == u"appearance")
+            focus = shell.page()->findChild<QWidget*>(u"custom-colors"_s);
+        shell.show();
+        if (focus) {
+            QTest::qWait(100);
+            shell.findChild<QScrollArea*>(u"settings-content"_s)->ensureWidgetVisible(focus, 0, 40);
+        }
         ASSERT_TRUE(save(shell, QDir(folder).filePath(p.file)));
     }
 }
