@@ -66,6 +66,20 @@ std::optional<quint32> keysym(quint16 macKeyCode)
     return std::nullopt;
 }
 
+std::optional<quint16> macKeyCode(quint32 keysym)
+{
+    static const QHash<quint32, quint16> reverse = [] {
+        QHash<quint32, quint16> table;
+        for (auto it = keyCodeTable().constBegin(); it != keyCodeTable().constEnd(); ++it)
+            if (!table.contains(it.value()) || table.value(it.value()) > it.key())
+                table.insert(it.value(), it.key());
+        return table;
+    }();
+    if (const auto it = reverse.constFind(keysym); it != reverse.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
 unsigned int modifierMask(quint64 macFlags)
 {
     unsigned int mask = 0;

@@ -22,6 +22,10 @@ inline constexpr quint64 flagSecondaryFn = 0x800000;
 // modifier keys), or none for codes with no X11 counterpart (Fn).
 [[nodiscard]] std::optional<quint32> keysym(quint16 macKeyCode);
 
+// The reverse: the macOS virtual key code of an X11 keysym (lower-case letters, unshifted
+// symbols), or none. Where two codes share a keysym the lower code is given.
+[[nodiscard]] std::optional<quint16> macKeyCode(quint32 keysym);
+
 // The X11 modifier mask (ShiftMask, LockMask, ControlMask, Mod1Mask) of a Quartz flag set.
 // Bits without a counterpart (Fn, numeric pad, device-specific bits) are ignored.
 [[nodiscard]] unsigned int modifierMask(quint64 macFlags);
