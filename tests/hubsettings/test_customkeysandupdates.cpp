@@ -52,7 +52,7 @@ TEST_F(CustomKeysPageTest, ListsOnlyTheStripKeys)
     EXPECT_FALSE(page->emptyLabel()->isVisibleTo(page.get()));
     QStringList names;
     for (QWidget* cell : page->grid()->cells()) {
-        names.append(static_cast<CustomKeyFace*>(cell)->keyStyle().name);
+        names.append(static_cast<CustomKeyCell*>(cell)->keyStyle().name);
         EXPECT_EQ(cell->height(), 40);
     }
     EXPECT_EQ(names, QStringList({u"Hello"_s, u"Thanks"_s}));

@@ -5,12 +5,12 @@
 #include "hub/kit/hubfont.h"
 #include "hub/kit/hubsurfaces.h"
 #include "keyboard/chrome/chromelook.h"
+#include "keyboard/panels/customkeyface.h"
 #include "panels/custompanelstore.h"
 #include "typing/murnavelnotifications.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,57 +30,22 @@ QLabel* title(const QString& text, double size)
     return label;
 }
 
-double pointSize(PanelFontSize size)
-{
-    switch (size) {
-    case PanelFontSize::small: return 11;
-    case PanelFontSize::medium: return 13;
-    case PanelFontSize::large: return 15;
-    case PanelFontSize::xLarge: return 17;
-    case PanelFontSize::xxLarge: return 20;
-    case PanelFontSize::xxxLarge: return 24;
-    }
-    return 13;
-}
-
-QColor hexColour(const std::optional<QString>& hex, const QColor& fallback)
-{
-    if (!hex)
-        return fallback;
-    QString text = hex->trimmed();
-    if (!text.startsWith(u'#'))
-        text.prepend(u'#');
-    const QColor colour = QColor::fromString(text);
-    return colour.isValid() ? colour : fallback;
-}
-
 } // namespace
 
-CustomKeyFace::CustomKeyFace(const PanelButtonStyle& style, const DesignTokens::ThemePalette& palette, QWidget* parent)
+CustomKeyCell::CustomKeyCell(const PanelButtonStyle& style, const DesignTokens::ThemePalette& palette, QWidget* parent)
     : QWidget(parent), m_style(style), m_palette(palette)
 {
-    setAccessibleName(style.name);
+    setAccessibleName(CustomKeyFace::accessibleName(style));
     setFixedHeight(CustomKeyGrid::cellHeight);
 }
 
-void CustomKeyFace::paintEvent(QPaintEvent*)
+void CustomKeyCell::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    painter.fillPath(shape, hexColour(m_style.buttonColorHex, m_palette.keyFill));
-    painter.setPen(QPen(m_palette.keyOuterStroke.isValid() ? m_palette.keyOuterStroke : m_palette.ink, 1));
-    painter.drawPath(shape);
-    painter.setFont(DesignTokens::globalFont(pointSize(m_style.fontSize), QFont::Normal, KeyboardTypeface::sfPro));
-    painter.setPen(hexColour(m_style.fontColorHex, m_palette.ink));
-    Qt::Alignment vertical = Qt::AlignVCenter;
-    if (m_style.textPosition == TextPosition::top)
-        vertical = Qt::AlignTop;
-    else if (m_style.textPosition == TextPosition::bottom)
-        vertical = Qt::AlignBottom;
-    painter.drawText(QRectF(rect()).adjusted(6, 3, -6, -3), Qt::AlignHCenter | vertical,
-                     painter.fontMetrics().elidedText(m_style.name, Qt::ElideRight, width() - 12));
+    CustomKeyFace face{m_style, m_palette};
+    face.edged = true;   // the card is as light as a key
+    face.draw(painter, QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 CustomKeyGrid::CustomKeyGrid(QWidget* parent) : QWidget(parent)
@@ -227,6 +192,6 @@ void CustomKeysPanelView::refresh()
     m_shownColours = colours;
     QList<QWidget*> cells;
     for (const PanelButton& button : buttons)
-        cells.append(new CustomKeyFace(button.style, palette));
+        cells.append(new CustomKeyCell(button.style, palette));
     m_grid->setCells(cells);
 }

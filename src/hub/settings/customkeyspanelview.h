@@ -31,13 +31,12 @@ public:
     Q_INVOKABLE void dwellFire() { click(); }
 };
 
-// One key of the strip as the keyboard draws it: its fill and label colours (or the theme's),
-// its label, 40 high.
-class CustomKeyFace : public QWidget
+// One key of the strip as the keyboard draws it, 40 high.
+class CustomKeyCell : public QWidget
 {
     Q_OBJECT
 public:
-    CustomKeyFace(const PanelButtonStyle& style, const DesignTokens::ThemePalette& palette, QWidget* parent = nullptr);
+    CustomKeyCell(const PanelButtonStyle& style, const DesignTokens::ThemePalette& palette, QWidget* parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override { return {110, 40}; }
     [[nodiscard]] const PanelButtonStyle& keyStyle() const { return m_style; }
 
