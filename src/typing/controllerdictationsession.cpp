@@ -279,7 +279,11 @@ void DictationSession::dictationPressBegan()
         if (auto* pair = std::get_if<TypingContextPair>(&read))
             fresh = *pair;
     }
-    if (!fresh) {
+    // The reader never returns a field of ours; focus in our own panel shows as our process
+    // being the focused application.
+    const AXElementRef focusedApp = platform::service<Accessibility>().focusedApplication();
+    const bool ownFocus = !fresh && focusedApp && focusedApp->processID() == ownPID;
+    if (!fresh && !ownFocus) {
         const PinResolution resolution = cachedExternalDictationPin(ownPID);
         if (resolution.outcome == PinOutcome::secure) {
             presentPasswordFieldFailure();
@@ -290,12 +294,12 @@ void DictationSession::dictationPressBegan()
         continueDictationSetup();
         return;
     }
-    if (isSecure(fresh->element)) {
+    if (fresh && isSecure(fresh->element)) {
         presentPasswordFieldFailure();
         return;
     }
-    const std::optional<qint32> pid = fresh->element ? fresh->element->processID() : std::nullopt;
-    if (!pid || *pid != ownPID) {
+    const std::optional<qint32> pid = fresh && fresh->element ? fresh->element->processID() : std::nullopt;
+    if (fresh && (!pid || *pid != ownPID)) {
         m_lastExternalPin = fresh;
         m_insertPin = fresh;
         continueDictationSetup();
@@ -1022,7 +1026,6 @@ QCoro::Task<> DictationSession::insertTranscript(std::shared_ptr<Finish> finish,
         m_controller.refreshPermissions();
     if (!m_controller.target().isTrusted()) {
         setTranscribing(false);
-        setLastError(MurnavelController::accessibilityWaitingMessage.toString());
         m_pinWasUnavailableAtStart = false;
         // The transcript and its recording go to the history first: the recording is deleted
         // when the finish ends, and the pill's copy lasts only 12 s.
@@ -1034,6 +1037,8 @@ QCoro::Task<> DictationSession::insertTranscript(std::shared_ptr<Finish> finish,
         DictationFailure failure(DictationFailureKind::insertionBlocked, false, false, DictationEngines::current());
         failure.audioSaved = saved;
         presentDictationFailure(failure, raw);
+        // The error line names what to do, rather than repeat the pill.
+        setLastError(MurnavelController::accessibilityWaitingMessage.toString());
         m_controller.refreshPredictions();
         co_return;
     }

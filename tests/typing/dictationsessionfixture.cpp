@@ -1,10 +1,12 @@
 #include "dictationsessionfixture.h"
 
 #include "platform/defaultsstore.h"
+#include "platform/log.h"
 #include "platform/service.h"
 #include "support/loopbackserver.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -46,7 +48,8 @@ QCoro::Task<QString> answerBatch(std::shared_ptr<FakeBatch> batch, Transcription
         std::rethrow_exception(batch->error);
     if (request.onEngineUsed)
         request.onEngineUsed(request.engine);
-    co_return *batch->answer;
+    const QString answer = *batch->answer;   // a copy: co_return would move from the member
+    co_return answer;
 }
 
 } // namespace
@@ -108,14 +111,22 @@ void DictationSessionTest::SetUp()
 
 void DictationSessionTest::TearDown()
 {
+    if (HasFailure()) {
+        for (const LogEntry& entry : LogStore::shared().recent(60))
+            if (entry.category.startsWith(u"dictation"))
+                std::fprintf(stderr, "log %s: %s\n", qPrintable(entry.category), qPrintable(entry.message));
+    }
     m_session.reset();
     TypingTest::TearDown();
 }
 
 DictationSession& DictationSessionTest::session()
 {
-    if (!m_session)
+    if (!m_session) {
+        // A fresh microphone per session: the fake plays its audio once.
+        services.recorder = std::make_shared<DictationRecorder>(backend);
         m_session = std::make_unique<DictationSession>(controller(), services);
+    }
     return *m_session;
 }
 

@@ -80,9 +80,8 @@ TEST_F(DictationSessionTest, AbandonsATranscriptionAfter120SecondsWithTheRecordi
     EXPECT_EQ(session().dictationFailure()->kind, DictationFailureKind::serviceUnavailable);
     EXPECT_TRUE(session().dictationFailure()->audioSaved);
     ASSERT_EQ(history->records().size(), 1);
-    EXPECT_EQ(history->records().first().failureReason, session().dictationFailure()->title.isEmpty()
-                                                            ? std::nullopt
-                                                            : history->records().first().failureReason);
+    EXPECT_EQ(history->records().first().failureReason,
+              DictationFailure(DictationFailureKind::serviceUnavailable, false, false, DictationEngine::groq).title);
     EXPECT_TRUE(history->audioPath(history->records().first()));
 
     batch->release.resume(true);
@@ -125,6 +124,7 @@ TEST_F(DictationSessionTest, RefusesToBeginWithoutTrustInPasswordFieldsAndWithou
         EXPECT_TRUE(history->records().isEmpty());
     }
     // A refused press leaves nothing half-started: the next press begins normally.
+    desktop->focus(editorField);
     session().dictationToggle();
     EXPECT_TRUE(session().elevenLabsDictationRecording());
 }
@@ -327,17 +327,22 @@ TEST_F(DictationSessionTest, ABatchFailureIsArchivedUnderTheEngineReallyUsed)
 
 TEST_F(DictationSessionTest, AccessibilityLostBeforeInsertionKeepsTheTranscriptAndItsAudio)
 {
+    setEngine(u"groq");
+    batch->hold = true;
+    batch->answer = QStringLiteral("spoken words");
     dictate(2s);
     target->trusted = false;   // revoked while the transcript was on its way
+    batch->release.resume(true);
     settleFinish();
     EXPECT_TRUE(insertions.isEmpty());
     ASSERT_TRUE(session().dictationFailure());
     EXPECT_EQ(session().dictationFailure()->kind, DictationFailureKind::insertionBlocked);
-    EXPECT_EQ(session().dictationFailureTranscript(), QStringLiteral("realtime words"));
+    EXPECT_EQ(session().dictationFailureTranscript(), QStringLiteral("spoken words"));
     EXPECT_EQ(controller().lastError(), MurnavelController::accessibilityWaitingMessage.toString());
     ASSERT_EQ(history->records().size(), 1);
     const TranscriptionRecord record = history->records().first();
-    EXPECT_EQ(record.rawText, QStringLiteral("realtime words"));
+    EXPECT_EQ(record.rawText, QStringLiteral("spoken words"));
+    EXPECT_EQ(record.source, TranscriptionSource::groq);
     ASSERT_TRUE(history->audioPath(record));
     EXPECT_TRUE(QFile::exists(*history->audioPath(record)));
 }
