@@ -158,7 +158,8 @@ TEST(DictationIndicatorView, BarHeightsFollowTheLevelAndRippleWithTime)
         double low;
         double high;
     };
-    for (const Case& c : {Case{0, 6.518, 7.76}, Case{0.05, 6.518, 7.76}, Case{1, 17.65, 28}, Case{3, 17.65, 28}}) {
+    // Above 1 every bar is capped at the full 28.
+    for (const Case& c : {Case{0, 6.518, 7.76}, Case{0.05, 6.518, 7.76}, Case{1, 17.65, 28}, Case{3, 28, 28}}) {
         SCOPED_TRACE(c.level);
         double lowest = 100;
         double highest = 0;
@@ -172,7 +173,7 @@ TEST(DictationIndicatorView, BarHeightsFollowTheLevelAndRippleWithTime)
         }
         EXPECT_GE(lowest, c.low - 1e-6);
         EXPECT_LE(highest, c.high + 1e-6);
-        EXPECT_GT(highest - lowest, (c.high - c.low) * 0.9);   // it ripples across the whole band
+        EXPECT_GE(highest - lowest, (c.high - c.low) * 0.9);   // it ripples across the whole band
     }
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-QFont font(int pixels, bool semibold)
+QFont pillFont(int pixels, bool semibold)
 {
     QFont f;
     f.setPixelSize(pixels);
@@ -31,7 +31,6 @@ const QHash<QString, QString>& fallbackSigns()
 {
     static const QHash<QString, QString> signs{
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("\u26A0")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("\u29C9")},
         {QStringLiteral("checkmark"), QStringLiteral("\u2713")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("\u25C9")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("\u21B6")},
@@ -52,10 +51,20 @@ void drawSymbol(QPainter& painter, const QString& name, const QRectF& box, doubl
         const QPointF c = box.center();
         const double r = size / 2;
         painter.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+    } else if (name == u"doc.on.doc") {
+        // Two sheets, one over the other.
+        painter.setPen(QPen(colour, 1.2));
+        painter.setBrush(Qt::NoBrush);
+        const double w = size * 0.62;
+        const double h = size * 0.78;
+        const QPointF c = box.center();
+        painter.drawRoundedRect(QRectF(c.x() - w / 2 - size * 0.12, c.y() - h / 2 - size * 0.1, w, h), 1.5, 1.5);
+        painter.setBrush(QColor(60, 60, 64));
+        painter.drawRoundedRect(QRectF(c.x() - w / 2 + size * 0.14, c.y() - h / 2 + size * 0.14, w, h), 1.5, 1.5);
     } else if (SymbolGlyphs::isKnown(name)) {
         SymbolGlyphs::draw(painter, name, box, size, colour);
     } else {
-        QFont f = font(int(std::lround(size)), true);
+        QFont f = pillFont(int(std::lround(size)), true);
         painter.setFont(f);
         painter.setPen(colour);
         painter.drawText(box, Qt::AlignCenter, fallbackSigns().value(name, QStringLiteral("\u2022")));
@@ -106,7 +115,7 @@ public:
     }
     [[nodiscard]] QSize sizeHint() const override
     {
-        const QFontMetrics metrics(font(11, true));
+        const QFontMetrics metrics(pillFont(11, true));
         const int width = 9 + 12 + 4 + metrics.horizontalAdvance(text()) + 9;
         const int height = 5 + std::max(metrics.height(), 12) + 5;
         return {width, height};
@@ -122,7 +131,7 @@ protected:
         painter.setBrush(QColor(255, 255, 255, int(255 * m_opacity)));
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         drawSymbol(painter, m_symbol, QRectF(9, 0, 12, height()), 10, Qt::white);
-        painter.setFont(font(11, true));
+        painter.setFont(pillFont(11, true));
         painter.setPen(Qt::white);
         painter.drawText(QRectF(9 + 12 + 4, 0, width() - 25, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
@@ -343,12 +352,12 @@ void DictationIndicatorView::buildFailure(const DictationFailure& failure)
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
     m_title = new QLabel(failure.title, column);
-    m_title->setFont(font(12, true));
+    m_title->setFont(pillFont(12, true));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     texts->addWidget(m_title);
     if (const auto text = subtitle(failure, m_snapshot.failureTranscript)) {
         m_subtitle = new QLabel(*text, column);
-        m_subtitle->setFont(font(10, false));
+        m_subtitle->setFont(pillFont(10, false));
         m_subtitle->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
         texts->addWidget(m_subtitle);
     }
@@ -393,7 +402,7 @@ void DictationIndicatorView::buildLearned(const LearnedNotice& notice)
     auto* texts = new QVBoxLayout(column);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    const QFont titleFont = font(12, true);
+    const QFont titleFont = pillFont(12, true);
     m_title = new QLabel(QFontMetrics(titleFont).elidedText(notice.title(), Qt::ElideMiddle, learnedColumnWidth), column);
     m_title->setFont(titleFont);
     m_title->setStyleSheet(QStringLiteral("color: white;"));
@@ -401,7 +410,7 @@ void DictationIndicatorView::buildLearned(const LearnedNotice& notice)
     const bool rule = std::holds_alternative<LearnedNotice::Rule>(notice.kind);
     m_subtitle = new QLabel(rule ? QStringLiteral("Fixed automatically from now on") : QStringLiteral("Added to your Dictionary"),
                             column);
-    m_subtitle->setFont(font(10, false));
+    m_subtitle->setFont(pillFont(10, false));
     m_subtitle->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     texts->addWidget(m_subtitle);
     m_rowLayout->addWidget(column, 0, Qt::AlignVCenter);
