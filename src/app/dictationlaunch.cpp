@@ -3,6 +3,7 @@
 #include "app/dictationindicatorhost.h"
 #include "app/floatingpanelwindow.h"
 #include "app/shellhooks.h"
+#include "app/sleepwatcher.h"
 #include "typing/controllerdictationsession.h"
 #include "typing/murnavelcontroller.h"
 
@@ -21,6 +22,7 @@ void installSession(MurnavelController& controller, FocusedAppReader* reader, Sy
     services.muter = muter;
     services.ownTextTarget = &ownTextTarget;
     controller.installDictationSession(std::make_shared<DictationSession>(controller, std::move(services)));
+    new SleepWatcher(&controller);
 
     if (!hooks.dictationToggle)
         hooks.dictationToggle = [&controller] { controller.dictationToggle(); };

@@ -105,8 +105,6 @@ DictationSession::DictationSession(MurnavelController& controller, Services serv
     : QObject(parent), m_controller(controller), m_services(std::move(services))
 {
     Services& s = m_services;
-    if (!s.recorder)
-        s.recorder = std::make_shared<DictationRecorder>();
     if (!s.makeStream)
         s.makeStream = &DictationStream::make;
     if (!s.fetchToken)
@@ -129,14 +127,11 @@ DictationSession::DictationSession(MurnavelController& controller, Services serv
             QTimer::singleShot(0, this, [answer = std::move(answer), granted] { answer(granted); });
         };
     }
-    if (!s.history)
-        s.history = &TranscriptionHistoryStore::shared();
-    if (!s.vocabulary)
-        s.vocabulary = &VocabularyStore::shared();
-    if (!s.pasteboard)
-        s.pasteboard = &platform::service<Pasteboard>();
     if (!s.speculativePolish)
         s.speculativePolish = std::make_shared<SpeculativePolishCache>();
+    // A token minted before the sleep is likely stale by the next press.
+    if (platform::isInstalled<Workspace>())
+        connect(&platform::service<Workspace>(), &Workspace::didWake, this, &DictationSession::systemDidWake);
     warmRealtimeTokenPrefetch();
 }
 
@@ -146,11 +141,35 @@ DictationSession::~DictationSession()
         m_stream->cancel();
     if (m_finish)
         m_finish->cancel.cancel();
-    if (m_captureStarted) {
+    if (m_captureStarted && m_services.recorder) {
         m_services.recorder->stopDiscardingFile();
         if (m_services.muter)
             m_services.muter->restoreAfterDictation();
     }
+}
+
+// The process-wide services are looked up at first use, so that a session costs nothing until
+// the user dictates.
+DictationRecorder& DictationSession::recorder()
+{
+    if (!m_services.recorder)
+        m_services.recorder = std::make_shared<DictationRecorder>();
+    return *m_services.recorder;
+}
+
+TranscriptionHistoryStore& DictationSession::history()
+{
+    return m_services.history ? *m_services.history : TranscriptionHistoryStore::shared();
+}
+
+VocabularyStore& DictationSession::vocabulary()
+{
+    return m_services.vocabulary ? *m_services.vocabulary : VocabularyStore::shared();
+}
+
+Pasteboard& DictationSession::pasteboard()
+{
+    return m_services.pasteboard ? *m_services.pasteboard : platform::service<Pasteboard>();
 }
 
 // --- Published state ----------------------------------------------------------------------------
@@ -272,6 +291,12 @@ void DictationSession::dictationPressBegan()
         return;
     }
 
+    // The secure-input state of the focused field decides before any read: a password field
+    // whose text cannot be read must not fall through to "no target" and record.
+    if (m_controller.target().focusedFieldIsSecure()) {
+        presentPasswordFieldFailure();
+        return;
+    }
     const qint32 ownPID = platform::service<Accessibility>().ownProcessID();
     std::optional<DictationPin> fresh;
     if (m_services.reader) {
@@ -490,7 +515,7 @@ void DictationSession::startElevenLabsCapture()
     else
         stream = m_services.makeStream(engine);
 
-    VocabularyStore* vocabulary = m_services.vocabulary;
+    VocabularyStore* vocabulary = &this->vocabulary();
     const ElevenLabsSTTRequestOptions options =
         preferences.elevenLabsSTTRequestOptions([vocabulary](int limit) { return vocabulary->biasedDictationTerms(limit); });
     DictationStream::ConnectOptions connectOptions;
@@ -504,7 +529,7 @@ void DictationSession::startElevenLabsCapture()
     connectOptions.voiceFocusThreshold = preferences.assemblyAIVoiceFocusThreshold();
     connectOptions.redactPII = preferences.assemblyAIRedactPII();
 
-    DictationRecorder& recorder = *m_services.recorder;
+    DictationRecorder& recorder = this->recorder();
     if (const auto error = recorder.start(preferences.dictationInputDeviceUID())) {
         if (stream)
             stream->cancel();
@@ -685,7 +710,7 @@ void DictationSession::dictationPressEnded()
     const bool committed = m_captureCommitted;
     m_captureCommitted = false;
     m_holdArmed = false;
-    DictationRecorder& recorder = *m_services.recorder;
+    DictationRecorder& recorder = this->recorder();
 
     const auto restoreAudio = [this] {
         if (m_services.muter)
@@ -853,7 +878,7 @@ QCoro::Task<> DictationSession::finishElevenLabsDictation(std::shared_ptr<Finish
 {
     QPointer<DictationSession> self(this);
     UserPreferences& preferences = m_controller.preferences();
-    VocabularyStore* vocabulary = m_services.vocabulary;
+    VocabularyStore* vocabulary = &this->vocabulary();
     const ElevenLabsSTTRequestOptions options =
         preferences.elevenLabsSTTRequestOptions([vocabulary](int limit) { return vocabulary->biasedDictationTerms(limit); });
     const double minimum = tuningSeconds(realtimeMinSecondsKey, 0.1);
@@ -1116,7 +1141,7 @@ bool DictationSession::copyDictationFailureText()
         text = m_failure->detail;
     if (!text || trimmedText(*text).isEmpty())
         return false;
-    m_services.pasteboard->writeItems({PasteboardItem::fromText(*text)});
+    pasteboard().writeItems({PasteboardItem::fromText(*text)});
     return true;
 }
 
@@ -1124,7 +1149,7 @@ bool DictationSession::archiveFailedRecording(const std::optional<DictationPin>&
                                               double speakingSeconds, TranscriptionSource source,
                                               const QString& reason, const QString& transcript)
 {
-    TranscriptionHistoryStore& history = *m_services.history;
+    TranscriptionHistoryStore& history = this->history();
     const QUuid id = QUuid::createUuid();
     const QString bundleID = bundleIDOfPin(pin);
     const QString appName = transcriptTargetName(bundleID.isEmpty() ? std::nullopt : std::optional<QString>(bundleID));
@@ -1197,7 +1222,7 @@ void DictationSession::undoLearnedNotice()
         return;
     const LearnedNotice notice = *m_learnedNotice;
     UserPreferences& preferences = m_controller.preferences();
-    m_services.vocabulary->undoDictationCorrection(notice.outcome, [&preferences](const QString& raw) {
+    vocabulary().undoDictationCorrection(notice.outcome, [&preferences](const QString& raw) {
         preferences.setElevenLabsSTTKeytermsRaw(raw);
         preferences.persist();
     });

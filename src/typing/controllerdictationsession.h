@@ -223,6 +223,10 @@ private:
         bool hasContext = true;
     };
 
+    DictationRecorder& recorder();
+    TranscriptionHistoryStore& history();
+    VocabularyStore& vocabulary();
+    Pasteboard& pasteboard();
     void setArmed(bool value);
     void setRecording(bool value);
     void setTranscribing(bool value);

@@ -576,3 +576,13 @@ TEST_F(DictationSessionTest, LearnedNoticesTimeOutAnnounceAndUndo)
     EXPECT_FALSE(session().learnedNotice());
     EXPECT_FALSE(session().dictationFailure());
 }
+
+TEST_F(DictationSessionTest, AWakeFromSleepMintsAFreshToken)
+{
+    setEngine(u"elevenlabs");
+    session();
+    EXPECT_EQ(tokenRoutes.size(), 1);
+    Q_EMIT desktop->didWake();
+    EXPECT_EQ(tokenRoutes.size(), 2);
+    EXPECT_EQ(session().realtimeTokenPrefetchGeneration(), 2);
+}
