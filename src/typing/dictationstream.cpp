@@ -14,6 +14,9 @@ public:
     void connect(const Credential& credential, const ConnectOptions& options) override
     {
         using Type = Credential::Type;
+        // A token that arrives after the dictation dropped its stream opens nothing.
+        if (m_cancelled)
+            return;
         if (const auto* aai = m_stream.assemblyAITranscriber()) {
             AssemblyAIRealtimeTranscriber::Auth auth;
             switch (credential.type) {
@@ -40,7 +43,11 @@ public:
 
     void appendBuffer(const AudioBuffer& buffer) override { m_stream.appendBuffer(buffer); }
     QCoro::Task<RealtimeOutcome> finish(double timeoutSeconds) override { return m_stream.finish(timeoutSeconds); }
-    void cancel() override { m_stream.cancel(); }
+    void cancel() override
+    {
+        m_cancelled = true;
+        m_stream.cancel();
+    }
     QString committedText() const override { return m_stream.base().joinedTranscript(); }
     bool sessionStarted() const override { return m_stream.base().sessionStarted(); }
     void setOnCommittedTextChanged(std::function<void(const QString&)> callback) override
@@ -50,6 +57,7 @@ public:
 
 private:
     RealtimeDictationStream m_stream;
+    bool m_cancelled = false;   // main thread only
 };
 
 } // namespace

@@ -118,6 +118,15 @@ TEST_F(DictationEndToEnd, AFailedUploadKeepsTheRecordingAndItsPillCopies)
              << "; keyboard said:\n" << keyboardOutput().toStdString();
     EXPECT_GE(groq.count(), 1);
 
+    // The click reaches the pill's button although the panel never takes the focus; the
+    // detail goes on the clipboard, and a paste in the field shows it there.
+    click(*copy);
+    ASSERT_TRUE(waitUntil([&] { return hasNode(keyboardPID, QStringLiteral("Copied")); }, 10s))
+        << "the copy button did not answer; nodes: " << describe(accessibleNodes(keyboardPID)).toStdString();
+    pressChord(XK_Control_L, XK_v);
+    EXPECT_TRUE(waitUntil([&] { return !m_target->lastReportedText().isEmpty(); }, 10s))
+        << "the target lost the focus or the clipboard stayed empty";
+
     const QString dataDir = m_home.filePath(QStringLiteral("murnavel"));
     QJsonArray records;
     ASSERT_TRUE(waitUntil([&] {
@@ -133,15 +142,6 @@ TEST_F(DictationEndToEnd, AFailedUploadKeepsTheRecordingAndItsPillCopies)
     const QString audio = record.value(QStringLiteral("audioFilename")).toString();
     ASSERT_FALSE(audio.isEmpty());
     EXPECT_TRUE(QFile::exists(dataDir + QStringLiteral("/transcription-audio/") + audio));
-
-    // The click reaches the pill's button although the panel never takes the focus; the
-    // detail goes on the clipboard, and a paste in the field shows it there.
-    click(*copy);
-    ASSERT_TRUE(waitUntil([&] { return hasNode(keyboardPID, QStringLiteral("Copied")); }, 10s))
-        << "the copy button did not answer; nodes: " << describe(accessibleNodes(keyboardPID)).toStdString();
-    pressChord(XK_Control_L, XK_v);
-    EXPECT_TRUE(waitUntil([&] { return !m_target->lastReportedText().isEmpty(); }, 10s))
-        << "the target lost the focus or the clipboard stayed empty";
 }
 
 TEST_F(DictationEndToEnd, APasswordFieldGetsThePillAndNothingIsSentOrKept)
