@@ -1,4 +1,5 @@
 #include "app/appdelegate.h"
+#include "app/dictationlaunch.h"
 
 #include "app/controllerhubsession.h"
 #include "app/controllersettingsservices.h"
@@ -85,6 +86,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     // Restores output an earlier run left silenced; dictation mutes through it.
     if (platform::isInstalled<AudioOutputDeviceControl>())
         m_audioMuter = std::make_unique<SystemAudioMuter>();
+    DictationLaunch::installSession(*m_controller, m_reader.get(), m_audioMuter.get(), m_hooks);
     m_display = std::make_unique<AccessibilityDisplay>(std::make_unique<PortalDisplayOptionsSource>());
     m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display);
     m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);

@@ -1,6 +1,7 @@
 // The launch sequence, the sign-in gate and the first opening of the hub.
 
 #include "app/appdelegate.h"
+#include "app/dictationlaunch.h"
 
 #include "account/accountsettings.h"
 #include "account/authsession.h"
@@ -220,6 +221,8 @@ void AppDelegate::finishLaunching()
     m_panelHost->showPanel();
     m_panelHost->refreshAfterBecomingVisible();
 
+    if (!m_dictationIndicatorHost)
+        setDictationIndicatorHost(DictationLaunch::makeIndicatorHost(*m_controller, *m_preferences, *m_chromeSession));
     m_observers.append(connect(m_controller.get(), &MurnavelController::changed, this,
                                &AppDelegate::scheduleIndicatorReconcile));
     observeNotifications();

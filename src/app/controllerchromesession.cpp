@@ -6,18 +6,10 @@
 #include "platform/workspace.h"
 #include "settings/clipboardhistory.h"
 #include "settings/rawenum.h"
+#include "transcription/transcriptiondispatch.h"
+#include "typing/controllerdictationsession.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelnotifications.h"
-
-namespace {
-
-const Log& chromeLog()
-{
-    static const Log log(u"chrome");
-    return log;
-}
-
-} // namespace
 
 ControllerChromeSession::ControllerChromeSession(MurnavelController& controller, AccessibilityDisplay& display,
                                                  ClipboardHistory& clipboardHistory, QObject* parent)
@@ -97,8 +89,27 @@ void ControllerChromeSession::announceChange()
 
 bool ControllerChromeSession::dictationUsesPersonalKey() const
 {
-    // The one engine there will be reads the personal key when present.
-    return m_controller.elevenLabsKeyPresent();
+    return TranscriptionDispatch::usingPersonalKey(DictationEngines::current());
+}
+
+bool ControllerChromeSession::elevenLabsDictationRecording() const
+{
+    return m_controller.dictation().elevenLabsDictationRecording();
+}
+
+bool ControllerChromeSession::dictationSessionArmed() const
+{
+    return m_controller.dictation().dictationSessionArmed();
+}
+
+bool ControllerChromeSession::dictationTranscribing() const
+{
+    return m_controller.dictation().dictationTranscribing();
+}
+
+bool ControllerChromeSession::dictationTranscribingStalled() const
+{
+    return m_controller.dictation().dictationTranscribingStalled();
 }
 
 bool ControllerChromeSession::rewriteBusy() const
@@ -118,7 +129,7 @@ void ControllerChromeSession::runRewrite(RewriteKind kind)
 
 void ControllerChromeSession::dictationToggle()
 {
-    chromeLog().info(u"dictation toggle ignored: no dictation service");
+    m_controller.dictationToggle();
 }
 
 // --- Selection and clipboard ------------------------------------------------------------------

@@ -12,9 +12,8 @@ class MurnavelController;
 // Settings, key taps, selection, clipboard and the clipboard history come from the controller
 // and the history it is given; display options from AccessibilityDisplay; notifications go to
 // NotificationCenter::defaultCenter(); the frontmost application from the installed Workspace.
-// The dictation service, dwell, switch scanning and the floating panels do not
-// exist yet: their getters answer "not available" (chips disabled, nothing highlighted, no
-// panels) and their operations do nothing.
+// Dwell and switch scanning do not exist yet: their getters answer "not available" (nothing
+// highlighted) and their operations do nothing.
 //
 // changed() follows the controller's changed(), the display options, the clipboard history and
 // the emoji picker's visibility, sent once on the next turn of the event loop however many
@@ -40,13 +39,13 @@ public:
     void post(const QString& name, const QVariantMap& userInfo = {}) override;
 
     [[nodiscard]] bool rewriteBusy() const override;
-    [[nodiscard]] bool elevenLabsDictationRecording() const override { return false; }
-    [[nodiscard]] bool dictationSessionArmed() const override { return false; }
-    [[nodiscard]] bool dictationTranscribing() const override { return false; }
-    [[nodiscard]] bool dictationTranscribingStalled() const override { return false; }
+    [[nodiscard]] bool elevenLabsDictationRecording() const override;
+    [[nodiscard]] bool dictationSessionArmed() const override;
+    [[nodiscard]] bool dictationTranscribing() const override;
+    [[nodiscard]] bool dictationTranscribingStalled() const override;
     [[nodiscard]] bool dictationUsesPersonalKey() const override;
     [[nodiscard]] bool canRunRewrite() const override;
-    [[nodiscard]] bool canToggleDictation() const override { return false; }
+    [[nodiscard]] bool canToggleDictation() const override { return true; }
     void runRewrite(RewriteKind kind) override;
     void dictationToggle() override;
 

@@ -43,4 +43,6 @@ Q_SIGNALS:
     void globalKeyDown();
     void globalMouseDown();
     void globalMouseUp();
+    // The system woke from sleep (the shell relays logind's report).
+    void didWake();
 };

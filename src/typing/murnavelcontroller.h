@@ -24,6 +24,7 @@
 #include <optional>
 
 class ControllerCustomKeys;
+class DictationSession;
 class CustomPanelStore;
 class FloatingPanelsCoordinator;
 class FocusedAppReader;
@@ -309,6 +310,13 @@ public:
     std::function<bool(ScrollDirection, ScrollAmount)> scrollFrontmostApp;
     std::function<QList<QRectF>()> ownWindowFrames;
 
+    // === Dictation session (controllerdictationsession.cpp) ===================================
+    // The session over the process's services unless one was installed; its changes are the
+    // controller's changes.
+    [[nodiscard]] DictationSession& dictation();
+    void installDictationSession(std::shared_ptr<DictationSession> session);
+    void dictationToggle();
+
 Q_SIGNALS:
     void rewriteBusyChanged(bool busy);
     // Any published state of the controller or of its children changed.
@@ -430,6 +438,8 @@ private:
                                  const std::optional<TextRange>& sourceRange);
     mutable std::shared_ptr<RewriteState> m_rewrite;
     std::unique_ptr<ControllerCustomKeys> m_customKeys;
+
+    std::shared_ptr<DictationSession> m_dictation;
 
     friend class MurnavelControllerRules;
 };

@@ -26,9 +26,10 @@ TEST_F(ControllerChromeSessionTest, AnswersForTheControllerAndSaysWhatIsNotThere
     ControllerChromeSession& s = *session;
     EXPECT_EQ(&s.preferences(), &controller->preferences());
     EXPECT_EQ(&s.bindingsSession().preferences(), &controller->preferences());
-    // No rewrite, dictation, dwell, scanning or floating panels yet: their chips stay disabled.
+    // No rewrite, dwell, scanning or floating panels yet: their chips stay disabled. Dictation
+    // is there, idle.
     EXPECT_FALSE(s.canRunRewrite());
-    EXPECT_FALSE(s.canToggleDictation());
+    EXPECT_TRUE(s.canToggleDictation());
     EXPECT_FALSE(s.rewriteBusy() || s.elevenLabsDictationRecording() || s.dictationSessionArmed()
                  || s.dictationTranscribing() || s.dictationTranscribingStalled());
     EXPECT_FALSE(s.dictationUsesPersonalKey()); // no personal key in this environment
@@ -60,19 +61,16 @@ TEST_F(ControllerChromeSessionTest, AnswersForTheControllerAndSaysWhatIsNotThere
     EXPECT_EQ(s.clipboardIsStale(), controller->clipboardIsStale());
 }
 
-TEST_F(ControllerChromeSessionTest, PersonalKeyIsReadWhereTheControllerReadsIt)
+TEST_F(ControllerChromeSessionTest, PersonalKeyIsTheOneOfTheEngineInUse)
 {
-    // The controller reads the key once, when it is made.
-    session.reset();
-    controller.reset();
+    // The key of another engine does not count; the engine's own does, read at each question.
     testplatform::environment().set(QStringLiteral("ELEVENLABS_API_KEY"), QStringLiteral("sk-test"));
-    MurnavelController::Services services;
-    services.target = std::make_shared<DesktopTypingTarget>(*reader, *injector);
-    services.usage = &usage;
-    services.vocabulary = &vocabulary;
-    services.inserts = &inserts;
-    controller = std::make_unique<MurnavelController>(std::move(services));
-    session = std::make_unique<ControllerChromeSession>(*controller, *display, *history);
+    EXPECT_FALSE(session->dictationUsesPersonalKey());   // the built-in default is AssemblyAI
+    testplatform::defaults().setValue(QStringLiteral("murnavel.dictation.engine"), QStringLiteral("elevenlabs"));
+    EXPECT_TRUE(session->dictationUsesPersonalKey());
+    testplatform::defaults().setValue(QStringLiteral("murnavel.dictation.engine"), QStringLiteral("groq"));
+    EXPECT_FALSE(session->dictationUsesPersonalKey());
+    testplatform::environment().set(QStringLiteral("GROQ_API_KEY"), QStringLiteral("gsk-test"));
     EXPECT_TRUE(session->dictationUsesPersonalKey());
 }
 

@@ -1,0 +1,66 @@
+#include "app/dictationlaunch.h"
+
+#include "app/dictationindicatorhost.h"
+#include "app/floatingpanelwindow.h"
+#include "app/shellhooks.h"
+#include "app/sleepwatcher.h"
+#include "typing/controllerdictationsession.h"
+#include "typing/murnavelcontroller.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace DictationLaunch {
+
+void installSession(MurnavelController& controller, FocusedAppReader* reader, SystemAudioMuter* muter,
+                    ShellHooks& hooks)
+{
+    DictationSession::Services services;
+    services.reader = reader;
+    services.muter = muter;
+    services.ownTextTarget = &ownTextTarget;
+    controller.installDictationSession(std::make_shared<DictationSession>(controller, std::move(services)));
+    new SleepWatcher(&controller);
+
+    if (!hooks.dictationToggle)
+        hooks.dictationToggle = [&controller] { controller.dictationToggle(); };
+    if (!hooks.dictationState) {
+        hooks.dictationState = [&controller] {
+            const DictationSession& session = controller.dictation();
+            DictationIndicatorState state;
+            if (session.dictationFailure())
+                state.failureTitle = session.dictationFailure()->title;
+            state.recording = session.elevenLabsDictationRecording();
+            state.sessionArmed = session.dictationSessionArmed();
+            state.transcribing = session.dictationTranscribing();
+            if (session.learnedNotice())
+                state.learnedNoticeID = session.learnedNotice()->id.toString(QUuid::WithoutBraces);
+            return state;
+        };
+    }
+}
+
+std::unique_ptr<DictationIndicatorHost> makeIndicatorHost(MurnavelController& controller, UserPreferences& preferences,
+                                                          ChromeSession& chrome)
+{
+    return std::make_unique<DictationIndicatorPanelHost>(controller.dictation(), preferences, chrome);
+}
+
+QObject* ownTextTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* window = QApplication::activeWindow();
+    if (!focus || !window || qobject_cast<FloatingPanelWindow*>(window))
+        return nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return !line->isReadOnly() && line->echoMode() == QLineEdit::Normal ? line : nullptr;
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return text->isReadOnly() ? nullptr : text;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return plain->isReadOnly() ? nullptr : plain;
+    return nullptr;
+}
+
+} // namespace DictationLaunch
