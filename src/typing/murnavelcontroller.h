@@ -24,6 +24,12 @@
 #include <optional>
 
 class ControllerCustomKeys;
+struct FloatingControl;
+struct PanelCollection;
+struct PanelNavigator;
+class ScanController;
+struct ScanSurface;
+struct ScanTarget;
 class CustomPanelStore;
 class FloatingPanelsCoordinator;
 class FocusedAppReader;
@@ -294,8 +300,7 @@ public:
     void runCustomKey(const QUuid& id);
     void toggleModifier(PanelModifier modifier);
     [[nodiscard]] bool isPanelModifierActive(PanelModifier modifier) const;
-    // Switch scanning does not reach custom keys yet.
-    [[nodiscard]] bool isScanHighlightedCustomKey(const QUuid&) const { return false; }
+    [[nodiscard]] bool isScanHighlightedCustomKey(const QUuid& id) const;
     void scroll(ScrollDirection direction, ScrollAmount amount);
     bool openApp(const QString& identifier);
     void runShortcut(const QString& name);
@@ -306,6 +311,26 @@ public:
     // above it (global screen coordinates); set by the application.
     std::function<std::optional<QRectF>(ScrollDirection, ScrollAmount)> wheelTargetFrame;
     std::function<QList<QRectF>()> ownWindowFrames;
+
+    // --- Switch scanning (murnavelcontrollerscan.cpp) -----------------------------------------
+    // The scan state machine, re-sent as the controller's changes, and the surface it steps
+    // through, rebuilt a turn after the suggestions, inserts, settings or panels changed.
+    [[nodiscard]] ScanController& scan();
+    [[nodiscard]] const ScanSurface& scanSurface() const;
+    void applyScanPreferences();
+    void rebuildScanSurface();
+    void activateScanTarget(const ScanTarget& target, const QList<KeyRow>& layoutRows);
+    // Highlights the views ask on every redraw; all false while scan mode is off.
+    [[nodiscard]] bool isScanHighlighted(int keyRow, int column) const;
+    [[nodiscard]] bool isScanHighlighted(const QString& toolbarID) const;
+    [[nodiscard]] bool isScanHighlightedSuggestion(int index) const;
+    [[nodiscard]] bool isScanHighlighted(const FloatingControl& control) const;
+    // The groups of the floating panel page: its header controls, then the panel list's rows
+    // or the open panel's key rows; none while the keyboard shows.
+    [[nodiscard]] static QList<QList<ScanTarget>> floatingScanGroups(const PanelNavigator& navigator,
+                                                                     const PanelCollection& collection);
+    // The dictation chip's toggle, as the chip runs it; none: the "ai-dictate" item does nothing.
+    std::function<void()> scanDictationToggle;
 
 Q_SIGNALS:
     void rewriteBusyChanged(bool busy);
@@ -424,6 +449,14 @@ private:
                                  const std::optional<TextRange>& sourceRange);
     mutable std::shared_ptr<RewriteState> m_rewrite;
     std::unique_ptr<ControllerCustomKeys> m_customKeys;
+
+    // Switch scanning.
+    struct ScanState;
+    std::shared_ptr<ScanState> m_scan;
+    void installScanning();
+    void scheduleScanRebuild();
+    [[nodiscard]] QStringList scanToolbarIDs() const;
+    [[nodiscard]] bool scanHighlightAt(const std::optional<qint64>& group, qint64 item) const;
 
     friend class MurnavelControllerRules;
 };
