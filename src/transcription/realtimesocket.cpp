@@ -17,6 +17,15 @@ struct RealtimeSocket::Worker
     bool failed = false;
     std::deque<std::pair<bool, QByteArray>> waiting;   // (binary, payload) before the handshake
 
+    // The shutdown posted by ~RealtimeSocket is not delivered once the application object is
+    // gone, so the worker can be freed with its socket still connected: the socket's dying
+    // signals must not reach members already destroyed.
+    ~Worker()
+    {
+        if (socket)
+            socket->disconnect();
+    }
+
     void write(bool binary, const QByteArray& payload)
     {
         if (binary)
