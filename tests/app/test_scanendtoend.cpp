@@ -26,7 +26,7 @@ using namespace atspinodes;
 
 namespace {
 
-constexpr int intervalMs = 600;
+constexpr int intervalMs = 800;
 
 class ScanEndToEnd : public KeyboardProcessTest
 {
