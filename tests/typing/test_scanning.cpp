@@ -302,6 +302,10 @@ TEST_F(ScanningTest, HighlightsAnswerOnlyWhileScanModeIsOn)
 
     // Scan mode off: the scan controller may run (started by hand) but nothing is lit.
     c.scan().start();
+    advance(1000ms);
+    ASSERT_TRUE(c.scan().isHighlighted(1, 0));
+    EXPECT_FALSE(c.isScanHighlightedSuggestion(0));
+    c.scan().selectPressed();
     EXPECT_FALSE(c.isScanHighlightedSuggestion(0));
     c.scan().stop();
 
