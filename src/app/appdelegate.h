@@ -184,6 +184,10 @@ Q_SIGNALS:
 
 private:
     void installDefaultSeams();
+    // Switch scanning over the controller, for the hooks not given (appdelegatescan.cpp).
+    void installScanningSeams();
+    // Grabs the scan-select chord while scan mode is on and lets it go when off.
+    void syncScanSelectGrab(bool reinstall);
     void observeAuthState();
     void handleAuthState();
     void presentSignInGate();
@@ -235,6 +239,7 @@ private:
     std::optional<HotkeyChord> m_lastHotkeyChord;
     std::optional<HotkeyChord> m_lastSelectChord;
     std::optional<HotkeyChord> m_lastDictationChord;
+    std::optional<HotkeyChord> m_grabbedSelectChord;
     bool m_hasOpenedDashboard = false;
     bool m_quietLoginLaunch = false;
     std::unique_ptr<Timer> m_accessibilityWatchTimer;

@@ -57,6 +57,7 @@ std::optional<QString> bundleIdentifier()
 
 void AppDelegate::installDefaultSeams()
 {
+    installScanningSeams();
     if (!signInConfigured)
         signInConfigured = [] { return AccountSettings::isSignInConfigured(); };
     if (!recordFunnelStep)

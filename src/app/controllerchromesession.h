@@ -12,8 +12,8 @@ class MurnavelController;
 // Settings, key taps, selection, clipboard and the clipboard history come from the controller
 // and the history it is given; display options from AccessibilityDisplay; notifications go to
 // NotificationCenter::defaultCenter(); the frontmost application from the installed Workspace.
-// Dwell and switch scanning do not exist yet: their getters answer "not available" (nothing
-// highlighted) and their operations do nothing.
+// Switch scanning's highlights and phase come from the controller. Dwell does not exist yet:
+// its getters answer "not available" and its operations do nothing.
 //
 // changed() follows the controller's changed(), the display options, the clipboard history and
 // the emoji picker's visibility, sent once on the next turn of the event loop however many
@@ -66,9 +66,9 @@ public:
     void closeFloatingPanels() override;
 
     void handleKeyTap(const KeyboardKey& key) override;
-    [[nodiscard]] bool isScanHighlighted(int, int) const override { return false; }
-    [[nodiscard]] bool isScanHighlighted(const QString&) const override { return false; }
-    [[nodiscard]] ScanPhase scanPhase() const override { return ScanPhase::idle; }
+    [[nodiscard]] bool isScanHighlighted(int keyRow, int column) const override;
+    [[nodiscard]] bool isScanHighlighted(const QString& toolbarID) const override;
+    [[nodiscard]] ScanPhase scanPhase() const override;
     [[nodiscard]] bool isMovingPanel() const override { return false; }
     [[nodiscard]] bool isPanelMoveArmed() const override { return false; }
     void togglePanelMove(QWidget*) override {}
@@ -80,7 +80,7 @@ public:
 private:
     // SettingsBindings::Session
     void applyDwellPreferences() override {}
-    void applyScanPreferences() override {}
+    void applyScanPreferences() override;
     [[nodiscard]] bool isKeyboardPanelVisible() override;
     void cancelPredictionRefresh() override {}
     void runPredictionRefresh() override;

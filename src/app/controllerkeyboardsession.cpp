@@ -1,6 +1,7 @@
 #include "app/controllerkeyboardsession.h"
 
 #include "app/accessibilitydisplay.h"
+#include "dwell/scancontroller.h"
 #include "platform/accessibility.h"
 #include "platform/focusedfield/permissionsmanager.h"
 #include "platform/keys/hotkeymanager.h"
@@ -9,6 +10,7 @@
 #include "prediction/suggestionrow.h"
 #include "settings/codeidentity.h"
 #include "typing/murnavelcontroller.h"
+#include "settings/userpreferences.h"
 #include "typing/predictionservice.h"
 
 #include <QCoreApplication>
@@ -109,14 +111,14 @@ bool ControllerKeyboardSession::autoShiftSentenceStartDismissed() const
     return m_controller.autoShiftSentenceStartDismissed();
 }
 
-bool ControllerKeyboardSession::isScanHighlighted(int, int) const
+bool ControllerKeyboardSession::isScanHighlighted(int keyRow, int column) const
 {
-    return false;
+    return m_controller.isScanHighlighted(keyRow, column);
 }
 
-bool ControllerKeyboardSession::isSuggestionScanHighlighted(int) const
+bool ControllerKeyboardSession::isSuggestionScanHighlighted(int column) const
 {
-    return false;
+    return m_controller.isScanHighlightedSuggestion(column);
 }
 
 void ControllerKeyboardSession::handleKeyTap(const KeyboardKey& key)
@@ -270,6 +272,9 @@ ControllerKeyboardSession::KeyState ControllerKeyboardSession::keyState() const
     state.preview = m_controller.autoCapitalizePreview();
     state.previewDismissed = m_controller.autoShiftSentenceStartDismissed();
     state.display = m_display.options();
+    // Each scan step repaints the keys and chips it lights or unlights.
+    const ScanController& scan = m_controller.scan();
+    state.scan = {m_controller.preferences().scanModeEnabled(), int(scan.phase()), scan.rowIndex(), scan.columnIndex()};
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include "keyboard/keyboardsession.h"
 
 #include <array>
+#include <tuple>
 #include <optional>
 
 class AccessibilityDisplay;
@@ -45,7 +46,6 @@ public:
     [[nodiscard]] bool functionLayerActive() const override;
     [[nodiscard]] bool autoCapitalizePreview() const override;
     [[nodiscard]] bool autoShiftSentenceStartDismissed() const override;
-    // No switch scanning yet: nothing is ever highlighted.
     [[nodiscard]] bool isScanHighlighted(int keyRow, int column) const override;
     [[nodiscard]] bool isSuggestionScanHighlighted(int column) const override;
 
@@ -80,6 +80,8 @@ private:
         bool preview = false;
         bool previewDismissed = false;
         DisplayOptions display;
+        // Scan mode, phase, row and item.
+        std::tuple<bool, int, qint64, qint64> scan{};
         friend bool operator==(const KeyState&, const KeyState&) = default;
     };
     struct ShownSuggestions

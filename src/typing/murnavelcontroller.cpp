@@ -131,6 +131,7 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
     if (!m_services.customPanels)
         m_services.customPanels = &CustomPanelStore::shared();
     m_customKeys = std::make_unique<ControllerCustomKeys>(*this);
+    installScanning();
 }
 
 MurnavelController::~MurnavelController()

@@ -25,6 +25,12 @@
 
 class ControllerCustomKeys;
 class DictationSession;
+struct FloatingControl;
+struct PanelCollection;
+struct PanelNavigator;
+class ScanController;
+struct ScanSurface;
+struct ScanTarget;
 class CustomPanelStore;
 class FloatingPanelsCoordinator;
 class FocusedAppReader;
@@ -295,8 +301,7 @@ public:
     void runCustomKey(const QUuid& id);
     void toggleModifier(PanelModifier modifier);
     [[nodiscard]] bool isPanelModifierActive(PanelModifier modifier) const;
-    // Switch scanning does not reach custom keys yet.
-    [[nodiscard]] bool isScanHighlightedCustomKey(const QUuid&) const { return false; }
+    [[nodiscard]] bool isScanHighlightedCustomKey(const QUuid& id) const;
     void scroll(ScrollDirection direction, ScrollAmount amount);
     bool openApp(const QString& identifier);
     void runShortcut(const QString& name);
@@ -316,6 +321,26 @@ public:
     [[nodiscard]] DictationSession& dictation();
     void installDictationSession(std::shared_ptr<DictationSession> session);
     void dictationToggle();
+
+    // --- Switch scanning (murnavelcontrollerscan.cpp) -----------------------------------------
+    // The scan state machine, re-sent as the controller's changes, and the surface it steps
+    // through, rebuilt a turn after the suggestions, inserts, settings or panels changed.
+    [[nodiscard]] ScanController& scan();
+    [[nodiscard]] const ScanSurface& scanSurface() const;
+    void applyScanPreferences();
+    void rebuildScanSurface();
+    void activateScanTarget(const ScanTarget& target, const QList<KeyRow>& layoutRows);
+    // Highlights the views ask on every redraw; all false while scan mode is off.
+    [[nodiscard]] bool isScanHighlighted(int keyRow, int column) const;
+    [[nodiscard]] bool isScanHighlighted(const QString& toolbarID) const;
+    [[nodiscard]] bool isScanHighlightedSuggestion(int index) const;
+    [[nodiscard]] bool isScanHighlighted(const FloatingControl& control) const;
+    // The groups of the floating panel page: its header controls, then the panel list's rows
+    // or the open panel's key rows; none while the keyboard shows.
+    [[nodiscard]] static QList<QList<ScanTarget>> floatingScanGroups(const PanelNavigator& navigator,
+                                                                     const PanelCollection& collection);
+    // The dictation chip's toggle, as the chip runs it; none: the "ai-dictate" item does nothing.
+    std::function<void()> scanDictationToggle;
 
 Q_SIGNALS:
     void rewriteBusyChanged(bool busy);
@@ -440,6 +465,13 @@ private:
     std::unique_ptr<ControllerCustomKeys> m_customKeys;
 
     std::shared_ptr<DictationSession> m_dictation;
+    // Switch scanning.
+    struct ScanState;
+    std::shared_ptr<ScanState> m_scan;
+    void installScanning();
+    void scheduleScanRebuild();
+    [[nodiscard]] QStringList scanToolbarIDs() const;
+    [[nodiscard]] bool scanHighlightAt(const std::optional<qint64>& group, qint64 item) const;
 
     friend class MurnavelControllerRules;
 };

@@ -1,0 +1,213 @@
+// End to end on a private desktop: the real `murnavel` with scan mode on beside another
+// application whose field has the focus. The test presses nothing but the switch (the
+// scan-select chord, through XTest on the grabbed key) and sees what is lit as a user does: in
+// the keyboard window's pixels, at the places the accessible tree gives for keys and chips.
+
+// Qt and our headers first: X11's macros must not reach them.
+#include "platform/linux/jsondefaultsstore.h"
+#include "platform/x11keytable.h"
+#include "settings/designtokens.h"
+#include "settings/userpreferences.h"
+
+#include <QFile>
+#include <QImage>
+
+#include "keyboardprocesstest.h"
+
+#include <X11/Xutil.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace std::chrono_literals;
+using namespace testprocess;
+using namespace atspinodes;
+
+namespace {
+
+constexpr int intervalMs = 800;
+
+class ScanEndToEnd : public KeyboardProcessTest
+{
+protected:
+    void startScanningKeyboard()
+    {
+        ASSERT_TRUE(m_home.isValid());
+        // Scan mode on, a step the test can follow under load, and no giving up between selections.
+        QFile defaults(m_home.filePath(QStringLiteral("defaults.json")));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write(JsonDefaultsStore::encode({{QStringLiteral("scanModeEnabled"), true},
+                                                  {QStringLiteral("scanIntervalMs"), double(intervalMs)},
+                                                  {QStringLiteral("scanMaxCycles"), 1000.0}}));
+        defaults.close();
+        startKeyboard();
+        const UserPreferences preferences;
+        m_accent = DesignTokens::palette(preferences.themePreset(), preferences).focusAccent;
+        const HotkeyChord chord = preferences.scanSelectChord();
+        for (const quint32 sym : X11KeyTable::modifierKeysyms(chord.modifiers))
+            m_switchModifiers.append(XKeysymToKeycode(m_display, sym));
+        m_switchKey = XKeysymToKeycode(m_display, X11KeyTable::keysym(quint16(chord.keyCode)).value_or(0));
+        ASSERT_NE(m_switchKey, 0);
+    }
+
+    // The first showing node of each name; a key's name can also be a chip's, so keys are
+    // taken as the lowest node of their name (the grid lies below the chips).
+    QHash<QString, QRect> nodes()
+    {
+        QHash<QString, QRect> out;
+        for (const Node& node : accessibleNodes(qint32(m_keyboard.processId()))) {
+            const bool key = node.name.size() == 1 || node.name == u"space";
+            if (!out.contains(node.name) || (key && node.extents.y() > out.value(node.name).y()))
+                out.insert(node.name, node.extents);
+        }
+        return out;
+    }
+
+    QImage grab(const QRect& r)
+    {
+        QImage image(r.size(), QImage::Format_RGB32);
+        XImage* x = XGetImage(m_display, DefaultRootWindow(m_display), r.x(), r.y(), unsigned(r.width()),
+                              unsigned(r.height()), AllPlanes, ZPixmap);
+        if (!x)
+            return {};
+        for (int y = 0; y < r.height(); ++y)
+            for (int xx = 0; xx < r.width(); ++xx) {
+                const unsigned long p = XGetPixel(x, xx, y);
+                image.setPixel(xx, y, qRgb(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)));
+            }
+        XDestroyImage(x);
+        return image;
+    }
+
+    // Pixels of the focus colour in `r`: the scan highlight's outline.
+    int litPixels(const QRect& r)
+    {
+        const QImage image = grab(r);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - m_accent.red()) < 28 && std::abs(c.green() - m_accent.green()) < 28
+                    && std::abs(c.blue() - m_accent.blue()) < 28)
+                    ++count;
+            }
+        return count;
+    }
+    bool lit(const QRect& r) { return litPixels(r) >= std::max(12, (r.width() + r.height()) / 2); }
+
+    void pressSwitch()
+    {
+        for (const KeyCode modifier : m_switchModifiers)
+            XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, m_switchKey, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, m_switchKey, False, CurrentTime);
+        for (auto it = m_switchModifiers.rbegin(); it != m_switchModifiers.rend(); ++it)
+            XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // Waits for the row of `item` to light up as a whole (with `sibling`, another item of that
+    // row), presses, waits for the items' own steps to reach `item`, and presses again.
+    ::testing::AssertionResult select(const QString& what, const QRect& item, const QRect& sibling,
+                                      const std::function<void()>& whileRowLit = {})
+    {
+        // From the moment the row lights, so that the press has nearly a whole step to land.
+        if (!waitUntil([&] { return !(lit(item) && lit(sibling)); }, 30s))
+            return ::testing::AssertionFailure() << what.toStdString() << ": the row never went dark";
+        if (!waitUntil([&] { return lit(item) && lit(sibling); }, 40s))
+            return ::testing::AssertionFailure() << what.toStdString() << ": its row never lit";
+        if (whileRowLit)
+            whileRowLit();
+        pressSwitch();
+        if (!waitUntil([&] { return !lit(sibling) || !lit(item); }, 10s))
+            return ::testing::AssertionFailure() << what.toStdString() << ": the press did not enter the row";
+        if (!waitUntil([&] { return lit(item) && !lit(sibling); }, 30s))
+            return ::testing::AssertionFailure() << what.toStdString() << ": never lit on its own";
+        pressSwitch();
+        return ::testing::AssertionSuccess();
+    }
+
+    bool fieldShows(const QString& text, std::chrono::milliseconds timeout = 10s)
+    {
+        return waitUntil([&] { return m_target->lastReportedText() == text; }, timeout);
+    }
+
+    QColor m_accent;
+    QList<KeyCode> m_switchModifiers;
+    KeyCode m_switchKey = 0;
+};
+
+TEST_F(ScanEndToEnd, TheSwitchAloneTypesCompletesOpensTheEmojiPickerAndStops)
+{
+    startTarget(QStringLiteral("line"), QStringLiteral("Then say "));
+    startScanningKeyboard();
+    QHash<QString, QRect> at;
+    ASSERT_TRUE(waitUntil([&] {
+        at = nodes();
+        return keyboardOutput().contains(u"Murnavel started") && at.contains(QStringLiteral("h"))
+            && at.contains(QStringLiteral("space")) && at.contains(QStringLiteral("emoji"));
+    }, 30s)) << "no keyboard found; keyboard said:\n" << keyboardOutput().toStdString();
+    std::cout << "focus colour " << m_accent.name().toStdString() << ", unlit h: " << litPixels(at.value(u"h"_qs))
+              << std::endl;
+
+    // Letter keys: h (its row lit also gives the picture of the scanning keyboard), then e.
+    const QString screenshot = qEnvironmentVariable("MURNAVEL_SCANNING_SCREENSHOT");
+    ASSERT_TRUE(select(QStringLiteral("h"), at.value(u"h"_qs), at.value(u"a"_qs), [&] {
+        if (screenshot.isEmpty())
+            return;
+        QRect window;
+        for (const QRect& r : std::as_const(at))
+            window |= r;
+        grab(window.adjusted(-12, -48, 12, 12)).save(screenshot);
+    })) << keyboardOutput().toStdString();
+    ASSERT_TRUE(fieldShows(QStringLiteral("Then say h"))) << m_target->lastReportedText().toStdString();
+    ASSERT_TRUE(select(QStringLiteral("e"), at.value(u"e"_qs), at.value(u"q"_qs)));
+    ASSERT_TRUE(fieldShows(QStringLiteral("Then say he"))) << m_target->lastReportedText().toStdString();
+
+    // A word chip completes it.
+    QString word;
+    QRect chip, otherChip;
+    ASSERT_TRUE(waitUntil([&] {
+        at = nodes();
+        word.clear();
+        for (auto it = at.cbegin(); it != at.cend(); ++it)
+            if (it.key().size() > 2 && it.key().startsWith(u"he"))
+                word = it.key();
+        if (word.isEmpty())
+            return false;
+        chip = at.value(word);
+        // Another chip of the row: a node on the same band.
+        for (auto it = at.cbegin(); it != at.cend(); ++it)
+            if (it.key() != word && it.value().y() == chip.y() && it.value().height() == chip.height())
+                otherChip = it.value();
+        return !otherChip.isNull();
+    }, 10s)) << "no word chips for \"he\"";
+    std::cout << "completing with \"" << word.toStdString() << "\"" << std::endl;
+    ASSERT_TRUE(select(QStringLiteral("the chip"), chip, otherChip));
+    ASSERT_TRUE(waitUntil([&] { return m_target->lastReportedText().trimmed() == QStringLiteral("Then say ") + word; }, 10s))
+        << m_target->lastReportedText().toStdString();
+
+    // The toolbar's emoji chip opens the picker.
+    at = nodes();
+    ASSERT_TRUE(select(QStringLiteral("emoji"), at.value(u"emoji"_qs), at.value(u"Dictate"_qs)));
+    ASSERT_TRUE(waitUntil([&] { return nodes().contains(QStringLiteral("Search Emoji")); }, 10s))
+        << "the emoji picker did not open";
+
+    // The escape item: nothing is lit while it is, right after the last row (the space bar's).
+    const QRect space = at.value(u"space"_qs);
+    const QList<QRect> probes{at.value(u"h"_qs), at.value(u"e"_qs), space, at.value(u"emoji"_qs)};
+    const auto anythingLit = [&] {
+        return std::any_of(probes.begin(), probes.end(), [&](const QRect& r) { return lit(r); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return lit(space); }, 40s)) << "the space bar's row never lit";
+    ASSERT_TRUE(waitUntil([&] { return !anythingLit(); }, 10s));
+    pressSwitch();   // enters the escape group
+    pressSwitch();   // selects the escape item
+    // Stopped: no row lights any more.
+    EXPECT_FALSE(waitUntil(anythingLit, std::chrono::milliseconds(5 * intervalMs)))
+        << "scanning went on after the escape item";
+    EXPECT_TRUE(m_target->lastReportedText().trimmed() == QStringLiteral("Then say ") + word);
+}
+
+} // namespace
