@@ -35,8 +35,10 @@ bool ControllerCustomKeysSession::isScanHighlighted(const QUuid& customKeyID) co
     return m_controller.isScanHighlightedCustomKey(customKeyID);
 }
 
-// Switch scanning does not reach the floating page yet.
-bool ControllerCustomKeysSession::isScanHighlighted(const FloatingControl&) const { return false; }
+bool ControllerCustomKeysSession::isScanHighlighted(const FloatingControl& control) const
+{
+    return m_controller.isScanHighlighted(control);
+}
 
 void installKeyboardCustomKeys(KeyboardPanelHost& host, MurnavelController& controller, KeyboardSession& keyboard)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dwell/scantarget.h"
 #include "panels/panelcollection.h"
 #include "panels/panelenums.h"
 
@@ -8,20 +9,6 @@
 
 class FloatingPanelsCoordinator;
 class UserPreferences;
-
-// A control of the floating panel page's header or list, as switch scanning names it.
-struct FloatingControl
-{
-    enum class Kind { openPanel, back, keyboard };
-    Kind kind = Kind::keyboard;
-    QUuid panelID; // openPanel only
-
-    [[nodiscard]] static FloatingControl openPanel(const QUuid& id) { return {Kind::openPanel, id}; }
-    [[nodiscard]] static FloatingControl back() { return {Kind::back, {}}; }
-    [[nodiscard]] static FloatingControl keyboard() { return {Kind::keyboard, {}}; }
-
-    friend bool operator==(const FloatingControl&, const FloatingControl&) = default;
-};
 
 // What the custom-key views read from and call on the typing controller. The views never run
 // an action themselves: every key ends in runCustomKey. The application wires the controller
