@@ -172,7 +172,8 @@ int main(int argc, char** argv)
     QProcess keyboard;
     keyboard.setProcessEnvironment(keyboardEnvironment);
     keyboard.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {});
+    // A quiet login launch: the hub would otherwise open and take the focus from the field.
+    keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {QStringLiteral("--login-item")});
     keyboard.waitForStarted();
     QHash<QString, QPoint> keyCentres;
     waitUntil([&] {
@@ -233,9 +234,13 @@ int main(int argc, char** argv)
             roadTimes.append(*ms);
         pace(since);
     }
-    QThread::msleep(1500);
+    // Work left after the last key: the second that starts 1 s after it must be idle.
+    QThread::msleep(1000);
+    const double cpuAfterOneSecond = cpuMs(keyboard.processId());
+    QThread::msleep(1000);
+    const double cpuAfterTwoSeconds = cpuMs(keyboard.processId());
     std::printf("field: \"%s\"\n", qPrintable(field.text()));
-    const double cpuPerKey = (cpuMs(keyboard.processId()) - cpuBefore) / double(keys);
+    const double cpuPerKey = (cpuAfterOneSecond - cpuBefore) / double(keys);
 
     const Figures floor = figures(floorTimes);
     const Figures road = figures(roadTimes);
@@ -244,11 +249,16 @@ int main(int argc, char** argv)
     std::printf("%-6s %8s %8s %8s\n", "", "p50 ms", "p90 ms", "max ms");
     std::printf("%-6s %8.2f %8.2f %8.2f\n", "floor", floor.p50, floor.p90, floor.worst);
     std::printf("%-6s %8.2f %8.2f %8.2f\n", "road", road.p50, road.p90, road.worst);
-    std::printf("road CPU per key: %.2f ms (murnavel user+system, incl. 1.5 s after the last key)\n", cpuPerKey);
+    std::printf("road CPU per key: %.2f ms (murnavel user+system, incl. 1 s after the last key)\n", cpuPerKey);
+    std::printf("CPU from 1 s to 2 s after the last key: %.0f ms (idle: a few ms at most)\n",
+                cpuAfterTwoSeconds - cpuAfterOneSecond);
 
     XCloseDisplay(x);
+    QElapsedTimer stopping;
+    stopping.start();
     keyboard.terminate();
     keyboard.waitForFinished(5000);
+    std::printf("SIGTERM to exit: %lld ms\n", qlonglong(stopping.elapsed()));
     target.kill();
     target.waitForFinished(2000);
     return 0;

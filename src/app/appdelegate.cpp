@@ -81,6 +81,12 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     m_permissions = std::make_unique<PermissionsManager>();
     // Typing paths re-check the grant, so the notices follow a permission the user changed.
     m_controller->refreshPermissions = [permissions = m_permissions.get()] { permissions->refresh(); };
+    // The grant may be answered after the keyboard is up: read the field as soon as it is.
+    connect(m_permissions.get(), &PermissionsManager::accessibilityTrustedChanged, m_controller.get(),
+            [controller = m_controller.get()](bool trusted) {
+                if (trusted)
+                    controller->refreshPredictions();
+            });
     m_hotkeys = std::make_unique<HotkeyManager>();
     m_updates = std::make_unique<AppUpdater>();
     // Restores output an earlier run left silenced; dictation mutes through it.

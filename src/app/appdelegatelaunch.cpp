@@ -203,8 +203,9 @@ void AppDelegate::finishLaunching()
     m_didFinishLaunchingUI = true;
 
     // Ask for the grant first: on Linux this switches the session's accessibility bus on, so
-    // that the applications typed into expose their fields.
-    (void)platform::service<Accessibility>().requestTrustWithPrompt();
+    // that the applications typed into expose their fields. The answer is not waited for (the
+    // bus may first have to start): the permissions follow it when it comes.
+    platform::service<Accessibility>().requestTrust();
     m_permissions->refresh();
     m_observers.append(connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

@@ -107,18 +107,24 @@ void PredictionRowView::chipLeft(const QString& hoverKey)
 
 void PredictionRowView::reload()
 {
-    qDeleteAll(m_chips);
-    m_chips.clear();
-    delete m_placeholder;
-    m_placeholder = nullptr;
-
     const QList<SuggestionChipItem> items = composeSuggestionRow(m_session.suggestions());
     if (items.isEmpty()) {
-        auto* placeholder = new SuggestionChipView(m_session, *this, std::nullopt, 0, m_strip);
-        m_placeholder = placeholder;
+        qDeleteAll(m_chips);
+        m_chips.clear();
+        if (!m_placeholder)
+            m_placeholder = new SuggestionChipView(m_session, *this, std::nullopt, 0, m_strip);
     } else {
-        for (int i = 0; i < items.size(); ++i)
-            m_chips.append(new SuggestionChipView(m_session, *this, items[i], i, m_strip));
+        delete m_placeholder;
+        m_placeholder = nullptr;
+        // The chips of the last row take the new items; only a longer row makes new ones.
+        while (m_chips.size() > items.size())
+            delete m_chips.takeLast();
+        for (int i = 0; i < items.size(); ++i) {
+            if (i < m_chips.size())
+                m_chips[i]->assign(items[i], i);
+            else
+                m_chips.append(new SuggestionChipView(m_session, *this, items[i], i, m_strip));
+        }
     }
     relayout();
 }

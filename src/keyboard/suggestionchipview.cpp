@@ -26,41 +26,50 @@ QColor withOpacity(QColor colour, double opacity)
 
 SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowView& row,
                                        std::optional<SuggestionChipItem> item, int index, QWidget* parent)
-    : QWidget(parent), m_session(session), m_row(row), m_item(std::move(item)), m_index(index),
-      m_hover(new HoverAnimator(this))
+    : QWidget(parent), m_session(session), m_row(row), m_index(index), m_hover(new HoverAnimator(this))
 {
     connect(m_hover, &HoverAnimator::progressChanged, this, qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::NoFocus);
-    if (!m_item) {
+    if (!item) {
         m_text = QStringLiteral("\u2014");
         setObjectName(QStringLiteral("suggest-placeholder"));
         return;
     }
+    assign(std::move(*item), index);
+}
+
+void SuggestionChipView::assign(SuggestionChipItem item, int index)
+{
+    m_item = std::move(item);
+    m_index = index;
     setAttribute(Qt::WA_Hover);
+    QString tip;
     switch (m_item->kind) {
     case SuggestionChipItem::Kind::correction:
         m_text = m_item->correction.correction;
         m_dwellIdentifier = QStringLiteral("correction-") + m_item->correction.original + unitSeparator
                             + m_item->correction.correction;
-        setToolTip(tr("Correct \u201C%1\u201D to \u201C%2\u201D")
-                       .arg(m_item->correction.original, m_item->correction.correction));
+        tip = tr("Correct \u201C%1\u201D to \u201C%2\u201D").arg(m_item->correction.original, m_item->correction.correction);
         break;
     case SuggestionChipItem::Kind::insert:
         m_text = m_item->insert.trigger;
         // The row item's own key: the UUID in upper case, as the inserts file spells it.
         m_dwellIdentifier = SuggestionRowItem::insert(m_item->insert).id();
-        setToolTip(tr("Insert: %1").arg(m_item->insert.expansion));
+        tip = tr("Insert: %1").arg(m_item->insert.expansion);
         break;
     case SuggestionChipItem::Kind::word:
         m_text = m_session.formattedSuggestion(m_item->word);
         m_dwellIdentifier = QStringLiteral("suggest-") + m_text;
         break;
     }
+    setToolTip(tip);
     setObjectName(m_dwellIdentifier);
     setAccessibleName(m_text);
     // A chip that comes back under a resting pointer is hovered at once.
     m_shownHovered = isHovered();
     m_hover->setHovering(m_shownHovered, true);
+    updateGeometry();
+    update();
 }
 
 QString SuggestionChipView::hoverKey() const

@@ -17,6 +17,10 @@ public:
     SuggestionChipView(KeyboardSession& session, PredictionRowView& row, std::optional<SuggestionChipItem> item,
                        int index, QWidget* parent);
 
+    // Shows another item in place (a new row reuses its chips: creating and showing widgets
+    // costs far more than the new text). Not for the placeholder.
+    void assign(SuggestionChipItem item, int index);
+
     [[nodiscard]] bool isPlaceholder() const { return !m_item.has_value(); }
     [[nodiscard]] const std::optional<SuggestionChipItem>& item() const { return m_item; }
     [[nodiscard]] int index() const { return m_index; }

@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     const int code = QApplication::exec();
     ProcessLifetime::cancelAbruptExit();
     delegate.applicationWillTerminate();
-    // Detached cleanup requests (a finished transcript job's deletion) get at most 2 s.
+    // Detached cleanup requests (a finished transcript job's deletion) get at most 0.5 s, so
+    // that a quit, a signal or a logout ends the process within a second.
     PendingCleanups::finish();
     log.notice(u"Murnavel stopped");
     // Everything is saved: end now rather than wait for workers whose answers nobody needs.

@@ -146,11 +146,22 @@ class Accessibility
 public:
     virtual ~Accessibility() = default;
 
-    // Whether the system lets this process use the accessibility layer (no prompt).
+    // Whether the system lets this process use the accessibility layer (no prompt). Never
+    // waits: where the system answers later, false until it has (observeTrust hears it).
     [[nodiscard]] virtual bool isProcessTrusted() const = 0;
     // Asks for the grant the way the platform does (a prompt on some systems, switching the
     // accessibility bus on on Linux) and reports the trust afterwards.
     virtual bool requestTrustWithPrompt() = 0;
+    // The same request without waiting for its outcome, for paths that must not block (the
+    // launch before the first paint); the outcome reaches the trust observers.
+    virtual void requestTrust() { (void)requestTrustWithPrompt(); }
+    // Calls `onChange` on `context`'s thread whenever the trust changes, while `context`
+    // lives. Platforms whose answer never comes later may leave it out.
+    virtual void observeTrust(QObject* context, std::function<void(bool)> onChange)
+    {
+        (void)context;
+        (void)onChange;
+    }
 
     [[nodiscard]] virtual qint32 ownProcessID() const = 0;
 

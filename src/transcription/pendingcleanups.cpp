@@ -72,7 +72,7 @@ void finish(std::chrono::milliseconds limit)
     // What still runs is aborted; the aborted replies finish on the next turns of the loop,
     // which a local abort never holds up for long.
     s.token.cancel();
-    const QDeadlineTimer safety(500);
+    const QDeadlineTimer safety(200);
     while (s.running > 0 && !safety.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }

@@ -19,8 +19,9 @@ void start(const std::function<QCoro::Task<>()>& work);
 [[nodiscard]] int running();
 [[nodiscard]] bool isFinished();
 
-// Waits on the Clock until nothing runs or `limit` passed, then aborts what still runs.
-void finish(std::chrono::milliseconds limit = std::chrono::seconds(2));
+// Waits on the Clock until nothing runs or `limit` passed, then aborts what still runs. The
+// default keeps a quit well within a second (a deletion normally answers in a few hundred ms).
+void finish(std::chrono::milliseconds limit = std::chrono::milliseconds(500));
 
 // Tests only: open again with a fresh token.
 void resetForTesting();

@@ -165,3 +165,39 @@ TEST_F(AtspiEndToEnd, MultiLineFieldTakesTextAtTheCaret)
     EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QStringLiteral("line one\nline two three"); }))
         << "the application shows: " << m_target->lastReportedText().toStdString();
 }
+
+namespace {
+// Flips the desktop's accessibility switch the way a settings panel would: from outside.
+bool setAccessibilitySwitch(const QProcessEnvironment& environment, bool on)
+{
+    QProcess send;
+    send.setProcessEnvironment(environment);
+    send.start(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+                on ? QStringLiteral("variant:boolean:true") : QStringLiteral("variant:boolean:false")});
+    return send.waitForFinished(5000) && send.exitCode() == 0;
+}
+} // namespace
+
+TEST_F(AtspiEndToEnd, TrustIsKnownWithoutWaitingAndFollowsTheDesktopSwitch)
+{
+    ASSERT_TRUE(m_ax->isProcessTrusted());
+
+    // Switched off and on elsewhere: the answer follows without anyone asking again.
+    ASSERT_TRUE(setAccessibilitySwitch(m_environment, false));
+    EXPECT_TRUE(waitUntil([&] { return !m_ax->isProcessTrusted(); }, 10s));
+    ASSERT_TRUE(setAccessibilitySwitch(m_environment, true));
+    EXPECT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, 10s));
+
+    // A new instance answers at once (not yet known: not trusted), then the bus's answer
+    // arrives through the event loop and reaches its observers.
+    AtspiAccessibility fresh;
+    QObject context;
+    bool heard = false;
+    fresh.observeTrust(&context, [&](bool trusted) { heard = trusted; });
+    EXPECT_FALSE(fresh.isProcessTrusted());
+    EXPECT_TRUE(waitUntil([&] { return fresh.isProcessTrusted(); }, 10s));
+    EXPECT_TRUE(heard);
+}

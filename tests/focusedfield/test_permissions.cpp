@@ -48,6 +48,18 @@ TEST_F(Permissions, RefreshNotifiesOnlyChanges)
     EXPECT_EQ(permissions.microphoneRecordPermission(), MicrophonePermission::denied);
 }
 
+TEST_F(Permissions, TrustAnsweredAfterTheLaunchReachesTheNoticesUnasked)
+{
+    // The launch asks without waiting; the system answers later.
+    desktop->setTrusted(false);
+    PermissionsManager permissions;
+    QSignalSpy trusted(&permissions, &PermissionsManager::accessibilityTrustedChanged);
+    desktop->setTrusted(true);
+    EXPECT_TRUE(permissions.accessibilityTrusted());
+    ASSERT_EQ(trusted.count(), 1);
+    EXPECT_TRUE(trusted.first().first().toBool());
+}
+
 TEST_F(Permissions, MicrophoneStatuses)
 {
     const std::pair<int, MicrophonePermission> cases[] = {

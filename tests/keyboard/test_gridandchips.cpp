@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -214,4 +215,40 @@ TEST(SuggestionRow, ChipCallsSurviveTheRowRebuildingUnderThem)
     QApplication::sendEvent(chip, &event);
     EXPECT_EQ(session.calls.last(), QStringLiteral("block:words"));
     EXPECT_EQ(row.chips().size(), 2);
+}
+
+TEST(SuggestionRow, ANewRowReusesItsChipsAndKeepsNothingOfTheOldItems)
+{
+    // Every key brings a new row: the chips take the new items in place, and a chip that
+    // showed a correction must not keep its tooltip, name or hover as a word chip.
+    RecordingSession session;
+    session.offer.corrections = {{QStringLiteral("helo"), QStringLiteral("hello"), 1}};
+    session.offer.words = {QStringLiteral("help"), QStringLiteral("held")};
+    PredictionRowView row(session);
+    row.resize(600, 40);
+    row.chipEntered(QStringLiteral("help"));
+    ASSERT_EQ(row.chips().size(), 3);
+    const QPointer<SuggestionChipView> first = row.chips()[0];
+    const QPointer<SuggestionChipView> last = row.chips()[2];
+
+    session.offer.corrections.clear();
+    session.offer.words = {QStringLiteral("hers"), QStringLiteral("help")};
+    session.publishSuggestions();
+    ASSERT_EQ(row.chips().size(), 2);
+    EXPECT_EQ(row.chips()[0], first.data());
+    EXPECT_TRUE(last.isNull());
+    EXPECT_EQ(first->text(), QStringLiteral("hers"));
+    EXPECT_EQ(first->objectName(), QStringLiteral("suggest-hers"));
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("hers"));
+    EXPECT_TRUE(first->toolTip().isEmpty());
+    EXPECT_FALSE(first->isHovered());
+    EXPECT_TRUE(row.chips()[1]->isHovered());   // "help" moved under the resting pointer
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(session.calls, QStringList{QStringLiteral("acceptWord:hers:0")});
+
+    session.offer.words.clear();
+    session.publishSuggestions();
+    EXPECT_TRUE(row.showsPlaceholder());
+    EXPECT_TRUE(row.chips().isEmpty());
 }

@@ -265,8 +265,8 @@ TEST_F(AssemblyAITest, QuittingWaitsForTheDeletionThenAbortsIt)
     spinUntil([&] { return server.heldCount() == 1; });
     ASSERT_EQ(PendingCleanups::running(), 1);
 
-    // The 2 s pass on the clock while finish() waits.
-    QTimer::singleShot(0, [] { testplatform::clock().advance(2s); });
+    // Half a second passes on the clock while finish() waits: the quit does not wait longer.
+    QTimer::singleShot(0, [] { testplatform::clock().advance(500ms); });
     PendingCleanups::finish();
     EXPECT_EQ(PendingCleanups::running(), 0);
     spinUntil([&] { return server.droppedCount() == 1; });

@@ -375,8 +375,24 @@ bool FakeDesktop::requestTrustWithPrompt()
 {
     ++m_promptCount;
     if (m_trustGrantedByPrompt)
-        m_trusted = true;
+        setTrusted(true);
     return m_trusted;
+}
+
+void FakeDesktop::setTrusted(bool trusted)
+{
+    if (trusted == m_trusted)
+        return;
+    m_trusted = trusted;
+    const auto observers = m_trustObservers;   // an observer may add another
+    for (const auto& [context, onChange] : observers)
+        if (context)
+            onChange(trusted);
+}
+
+void FakeDesktop::observeTrust(QObject* context, std::function<void(bool)> onChange)
+{
+    m_trustObservers.append({QPointer<QObject>(context), std::move(onChange)});
 }
 
 AXElementRef FakeDesktop::focusedApplication(qint32* error)

@@ -56,7 +56,8 @@ public:
     void postNotification(const FakeElementRef& element, QStringView name);
 
     // Accessibility state.
-    void setTrusted(bool trusted) { m_trusted = trusted; }
+    // A change reaches the trust observers, as a late answer of the system would.
+    void setTrusted(bool trusted);
     // Trusted, yet every call fails as with a grant from an earlier build.
     void setApiDisabled(bool disabled) { m_apiDisabled = disabled; }
     void setOwnBundleIdentifier(const QString& identifier) { m_ownBundleIdentifier = identifier; }
@@ -80,6 +81,7 @@ public:
     // Accessibility
     [[nodiscard]] bool isProcessTrusted() const override { return m_trusted; }
     bool requestTrustWithPrompt() override;
+    void observeTrust(QObject* context, std::function<void(bool)> onChange) override;
     [[nodiscard]] qint32 ownProcessID() const override { return m_ownProcessID; }
     [[nodiscard]] AXElementRef focusedApplication(qint32* error = nullptr) override;
     [[nodiscard]] AXElementRef systemWideFocusedElement(qint32* error = nullptr) override;
@@ -112,5 +114,6 @@ private:
     std::optional<qint32> m_frontmost;
     QStringList m_authorizationResets;
     QList<QPointer<Observer>> m_observers;
+    QList<std::pair<QPointer<QObject>, std::function<void(bool)>>> m_trustObservers;
     QStringList m_postedKeys;
 };

@@ -48,15 +48,24 @@ ReaderResult<TypingContextPair> FocusedAppReader::bestTypingContextPair()
 {
     if (!m_ax.isProcessTrusted())
         return FocusedAppReaderError::notTrusted();
-    const auto candidates = candidateTypingFocusRoots(m_ax.ownProcessID());
-    if (candidates.isEmpty())
-        return FocusedAppReaderError::noFocusedElement();
-    for (const auto& candidate : candidates) {
+    bool anyCandidate = false;
+    QList<AXElementRef> tried;
+    std::optional<ReaderResult<TypingContextPair>> found;
+    offerTypingFocusRoots(m_ax.ownProcessID(), [&](const AXElementRef& candidate) {
+        anyCandidate = true;
+        // The same element reached another way reads the same.
+        if (std::any_of(tried.cbegin(), tried.cend(), [&](const AXElementRef& t) { return t->isSameElement(*candidate); }))
+            return false;
+        tried << candidate;
         auto result = resolveTypingContext(candidate);
-        if (std::holds_alternative<TypingContextPair>(result))
-            return result;
-    }
-    return FocusedAppReaderError::notTextField();
+        if (!std::holds_alternative<TypingContextPair>(result))
+            return false;
+        found = std::move(result);
+        return true;
+    });
+    if (found)
+        return *found;
+    return anyCandidate ? FocusedAppReaderError::notTextField() : FocusedAppReaderError::noFocusedElement();
 }
 
 ReaderResult<TypingContextPair> FocusedAppReader::readTypingContextPair(qint32 fromApplicationPID)
@@ -75,35 +84,35 @@ ReaderResult<TypingContextPair> FocusedAppReader::readTypingContextPair(qint32 f
     return resolveTypingContext(focused);
 }
 
-QList<AXElementRef> FocusedAppReader::candidateTypingFocusRoots(qint32 ownPID)
+void FocusedAppReader::offerTypingFocusRoots(qint32 ownPID, const std::function<bool(const AXElementRef&)>& take)
 {
-    QList<AXElementRef> roots;
-    const auto take = [&](const AXElementRef& element) {
-        if (element && !isOwnElement(element, ownPID))
-            roots << element;
+    const auto offer = [&](const AXElementRef& element) {
+        return element && !isOwnElement(element, ownPID) && take(element);
     };
     const auto focusedOfApplication = [&](qint32 pid) {
         if (pid == 0 || pid == ownPID)
-            return;
+            return false;
         if (const auto app = m_ax.applicationElement(pid)) {
             enableWebAccessibilityIfNeeded(app);
-            take(app->focusedUIElement());
+            return offer(app->focusedUIElement());
         }
+        return false;
     };
 
     if (const auto app = m_ax.focusedApplication()) {
         const auto pid = app->processID();
         if (!pid || *pid != ownPID) {
             enableWebAccessibilityIfNeeded(app);
-            take(app->focusedUIElement());
+            if (offer(app->focusedUIElement()))
+                return;
         }
     }
-    take(m_ax.systemWideFocusedElement());
-    if (const auto front = m_workspace.frontmostApplication())
-        focusedOfApplication(front->processID);
+    if (offer(m_ax.systemWideFocusedElement()))
+        return;
+    if (const auto front = m_workspace.frontmostApplication(); front && focusedOfApplication(front->processID))
+        return;
     if (lastActivatedNonHostAppPID)
-        focusedOfApplication(*lastActivatedNonHostAppPID);
-    return roots;
+        (void)focusedOfApplication(*lastActivatedNonHostAppPID);
 }
 
 void FocusedAppReader::enableWebAccessibilityIfNeeded(const AXElementRef& element)

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -101,7 +102,9 @@ public:
     static void resetWebAccessibilityRequestsForTesting();
 
 private:
-    [[nodiscard]] QList<AXElementRef> candidateTypingFocusRoots(qint32 ownPID);
+    // Offers each candidate focus root, best first, until `take` accepts one; each is looked
+    // up only when the ones before it were refused (every lookup costs round trips).
+    void offerTypingFocusRoots(qint32 ownPID, const std::function<bool(const AXElementRef&)>& take);
     void enableWebAccessibilityIfNeeded(const AXElementRef& element);
     [[nodiscard]] ReaderResult<TypingContextPair> resolveTypingContext(const AXElementRef& element) const;
     [[nodiscard]] std::optional<TypingContext> readTypingContext(const AXElementRef& element) const;

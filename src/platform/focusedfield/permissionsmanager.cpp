@@ -21,6 +21,8 @@ PermissionsManager::PermissionsManager(QObject* parent)
     , m_accessibilityTrusted(platform::service<Accessibility>().isProcessTrusted())
     , m_microphone(currentMicrophonePermission())
 {
+    // The system's answer may come after the launch has asked (never waited on).
+    platform::service<Accessibility>().observeTrust(this, [this](bool) { refresh(); });
 }
 
 MicrophonePermission PermissionsManager::microphonePermission(int authorizationStatus)

@@ -1,5 +1,6 @@
 #include "platform/linux/atspiaccessibility.h"
 
+#include "platform/linux/atspitrustwatcher.h"
 #include "platform/log.h"
 
 #include <QByteArray>
@@ -56,12 +57,19 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state)
     return has;
 }
 
+// Asking for an element's process is a round trip to the bus daemon, and the focus search and
+// every field read ask it many times. An element never changes process: the answer is kept on
+// the element itself (libatspi hands out one object per element).
 std::optional<qint32> processOf(AtspiAccessible* accessible)
 {
+    static const char* const key = "murnavel-process-id";
+    if (const auto cached = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(accessible), key)); cached != 0)
+        return qint32(cached);
     GError* error = nullptr;
     const guint pid = atspi_accessible_get_process_id(accessible, &error);
     if (takeError(&error) || pid == 0)
         return std::nullopt;
+    g_object_set_data(G_OBJECT(accessible), key, GUINT_TO_POINTER(pid));
     return qint32(pid);
 }
 
@@ -107,6 +115,14 @@ struct AtspiAccessibility::Private
     AtspiEventListener* listener = nullptr;
     QList<QPointer<AXObserver>> observers;
     DBusConnection* session = nullptr;
+    std::unique_ptr<AtspiTrustWatcher> trust;
+
+    AtspiTrustWatcher& trustWatcher()
+    {
+        if (!trust)
+            trust = std::make_unique<AtspiTrustWatcher>();
+        return *trust;
+    }
 
     ~Private()
     {
@@ -166,14 +182,23 @@ public:
     bool countsUtf16() const
     {
         if (!m_countsUtf16) {
+            // Kept on the element, as every read wraps it anew: 1 = code points, 2 = UTF-16.
+            static const char* const key = "murnavel-counts-utf16";
+            if (const auto cached = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(m_accessible), key)); cached != 0) {
+                m_countsUtf16 = cached == 2;
+                return *m_countsUtf16;
+            }
             GError* error = nullptr;
             gchar* toolkit = nullptr;
             if (AtspiAccessible* application = atspi_accessible_get_application(m_accessible, &error)) {
                 toolkit = atspi_accessible_get_toolkit_name(application, &error);
                 g_object_unref(application);
             }
-            m_countsUtf16 = !takeError(&error) && toolkit && qstrcmp(toolkit, "Qt") == 0;
+            const bool failed = takeError(&error);
+            m_countsUtf16 = !failed && toolkit && qstrcmp(toolkit, "Qt") == 0;
             g_free(toolkit);
+            if (!failed)
+                g_object_set_data(G_OBJECT(m_accessible), key, GUINT_TO_POINTER(*m_countsUtf16 ? 2U : 1U));
         }
         return *m_countsUtf16;
     }
@@ -729,7 +754,13 @@ AXElementRef AtspiAccessibility::Private::focusedIn(AtspiAccessible* application
     if (lastFocused && pid && processOf(lastFocused) == pid && hasState(lastFocused, ATSPI_STATE_FOCUSED))
         return wrap(static_cast<AtspiAccessible*>(g_object_ref(lastFocused)));
     int budget = searchBudget;
-    return wrap(findFocused(application, 0, budget));
+    AtspiAccessible* found = findFocused(application, 0, budget);
+    if (found) {   // stands in for the focus event until the next one arrives
+        if (lastFocused)
+            g_object_unref(lastFocused);
+        lastFocused = static_cast<AtspiAccessible*>(g_object_ref(found));
+    }
+    return wrap(found);
 }
 
 DBusConnection* AtspiAccessibility::Private::sessionBus()
@@ -835,13 +866,26 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 bool AtspiAccessibility::isProcessTrusted() const
 {
-    return d->readIsEnabled().value_or(false);
+    return d->trustWatcher().known().value_or(false);
 }
 
 bool AtspiAccessibility::requestTrustWithPrompt()
 {
     d->writeIsEnabled(true);
-    return isProcessTrusted();
+    const bool enabled = d->readIsEnabled().value_or(false);
+    d->trustWatcher().adopt(enabled);
+    return enabled;
+}
+
+void AtspiAccessibility::requestTrust()
+{
+    d->trustWatcher().requestEnable();
+}
+
+void AtspiAccessibility::observeTrust(QObject* context, std::function<void(bool)> onChange)
+{
+    QObject::connect(&d->trustWatcher(), &AtspiTrustWatcher::enabledChanged, context,
+                     [onChange = std::move(onChange)](bool enabled) { onChange(enabled); });
 }
 
 qint32 AtspiAccessibility::ownProcessID() const
@@ -875,6 +919,13 @@ AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
     }
     int budget = searchBudget;
     AtspiAccessible* found = nullptr;
+    // The search asks every element on screen for its state, one round trip each: what it
+    // finds stands in for the focus event until the next one arrives.
+    const auto remember = [this](AtspiAccessible* element) {
+        if (d->lastFocused)
+            g_object_unref(d->lastFocused);
+        d->lastFocused = static_cast<AtspiAccessible*>(g_object_ref(element));
+    };
     for (gint i = 0; i < count && !found && budget > 0; ++i) {
         AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, &gerror);
         if (takeError(&gerror) || !application)
@@ -886,6 +937,7 @@ AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
     g_object_unref(desktop);
     if (!found)
         return fail(AXError::noValue);
+    remember(found);
     return d->wrap(found);
 }
 

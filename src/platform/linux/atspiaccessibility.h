@@ -13,7 +13,9 @@
 // (ATSPI_ROLE_PASSWORD_TEXT) has the subrole "AXSecureTextField" and never gives its text.
 //
 // "Trusted" means the accessibility bus is reachable and switched on (org.a11y.Status
-// IsEnabled); asking for trust switches it on, as screen readers do. Linux has no per-app
+// IsEnabled), as last heard from the session bus (AtspiTrustWatcher: asked once, then kept by
+// the launcher's change signal, so asking is free); asking for trust switches it on, as
+// screen readers do. Linux has no per-app
 // grant to reset, so launchAuthorizationReset() reports itself unavailable.
 //
 // AT-SPI events arrive through the GLib main context, which Qt's event loop runs on Linux.
@@ -31,6 +33,8 @@ public:
 
     [[nodiscard]] bool isProcessTrusted() const override;
     bool requestTrustWithPrompt() override;
+    void requestTrust() override;
+    void observeTrust(QObject* context, std::function<void(bool)> onChange) override;
     [[nodiscard]] qint32 ownProcessID() const override;
     [[nodiscard]] AXElementRef focusedApplication(qint32* error = nullptr) override;
     [[nodiscard]] AXElementRef systemWideFocusedElement(qint32* error = nullptr) override;

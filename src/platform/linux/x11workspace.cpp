@@ -1,6 +1,7 @@
 #include "platform/linux/x11workspace.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QSocketNotifier>
 #include <QWindow>
 
@@ -35,6 +36,9 @@ private:
 
 struct X11Workspace::Private
 {
+    // The window and application found for a process, see runningApplication().
+    mutable QHash<qint32, std::pair<Window, RunningApplication>> applicationByProcess;
+
     Display* display = nullptr;
     QSocketNotifier* notifier = nullptr;
     // The RECORD extension needs a connection of its own for the recorded data.
@@ -318,8 +322,23 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint32 proces
     if (!d->display)
         return std::nullopt;
     ScopedErrorTrap trap(d->display);
+    // Every field read asks this, and finding the window asks every top-level window for its
+    // process: the last answer stands while its window still belongs to the process (one
+    // round trip to check; a window that went away answers nothing).
+    if (const auto it = d->applicationByProcess.constFind(processID); it != d->applicationByProcess.constEnd()) {
+        const auto pid = d->cardinals(it->first, d->wmPid);
+        if (!pid.isEmpty() && qint32(pid.first()) == processID)
+            return it->second;
+        d->applicationByProcess.erase(it);
+    }
     const Window window = d->windowOf(processID, false);
-    return window == None ? std::nullopt : d->application(window);
+    auto app = window == None ? std::nullopt : d->application(window);
+    if (app && app->processID == processID) {
+        if (d->applicationByProcess.size() > 64)   // processes come and go: keep it small
+            d->applicationByProcess.clear();
+        d->applicationByProcess.insert(processID, {window, *app});
+    }
+    return app;
 }
 
 bool X11Workspace::activateApplication(qint32 processID)
