@@ -3,6 +3,7 @@
 #include "app/controllerhubsession.h"
 #include "hub/hubshellview.h"
 #include "app/ownwindowscroller.h"
+#include "app/owntextviewinsertion.h"
 
 #include "app/accessibilitydisplay.h"
 #include "app/controllerchromesession.h"
@@ -31,6 +32,7 @@
 #include "settings/clipboardhistory.h"
 #include "settings/userpreferences.h"
 #include "typing/desktoptypingtarget.h"
+#include "typing/controllerdictationinsert.h"
 #include "typing/desktoptypingtargetwriter.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelnotifications.h"
@@ -76,6 +78,8 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     m_permissions = std::make_unique<PermissionsManager>();
     // Typing paths re-check the grant, so the notices follow a permission the user changed.
     m_controller->refreshPermissions = [permissions = m_permissions.get()] { permissions->refresh(); };
+    m_controller->dictationServices().permissions = m_permissions.get();
+    installOwnTextViewInsertion(*m_controller);
     m_hotkeys = std::make_unique<HotkeyManager>();
     m_updates = std::make_unique<AppUpdater>();
     // Restores output an earlier run left silenced; dictation mutes through it.
