@@ -233,41 +233,6 @@ void schedulePersistIfNeeded()
     timer->start(saveDelay);
 }
 
-// count × 0.95, halves rounded up (counts are never negative).
-qint64 decayed(qint64 count)
-{
-    return (count * 95 + 50) / 100;
-}
-
-bool decayCounts(Counts& counts)
-{
-    bool changed = false;
-    for (auto it = counts.begin(); it != counts.end();) {
-        const qint64 next = decayed(it.value());
-        changed = changed || next != it.value();
-        if (next < 1) {
-            it = counts.erase(it);
-        } else {
-            it.value() = next;
-            ++it;
-        }
-    }
-    return changed;
-}
-
-bool decayTable(Table& table)
-{
-    bool changed = false;
-    for (auto it = table.begin(); it != table.end();) {
-        changed = decayCounts(it.value()) || changed;
-        if (it.value().isEmpty())
-            it = table.erase(it);
-        else
-            ++it;
-    }
-    return changed;
-}
-
 bool removeNextWord(Table& table, const QString& word)
 {
     bool removed = false;
@@ -397,9 +362,9 @@ void applyTimeDecayIfDue()
     if (!last)
         return;
     State& s = state();
-    s.pendingBigramSave = decayTable(personal()) || s.pendingBigramSave;
-    s.pendingTrigramSave = decayTable(personalTrigrams()) || s.pendingTrigramSave;
-    s.pendingCorrectionSave = decayCounts(personalCorrections()) || s.pendingCorrectionSave;
+    s.pendingBigramSave = ModelFallback::decayStore(personal()) || s.pendingBigramSave;
+    s.pendingTrigramSave = ModelFallback::decayStore(personalTrigrams()) || s.pendingTrigramSave;
+    s.pendingCorrectionSave = ModelFallback::decayCounts(personalCorrections()) || s.pendingCorrectionSave;
     schedulePersistIfNeeded();
     notifyChanged();
 }
