@@ -79,7 +79,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     // Typing paths re-check the grant, so the notices follow a permission the user changed.
     m_controller->refreshPermissions = [permissions = m_permissions.get()] { permissions->refresh(); };
     m_controller->dictationServices().permissions = m_permissions.get();
-    installOwnTextViewInsertion(*m_controller);
+    installOwnTextViewInsertion(m_controller->dictationServices());
     m_hotkeys = std::make_unique<HotkeyManager>();
     m_updates = std::make_unique<AppUpdater>();
     // Restores output an earlier run left silenced; dictation mutes through it.

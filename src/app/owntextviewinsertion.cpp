@@ -1,7 +1,5 @@
 #include "app/owntextviewinsertion.h"
 
-#include "typing/controllerdictationinsert.h"
-
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -16,9 +14,8 @@ bool takesText(const QWidget* widget)
 
 } // namespace
 
-void installOwnTextViewInsertion(MurnavelController& controller)
+void installOwnTextViewInsertion(MurnavelController::DictationServices& services)
 {
-    auto& services = controller.dictationServices();
     services.ownTextBeforeSelection = [](QObject* view) -> std::optional<QString> {
         if (auto* line = qobject_cast<QLineEdit*>(view)) {
             const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();

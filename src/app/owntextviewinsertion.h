@@ -1,8 +1,8 @@
 #pragma once
 
-class MurnavelController;
+#include "typing/controllerdictationinsert.h"
 
 // Lets dictation write into a text widget of our own windows (a line edit, text edit or plain
 // text edit): its text before the selection, and an insertion over the selection that takes
 // only a shown, editable widget.
-void installOwnTextViewInsertion(MurnavelController& controller);
+void installOwnTextViewInsertion(MurnavelController::DictationServices& services);
