@@ -7,6 +7,7 @@
 #include "settings/installid.h"
 #include "transcription/transcriptionsettings.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -89,6 +90,13 @@ QNetworkRequest AssemblyAIRealtimeTranscriber::request(const Auth& auth, const s
         request.setRawHeader("Authorization", "Bearer " + relayAuth->idToken.toUtf8());
     }
     return request;
+}
+
+std::optional<QString> AssemblyAIRealtimeTranscriber::keytermsPrompt(const QStringList& keyterms)
+{
+    if (keyterms.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keyterms)).toJson(QJsonDocument::Compact));
 }
 
 void AssemblyAIRealtimeTranscriber::connect(const Auth& auth, const std::optional<QString>& keytermsPrompt,

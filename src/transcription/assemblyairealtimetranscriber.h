@@ -34,6 +34,9 @@ public:
 
     [[nodiscard]] static std::shared_ptr<AssemblyAIRealtimeTranscriber> make();
 
+    // The key terms as the compact text of a JSON array of strings; none when there are none.
+    [[nodiscard]] static std::optional<QString> keytermsPrompt(const QStringList& keyterms);
+
     // `keytermsPrompt`: the key terms as the text of a JSON array, or none.
     void connect(const Auth& auth, const std::optional<QString>& keytermsPrompt, AssemblyAIVoiceFocusMode voiceFocus,
                  double voiceFocusThreshold, bool redactPII);

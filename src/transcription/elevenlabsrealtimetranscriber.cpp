@@ -201,7 +201,7 @@ void ElevenLabsRealtimeTranscriber::flushPendingOnStart()
         if (!m_hasTask)
             return;
         pending.swap(m_pending);
-        commit = m_commitRequested;
+        commit = m_tailQueued;
     }
     // On the socket thread: chunks converted meanwhile wait behind these.
     for (const QByteArray& chunk : pending)
@@ -337,20 +337,24 @@ QCoro::Task<RealtimeOutcome> ElevenLabsRealtimeTranscriber::finish(double timeou
     // The filter's last milliseconds go out (or wait in the queue) before the final commit.
     const QByteArray rest = m_converter.flush();
     std::weak_ptr<RealtimeTranscriber> weak = weak_from_this();
-    m_socket.post([weak, rest = rest.toBase64(), started] {
+    m_socket.post([weak, rest = rest.toBase64()] {
         const auto self = std::static_pointer_cast<ElevenLabsRealtimeTranscriber>(weak.lock());
         if (!self)
             return;
         if (!rest.isEmpty())
             self->enqueueOrSend(rest);
+        bool startedNow = false;
         {
             std::lock_guard locker(self->m_lock);
+            self->m_tailQueued = true;
+            startedNow = self->m_sessionStarted && self->m_hasTask;
             self->m_log.info(u"[realtime] finish: audio chunks=%1 bytes=%2 converterFailures=%3 pendingUnflushed=%4 started=%5",
                              {pub(self->m_convertedChunks), pub(self->m_convertedBytes), pub(self->m_converterFailures),
-                              pub(qint64(self->m_pending.size())), pub(started)});
+                              pub(qint64(self->m_pending.size())), pub(startedNow)});
         }
-        // Unstarted: "session_started" sends the commit behind the queued audio.
-        if (started)
+        // Unstarted: "session_started" sends the commit behind the queued audio. Decided here,
+        // on the socket thread, because the session may have started since finish() was called.
+        if (startedNow)
             self->m_socket.sendText(commitChunk());
     });
     m_wait = started ? timeout : std::min<std::chrono::milliseconds>(timeout, unstartedWaitCap);

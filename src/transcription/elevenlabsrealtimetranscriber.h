@@ -65,6 +65,9 @@ private:
     QString m_lastPartial;
     std::deque<QByteArray> m_pending;
     bool m_commitRequested = false;
+    // Set on the socket thread once the converter's tail is queued or sent: only then may the
+    // final commit go, so no audio follows it.
+    bool m_tailQueued = false;
     qint64 m_convertedChunks = 0;
     qint64 m_convertedBytes = 0;
     qint64 m_converterFailures = 0;

@@ -3,7 +3,7 @@
 // The real `murnavel` executable on the private desktop of an AT-SPI end-to-end test, with
 // XTest clicks at screen points.
 
-#include "accessibletree.h"
+#include "support/atspinodes.h"
 #include "support/atspidesktoptest.h"
 
 #include <QPoint>

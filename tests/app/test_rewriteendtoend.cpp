@@ -15,7 +15,7 @@
 
 using namespace std::chrono_literals;
 using namespace testprocess;
-using namespace accessibletree;
+using namespace atspinodes;
 
 namespace {
 

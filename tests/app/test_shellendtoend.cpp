@@ -4,7 +4,7 @@
 // SIGTERM, a later launch's `--action quit`) leaving the last keys in the files. A second launch
 // hands over to the first and ends; a "murnavel:" link reaches the first's sign-in.
 
-#include "accessibletree.h"
+#include "support/atspinodes.h"
 #include "support/loopbackserver.h"
 #include "statusnotifierwatcher.h"
 #include "support/atspidesktoptest.h"
@@ -25,7 +25,7 @@
 
 using namespace std::chrono_literals;
 using namespace testprocess;
-using namespace accessibletree;
+using namespace atspinodes;
 
 namespace {
 

@@ -228,6 +228,8 @@ TEST_F(RealtimeTest, AssemblyAIQueryAndHeadersPerCredential)
     const QString base = stream.baseURL().toString();
     env().set(u"MURNAVEL_PROXY_BASE_URL"_s, QString(base).replace(u"ws://"_s, u"http://"_s) + u"/proxy"_s);
     const QString terms = uR"(["C++ & \"Qt\"","Zoë"])"_s;
+    EXPECT_EQ(AssemblyAIRealtimeTranscriber::keytermsPrompt({u"C++ & \"Qt\""_s, u"Zoë"_s}), terms);
+    EXPECT_EQ(AssemblyAIRealtimeTranscriber::keytermsPrompt({}), std::nullopt);
     const QByteArray common = "sample_rate=16000&encoding=pcm_s16le&format_turns=true&end_of_turn_confidence_threshold=0.7"
                               "&min_turn_silence=560&min_end_of_turn_silence_when_confident=560&max_turn_silence=2000";
     const QByteArray termsQuery = "&keyterms_prompt=%5B%22C%2B%2B%20%26%20%5C%22Qt%5C%22%22%2C%22Zo%C3%AB%22%5D";

@@ -81,9 +81,9 @@ TEST_F(TranscribeToolTest, ReportsTheClassifiedFailure)
     EXPECT_EQ(run({u"/no/such/file.wav"_s}, {}).exitCode, 2);
 }
 
-// Quarantined (issue 23): failed once in a full parallel run on a loaded machine and passes on
-// its own; run it with --gtest_also_run_disabled_tests until the cause is found.
-TEST_F(TranscribeToolTest, DISABLED_StreamsTheRecordingInRealtime)
+// Each run also proves the tool ends cleanly: the last reference to a transcriber can drop on its
+// socket thread after the application object is gone.
+TEST_F(TranscribeToolTest, StreamsTheRecordingInRealtime)
 {
     StreamServer stream;
     const QString base = stream.baseURL().toString();

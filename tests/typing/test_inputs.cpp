@@ -114,9 +114,7 @@ TEST_F(InputsTest, BlockingTrimsTheWordAndIgnoresBlanks)
     EXPECT_EQ(ModelFallback::blocklist(), before);
 }
 
-// Quarantined (issue 38): since the store-file work merged with the erase of set-aside copies,
-// the fake settings store sees no removal of its set-aside copy here; to be found and fixed.
-TEST_F(InputsTest, DISABLED_EraseLeavesNothingTypedBehind)
+TEST_F(InputsTest, EraseLeavesNothingTypedBehind)
 {
     auto& defaults = testplatform::defaults();
     focusedField(QString());

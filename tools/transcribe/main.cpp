@@ -104,19 +104,20 @@ int runRealtimeStream(const QString& recording, DictationEngine engine, const st
         return usageError(QStringLiteral("--realtime needs a personal key or --token"));
     const UserPreferences preferences;
     std::optional<RealtimeDictationStream> stream;
+    const ElevenLabsSTTRequestOptions options =
+        preferences.elevenLabsSTTRequestOptions([](int limit) { return VocabularyStore::shared().biasedDictationTerms(limit); });
     if (engine == DictationEngine::assemblyAI) {
         auto transcriber = AssemblyAIRealtimeTranscriber::make();
         transcriber->connect(key ? AssemblyAIRealtimeTranscriber::Auth(AssemblyAIRealtimeTranscriber::ApiKey{*key})
                                  : AssemblyAIRealtimeTranscriber::Token{*token},
-                             std::nullopt, preferences.assemblyAIVoiceFocus(),
+                             AssemblyAIRealtimeTranscriber::keytermsPrompt(options.keyterms), preferences.assemblyAIVoiceFocus(),
                              preferences.assemblyAIVoiceFocusThreshold(), preferences.assemblyAIRedactPII());
         stream = RealtimeDictationStream::assemblyAI(transcriber);
     } else if (engine == DictationEngine::elevenLabs) {
         auto transcriber = ElevenLabsRealtimeTranscriber::make();
         transcriber->connect(key ? ElevenLabsRealtimeTranscriber::Auth(ElevenLabsRealtimeTranscriber::ApiKey{*key})
                                  : ElevenLabsRealtimeTranscriber::Token{*token},
-                             preferences.elevenLabsSTTRequestOptions(
-                                 [](int limit) { return VocabularyStore::shared().biasedDictationTerms(limit); }));
+                             options);
         stream = RealtimeDictationStream::elevenLabs(transcriber);
     } else {
         return usageError(QStringLiteral("only assemblyai and elevenlabs stream in realtime"));
