@@ -6,7 +6,7 @@
 
 namespace {
 
-// A widget that can take text now: alive, in a shown window, editable.
+// A widget that can take text now: shown and enabled.
 bool takesText(const QWidget* widget)
 {
     return widget && widget->window() && widget->isVisible() && widget->isEnabled();
@@ -32,7 +32,9 @@ void installOwnTextViewInsertion(MurnavelController::DictationServices& services
         return std::nullopt;
     };
     services.insertIntoOwnTextView = [](QObject* view, const QString& text) {
-        if (auto* line = qobject_cast<QLineEdit*>(view); line && takesText(line) && !line->isReadOnly()) {
+        // A password line edit never takes dictation.
+        if (auto* line = qobject_cast<QLineEdit*>(view);
+            line && takesText(line) && !line->isReadOnly() && line->echoMode() == QLineEdit::Normal) {
             line->insert(text);
             return true;
         }

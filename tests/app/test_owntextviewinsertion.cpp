@@ -29,6 +29,9 @@ TEST(OwnTextViewInsertion, WritesOverTheSelectionOfAShownEditableField)
     EXPECT_TRUE(services.insertIntoOwnTextView(plain, QStringLiteral("Thanks")));
     EXPECT_EQ(plain->toPlainText(), QStringLiteral("Dear Ann,\nThanks"));
 
+    line->setEchoMode(QLineEdit::Password);
+    EXPECT_FALSE(services.insertIntoOwnTextView(line, QStringLiteral("!")));
+    line->setEchoMode(QLineEdit::Normal);
     line->setReadOnly(true);
     EXPECT_FALSE(services.insertIntoOwnTextView(line, QStringLiteral("!")));
     line->setReadOnly(false);
