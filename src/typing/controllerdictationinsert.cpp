@@ -76,14 +76,14 @@ MurnavelController::DictationServices& MurnavelController::dictationServices()
 
 // --- Polish and formatting ------------------------------------------------------------------
 
-QCoro::Task<DictationPolishResult> MurnavelController::polishedTranscriptIfEnabled(QString text, VibeTone vibeTone,
+QCoro::Task<PolishedDictationTranscript> MurnavelController::polishedTranscriptIfEnabled(QString text, VibeTone vibeTone,
                                                                                    PolishIntensity intensity)
 {
     if (m_preferences->polishIntensity() == PolishIntensity::none)
-        co_return DictationPolishResult{text, false};
+        co_return PolishedDictationTranscript{text, false};
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        co_return DictationPolishResult{text, false};
+        co_return PolishedDictationTranscript{text, false};
     QPointer<MurnavelController> self(this);
     const auto started = platform::service<Clock>().monotonic();
     const auto elapsedMs = [started] {
@@ -101,11 +101,11 @@ QCoro::Task<DictationPolishResult> MurnavelController::polishedTranscriptIfEnabl
             const QString result = *taken.first;
             dictationPathLog().notice(u"dictation POLISH (blocking, SPECULATIVE HIT, %1 primed) \u2014 %2ms, %3 \u2192 %4 chars",
                                       {pub(primes), pub(elapsedMs()), pub(trimmed.size()), pub(result.size())});
-            co_return DictationPolishResult{result, true};
+            co_return PolishedDictationTranscript{result, true};
         }
     }
     if (!self || !polisher)
-        co_return DictationPolishResult{text, false};
+        co_return PolishedDictationTranscript{text, false};
     const QStringList vocabulary =
         m_preferences->elevenLabsSTTRequestOptions([this](int limit) { return m_services.vocabulary->biasedDictationTerms(limit); })
             .keyterms;
@@ -115,10 +115,10 @@ QCoro::Task<DictationPolishResult> MurnavelController::polishedTranscriptIfEnabl
         const QString result = *polished;
         dictationPathLog().notice(u"dictation POLISH (blocking, miss, %1 primed) \u2014 %2ms, %3 \u2192 %4 chars",
                                   {pub(primes), pub(elapsedMs()), pub(trimmed.size()), pub(result.size())});
-        co_return DictationPolishResult{result, true};
+        co_return PolishedDictationTranscript{result, true};
     }
     dictationPathLog().info(u"dictation polish skipped/failed; using raw transcript (%1 primed)", {pub(primes)});
-    co_return DictationPolishResult{text, false};
+    co_return PolishedDictationTranscript{text, false};
 }
 
 bool MurnavelController::isEnglishOrAutoLanguageCode(const QString& code)
@@ -241,12 +241,12 @@ std::optional<QUuid> MurnavelController::recordDictationHistory(const DictationH
 
 // --- Insertion ----------------------------------------------------------------------------------
 
-std::optional<QUuid> MurnavelController::applyDictationTranscript(const DictationInsertRequest& request)
+std::optional<QUuid> MurnavelController::applyDictationTranscript(const DictationTranscriptInsertion& request)
 {
     if (request.text.trimmed().isEmpty())
         return std::nullopt;
     const std::optional<QString> formattedResult =
-        formatDictationForInsertion(request.text, request.capitalize, request.precedingText);
+        formatDictationForInsertion(request.text, request.capitalize, request.precedingText.value_or(QString()));
     if (!formattedResult)
         return std::nullopt;
     const QString formatted = *formattedResult;

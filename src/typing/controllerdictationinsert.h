@@ -21,14 +21,14 @@ class Timer;
 class TranscriptionHistoryStore;
 
 // The polish of a transcript: the text to insert and whether it came back from the polish.
-struct DictationPolishResult
+struct PolishedDictationTranscript
 {
     QString text;
     bool polished = false;
 };
 
 // One finished dictation handed to insertion.
-struct DictationInsertRequest
+struct DictationTranscriptInsertion
 {
     QString text;                          // polished (when the polish ran), not yet formatted
     std::optional<TypingContextPair> preferredPin;
@@ -40,7 +40,7 @@ struct DictationInsertRequest
     bool pinWasUnavailableAtStart = false;
     QString rawText;
     bool capitalize = true;
-    QString precedingText;
+    std::optional<QString> precedingText;   // none: the text before the caret is not known
 };
 
 // The history record of one dictation, made before its insertion is tried.

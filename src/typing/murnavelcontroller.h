@@ -28,8 +28,8 @@
 class ControllerCustomKeys;
 struct DictationEditWatch;
 struct DictationHistoryEntry;
-struct DictationInsertRequest;
-struct DictationPolishResult;
+struct DictationTranscriptInsertion;
+struct PolishedDictationTranscript;
 struct TypingContextPair;
 namespace DictationCorrectionDetector {
 struct Correction;
@@ -301,13 +301,13 @@ public:
     // === Dictation polish, insertion and learning (controllerdictationinsert.h) =============
     struct DictationServices;
     [[nodiscard]] DictationServices& dictationServices();
-    QCoro::Task<DictationPolishResult> polishedTranscriptIfEnabled(QString text, VibeTone vibeTone,
+    QCoro::Task<PolishedDictationTranscript> polishedTranscriptIfEnabled(QString text, VibeTone vibeTone,
                                                                    PolishIntensity intensity);
     [[nodiscard]] std::optional<QString> formatDictationForInsertion(const QString& text, bool capitalize,
                                                                      const QString& precedingText);
     [[nodiscard]] QString dictationPrecedingText(const std::optional<TypingContextPair>& pin);
     [[nodiscard]] static bool isEnglishOrAutoLanguageCode(const QString& code);
-    std::optional<QUuid> applyDictationTranscript(const DictationInsertRequest& request);
+    std::optional<QUuid> applyDictationTranscript(const DictationTranscriptInsertion& request);
     std::optional<QUuid> recordDictationHistory(const DictationHistoryEntry& entry);
     [[nodiscard]] QString dictationPasteText(const QString& text, const std::optional<TypingContextPair>& pin);
     void setDictationInsertDebug(const QString& message);

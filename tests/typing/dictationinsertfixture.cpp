@@ -59,7 +59,7 @@ TypingContextPair DictationInsertTest::pinOf(const FakeElementRef& field)
 std::optional<QUuid> DictationInsertTest::apply(const QString& text, std::optional<TypingContextPair> pin,
                                                 bool pinWasUnavailableAtStart)
 {
-    DictationInsertRequest request;
+    DictationTranscriptInsertion request;
     request.text = text;
     request.rawText = text;
     request.preferredPin = std::move(pin);

@@ -217,7 +217,7 @@ TEST_F(DictationInsertTest, RecordingIsArchivedThenDeleted)
     (void)focusedField(QStringLiteral("Hello"));
     const QString recording = testplatform::homePath() + QStringLiteral("/murnavel-dict-1.caf");
     testplatform::writeFile(recording, "audio");
-    DictationInsertRequest request;
+    DictationTranscriptInsertion request;
     request.text = QStringLiteral(" hello  there ");
     request.rawText = QStringLiteral(" hello there ");
     request.audioFileURL = recording;

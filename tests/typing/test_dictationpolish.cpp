@@ -39,13 +39,13 @@ protected:
         dc().dictationServices().speculativePolish = cache;
         dc().preferences().setPolishIntensity(PolishIntensity::light);
     }
-    DictationPolishResult polish(const QString& text)
+    PolishedDictationTranscript polish(const QString& text)
     {
         auto outcome = start(dc().polishedTranscriptIfEnabled(text, VibeTone::casual, PolishIntensity::medium));
         for (int i = 0; i < 20 && !outcome->done; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(outcome->done);
-        return outcome->value.value_or(DictationPolishResult{});
+        return outcome->value.value_or(PolishedDictationTranscript{});
     }
 
     std::shared_ptr<ScriptedPolish> polisher = std::make_shared<ScriptedPolish>();

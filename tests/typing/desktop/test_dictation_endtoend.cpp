@@ -91,7 +91,7 @@ protected:
 
     std::optional<QUuid> dictate(const QString& text, const std::optional<TypingContextPair>& pin)
     {
-        DictationInsertRequest request;
+        DictationTranscriptInsertion request;
         request.text = text;
         request.rawText = text;
         request.preferredPin = pin;
