@@ -2,19 +2,10 @@
 // private X server over AT-SPI; XTest keys then fix a dictated word the way a user does, and the
 // edit watch, reading the field over AT-SPI on the test clock, learns the fix.
 
+#include "controllerdesktoptest.h"
 #include "dictation/dictationlearner.h"
 #include "history/transcriptionhistorystore.h"
-#include "history/usageanalyticsstore.h"
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
-#include "platform/linux/xtesteventposter.h"
-#include "support/atspidesktoptest.h"
-#include "support/testplatform.h"
 #include "typing/controllerdictationinsert.h"
-#include "typing/desktoptypingtarget.h"
-#include "typing/desktoptypingtargetwriter.h"
-#include "vocabulary/insertsstore.h"
-#include "vocabulary/vocabularystore.h"
 
 using namespace std::chrono_literals;
 using testprocess::waitUntil;
@@ -25,59 +16,25 @@ constexpr quint16 leftArrow = 123;
 constexpr quint16 endKey = 119;
 constexpr quint16 hKey = 4;
 
-class DictationEndToEnd : public AtspiDesktopTest
+class DictationEndToEnd : public ControllerDesktopTest
 {
 protected:
     void SetUp() override
     {
-        AtspiDesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_poster = std::make_shared<XTestEventPoster>();
-        if (!m_poster->isAvailable())
-            GTEST_SKIP() << "the X server has no XTest extension";
-        platform::install<KeyEventPoster>(m_poster);
-        platform::install<InputEventPoster>(m_poster);
         DictationLearner::resetForTesting();
+        ControllerDesktopTest::SetUp();
     }
 
     void TearDown() override
     {
-        m_controller.reset();
-        m_injector.reset();
-        m_reader.reset();
-        platform::install<KeyEventPoster>(nullptr);
-        platform::install<InputEventPoster>(nullptr);
-        m_poster.reset();
+        ControllerDesktopTest::TearDown();
         DictationLearner::resetForTesting();
-        AtspiDesktopTest::TearDown();
-    }
-
-    // Waits while the edit watch polls on the test clock and the event loop moves on.
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds step = 50ms)
-    {
-        return waitUntil([&] {
-            testplatform::clock().advance(step);
-            return condition();
-        });
     }
 
     void startController()
     {
-        m_reader = std::make_unique<FocusedAppReader>();
-        m_injector = std::make_unique<KeyInjector>();
-        auto target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector);
-        MurnavelController::Services services;
-        services.target = target;
-        services.reader = m_reader.get();
-        m_usage = std::make_unique<UsageAnalyticsStore>();
-        m_vocabulary = std::make_unique<VocabularyStore>();
-        m_inserts = std::make_unique<InsertsStore>();
-        services.usage = m_usage.get();
-        services.vocabulary = m_vocabulary.get();
-        services.inserts = m_inserts.get();
-        m_controller = std::make_unique<MurnavelController>(std::move(services));
-        m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector), nullptr});
+        m_controller = std::make_unique<MurnavelController>(desktopServices());
+        m_controller->setInputServices({desktopWriter(), nullptr});
         auto& dictation = m_controller->dictationServices();
         dictation.history = &m_history;
         dictation.speculativePolish.reset();
@@ -105,14 +62,7 @@ protected:
             ASSERT_TRUE(m_injector->tapKey(code, 0));
     }
 
-    std::shared_ptr<XTestEventPoster> m_poster;
-    std::unique_ptr<FocusedAppReader> m_reader;
-    std::unique_ptr<KeyInjector> m_injector;
-    std::unique_ptr<UsageAnalyticsStore> m_usage;
-    std::unique_ptr<VocabularyStore> m_vocabulary;
-    std::unique_ptr<InsertsStore> m_inserts;
     TranscriptionHistoryStore m_history;
-    std::unique_ptr<MurnavelController> m_controller;
     QList<DictationFailure> m_failures;
     QList<LearnedNotice> m_notices;
 };
