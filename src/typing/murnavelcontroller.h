@@ -365,6 +365,10 @@ private:
     void clearFunctionLayerAfterSystemKeyIfNeeded(const KeyboardKey& original);
     [[nodiscard]] bool liveFieldHasActiveSelection();
     void updateLocalPredictionContext(const KeyboardKey& key, quint64 flags);
+    // The Option layer's dead keys: holds the accent of a dead-key tap, and composes it with
+    // the next key (turning `key` into the precomposed character) or types it bare. True when
+    // the tap is used up.
+    bool applyDeadKey(KeyboardKey& key, quint64 flags, bool secure);
     void logTrailingSpaceOwned(const QString& functionName) const;
     [[nodiscard]] std::optional<QString> followingCharacter(const std::optional<LiveField>& field) const;
     [[nodiscard]] bool caretFollowsLineBreakNow(const std::optional<LiveField>& field) const;
