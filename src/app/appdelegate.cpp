@@ -7,6 +7,7 @@
 #include "hub/hubshellview.h"
 #include "hub/settings/settingshubpages.h"
 #include "app/ownwindowscroller.h"
+#include "app/owntextviewinsertion.h"
 
 #include "app/accessibilitydisplay.h"
 #include "app/controllerchromesession.h"
@@ -35,6 +36,7 @@
 #include "settings/clipboardhistory.h"
 #include "settings/userpreferences.h"
 #include "typing/desktoptypingtarget.h"
+#include "typing/controllerdictationinsert.h"
 #include "typing/desktoptypingtargetwriter.h"
 #include "panels/floatingpanelscoordinator.h"
 #include "typing/murnavelcontroller.h"
@@ -87,6 +89,8 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
                 if (trusted)
                     controller->refreshPredictions();
             });
+    m_controller->dictationServices().permissions = m_permissions.get();
+    installOwnTextViewInsertion(m_controller->dictationServices());
     m_hotkeys = std::make_unique<HotkeyManager>();
     m_updates = std::make_unique<AppUpdater>();
     // Restores output an earlier run left silenced; dictation mutes through it.

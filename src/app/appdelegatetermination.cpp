@@ -1,6 +1,7 @@
 // Termination, background mode, relaunch, reopen, links and desktop-entry actions.
 
 #include "app/appdelegate.h"
+#include "dictation/dictationlearner.h"
 
 #include "app/floatingpanelwindow.h"
 #include "app/quitpolicy.h"
@@ -73,6 +74,7 @@ void AppDelegate::applicationWillTerminate(bool displayGone)
         releaseModifierKeys();
     m_controller->persistTypingMirrorNow();
     ModelFallback::flushPendingSaves();
+    DictationLearner::flushPendingSaves();
     // Every store with a debounced save writes what it holds now: the process ends before
     // their timers would.
     VocabularyStore::shared().persistNow();

@@ -8,12 +8,10 @@
 #include "platform/log.h"
 #include "platform/service.h"
 #include "prediction/suggestionrow.h"
-#include "settings/codeidentity.h"
 #include "typing/murnavelcontroller.h"
 #include "settings/userpreferences.h"
 #include "typing/predictionservice.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -185,18 +183,7 @@ QString ControllerKeyboardSession::lastError() const
 
 QString ControllerKeyboardSession::accessibilityDeniedHelp() const
 {
-    // The Linux counterpart of the grant: the session's accessibility bus (AT-SPI) must be on,
-    // and the application typed into must have joined it.
-    return QStringLiteral(
-               "The desktop still reports accessibility as off for this session, or its calls fail, so "
-               "Murnavel cannot read or type into other applications.\n\nThis running build:\n")
-        + QCoreApplication::applicationFilePath() + QStringLiteral("\n\n") + CodeIdentity::signingSummaryForDiagnostics()
-        + QStringLiteral(
-              "\n\nTry this order:\n1) Tap “Recheck permission”: Murnavel switches the session's accessibility "
-              "bus on.\n2) Check that at-spi2-core is installed and the session bus runs "
-              "(/usr/libexec/at-spi-bus-launcher).\n3) Or switch it on yourself:\n   gsettings set "
-              "org.gnome.desktop.interface toolkit-accessibility true\n4) Restart the application you type into, so "
-              "that it joins the accessibility bus, then tap “Recheck permission”.");
+    return MurnavelController::accessibilityStaleHelp();
 }
 
 void ControllerKeyboardSession::refreshPermissions()

@@ -4,6 +4,8 @@
 #include "app/floatingpanelwindow.h"
 #include "app/shellhooks.h"
 #include "app/sleepwatcher.h"
+#include "dictation/dictationlearner.h"
+#include "typing/controllerdictationinsert.h"
 #include "typing/controllerdictationsession.h"
 #include "typing/murnavelcontroller.h"
 
@@ -21,7 +23,30 @@ void installSession(MurnavelController& controller, FocusedAppReader* reader, Sy
     services.reader = reader;
     services.muter = muter;
     services.ownTextTarget = &ownTextTarget;
+    // The insertion side: polish, the text before the caret, insertion and forgetting a word.
+    services.polishedTranscriptIfEnabled = [&controller](QString raw, VibeTone tone, PolishIntensity intensity) {
+        return controller.polishedTranscriptIfEnabled(std::move(raw), tone, intensity);
+    };
+    services.dictationPrecedingText = [&controller](const std::optional<DictationPin>& pin) -> std::optional<QString> {
+        return controller.dictationPrecedingText(pin);
+    };
+    services.applyDictationTranscript = [&controller](const DictationTranscriptInsertion& insertion) {
+        controller.applyDictationTranscript(insertion);
+    };
+    services.forgetLearnedWord = &DictationLearner::forget;
     controller.installDictationSession(std::make_shared<DictationSession>(controller, std::move(services)));
+
+    // And what insertion asks of the session: its pills, the target's name, our own text view.
+    MurnavelController::DictationServices& insertion = controller.dictationServices();
+    insertion.presentDictationFailure = [&controller](const DictationFailure& failure,
+                                                      const std::optional<QString>& transcript) {
+        controller.dictation().presentDictationFailure(failure, transcript);
+    };
+    insertion.presentLearnedNotice = [&controller](const LearnedNotice& notice) {
+        controller.dictation().presentLearnedNotice(notice);
+    };
+    insertion.transcriptTargetName = &DictationSession::transcriptTargetName;
+    insertion.dictationOwnTextTarget = &ownTextTarget;
     new SleepWatcher(&controller);
 
     if (!hooks.dictationToggle)

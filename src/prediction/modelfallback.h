@@ -112,6 +112,10 @@ public:
     [[nodiscard]] static QSet<QString> retainedKeys(
         const QList<QPair<QString, qint64>>& entries, qsizetype cap, const CommonWordPredicate& isCommonWord = {});
     static void trimPriorsWithHysteresis(NgramStore& store, qsizetype cap);
+    // The weekly decay of learned counts (× decayFactor, halves away from zero, below 1
+    // dropped, empty contexts dropped); whether anything changed.
+    static bool decayCounts(NextWordCounts& counts);
+    static bool decayStore(NgramStore& store);
 
     // ---- Learning ----------------------------------------------------------------------------
     static void learn(const QString& text);

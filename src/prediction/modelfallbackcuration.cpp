@@ -35,37 +35,6 @@ qint64 decayed(qint64 count)
     return std::llround(double(count) * ModelFallback::decayFactor);
 }
 
-// Decays every count; returns whether anything changed.
-bool decayCounts(NextWordCounts& counts)
-{
-    bool changed = false;
-    for (auto it = counts.begin(); it != counts.end();) {
-        const qint64 next = decayed(it.value());
-        if (next != it.value())
-            changed = true;
-        if (next < 1) {
-            it = counts.erase(it);
-        } else {
-            it.value() = next;
-            ++it;
-        }
-    }
-    return changed;
-}
-
-bool decayStore(NgramStore& store)
-{
-    bool changed = false;
-    for (auto it = store.begin(); it != store.end();) {
-        changed |= decayCounts(it.value());
-        if (it->isEmpty())
-            it = store.erase(it);
-        else
-            ++it;
-    }
-    return changed;
-}
-
 bool isJunkPart(const QString& part)
 {
     if (wordchars::characterCount(part) >= 15)
@@ -84,6 +53,36 @@ bool isJunkPart(const QString& part)
 }
 
 } // namespace
+
+bool ModelFallback::decayCounts(NextWordCounts& counts)
+{
+    bool changed = false;
+    for (auto it = counts.begin(); it != counts.end();) {
+        const qint64 next = decayed(it.value());
+        if (next != it.value())
+            changed = true;
+        if (next < 1) {
+            it = counts.erase(it);
+        } else {
+            it.value() = next;
+            ++it;
+        }
+    }
+    return changed;
+}
+
+bool ModelFallback::decayStore(NgramStore& store)
+{
+    bool changed = false;
+    for (auto it = store.begin(); it != store.end();) {
+        changed |= decayCounts(it.value());
+        if (it->isEmpty())
+            it = store.erase(it);
+        else
+            ++it;
+    }
+    return changed;
+}
 
 // ---- Retention -------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "transcription/dictationfailure.h"
 #include "transcription/transcriptiondispatch.h"
 #include "typing/dictationstream.h"
+#include "typing/dictationtranscript.h"
 #include "vocabulary/learnednotice.h"
 
 #include <QDateTime>
@@ -37,29 +38,6 @@ class VocabularyStore;
 // The insertion target pinned when a dictation begins: the text around the caret and the
 // field it was read from.
 using DictationPin = TypingContextPair;
-
-// One transcript handed to insertion.
-struct DictationTranscriptInsertion
-{
-    QString text;                          // polished (when the polish ran), not yet formatted
-    std::optional<DictationPin> preferredPin;
-    // Our own focused text widget, when the dictation started in one of our windows.
-    QPointer<QObject> ownTextTarget;
-    std::optional<QString> audioFileURL;   // the temporary recording; the history copies it
-    TranscriptionSource source = TranscriptionSource::elevenLabs;
-    double speakingSeconds = 0;
-    bool pinWasUnavailableAtStart = false;
-    QString rawText;
-    bool capitalize = true;
-    std::optional<QString> precedingText;
-};
-
-// The polish of a transcript: the text to insert and whether it came back from the polish.
-struct PolishedDictationTranscript
-{
-    QString text;
-    bool polished = false;
-};
 
 // A dictation from the press to the hand-over of its transcript: the press that begins it (and
 // pins the field it goes to), the microphone and the realtime stream, the press that ends it,

@@ -1,4 +1,5 @@
 #include "typing/controllercustomkeys.h"
+#include "typing/controllerdictationinsert.h"
 #include "panels/custompanelstore.h"
 #include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
@@ -75,6 +76,7 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
     ModelFallback::applyTimeDecayIfDue();
     (void)ModelFallback::reconcileCasingConflicts();
     runFirstLaunchMigrations();
+    startDictationLearning();
 
     auto& clock = platform::service<Clock>();
     d->idleRefreshTimer = clock.createTimer(this);

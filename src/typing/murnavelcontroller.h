@@ -9,10 +9,12 @@
 #include "platform/focusedfield/suggestioninsertionplan.h"
 #include "typing/typingtarget.h"
 #include "ai/rewritekind.h"
+#include "ai/vibe.h"
 #include "platform/accessibility.h"
 #include "prediction/typingcontext.h"
 
 #include <QObject>
+#include <QCoroTask>
 #include <QRectF>
 #include <QUuid>
 #include <QString>
@@ -31,6 +33,14 @@ struct PanelNavigator;
 class ScanController;
 struct ScanSurface;
 struct ScanTarget;
+struct DictationEditWatch;
+struct DictationHistoryEntry;
+struct DictationTranscriptInsertion;
+struct PolishedDictationTranscript;
+struct TypingContextPair;
+namespace DictationCorrectionDetector {
+struct Correction;
+}
 class CustomPanelStore;
 class FloatingPanelsCoordinator;
 class FocusedAppReader;
@@ -291,8 +301,32 @@ public:
     // at its caret with one space before it unless the caret follows white space or a line break.
     [[nodiscard]] static std::pair<TypingContext, QString> dictationReplaceContext(const TypingContext& pinnedContext,
                                                                                   const QString& transcript);
-    // Stops watching the text of the last dictation (nothing to stop until dictation exists).
+    // Ends the watch of the last dictation's text; with `learnPendingEdit`, a pending edit read
+    // at least twice is learned first (controllerdictationlearning.cpp).
     void endDictationEditObservation(bool learnPendingEdit);
+
+    // === Dictation polish, insertion and learning (controllerdictationinsert.h) =============
+    struct DictationServices;
+    [[nodiscard]] DictationServices& dictationServices();
+    QCoro::Task<PolishedDictationTranscript> polishedTranscriptIfEnabled(QString text, VibeTone vibeTone,
+                                                                   PolishIntensity intensity);
+    [[nodiscard]] std::optional<QString> formatDictationForInsertion(const QString& text, bool capitalize,
+                                                                     const QString& precedingText);
+    [[nodiscard]] QString dictationPrecedingText(const std::optional<TypingContextPair>& pin);
+    [[nodiscard]] static bool isEnglishOrAutoLanguageCode(const QString& code);
+    std::optional<QUuid> applyDictationTranscript(const DictationTranscriptInsertion& request);
+    std::optional<QUuid> recordDictationHistory(const DictationHistoryEntry& entry);
+    [[nodiscard]] QString dictationPasteText(const QString& text, const std::optional<TypingContextPair>& pin);
+    void setDictationInsertDebug(const QString& message);
+    [[nodiscard]] const QString& lastDictationInsertDebug() const;
+    [[nodiscard]] static QString accessibilityStaleHelp();
+    [[nodiscard]] static bool looksLikeEmptyFieldPlaceholder(const QString& value);
+    [[nodiscard]] static QString axRole(const AXElementRef& element);
+    // The dictation edit watch and the learning of its corrections.
+    void beginDictationEditObservation(const QString& insertedText, const AXElementRef& element);
+    bool observeDictationEdits(const AXElementRef& element);
+    void learnDictationCorrections(const QList<DictationCorrectionDetector::Correction>& corrections);
+    [[nodiscard]] const DictationEditWatch* dictationEditWatch() const;
 
     // --- Custom keys (murnavelcontrollerpanels.cpp) -----------------------------------------
     [[nodiscard]] CustomPanelStore& customPanels() { return *m_services.customPanels; }
@@ -462,6 +496,12 @@ private:
     void applyRewriteReplacement(const QString& output, RewriteKind kind, const RewritePin& pin,
                                  const std::optional<TextRange>& sourceRange);
     mutable std::shared_ptr<RewriteState> m_rewrite;
+    // Dictation insertion and the edit watch.
+    struct DictationState;
+    std::unique_ptr<DictationState> m_dictation;
+    void noteEditWatch(const QString& note);
+    void startDictationLearning();
+    void pollDictationEdits();
     std::unique_ptr<ControllerCustomKeys> m_customKeys;
 
     std::shared_ptr<DictationSession> m_dictation;

@@ -4,6 +4,7 @@
 
 #include "ai/rewriteengine.h"
 #include "ai/rewriteengineerror.h"
+#include "dictation/dictationtext.h"
 #include "history/usageanalyticsstore.h"
 #include "platform/focusedfield/focusedappreader.h"
 #include "platform/log.h"
@@ -105,25 +106,10 @@ void MurnavelController::setRewriteBusy(bool busy)
     Q_EMIT changed();
 }
 
-void MurnavelController::endDictationEditObservation(bool learnPendingEdit)
-{
-    Q_UNUSED(learnPendingEdit);
-}
-
 std::pair<TypingContext, QString> MurnavelController::dictationReplaceContext(const TypingContext& pinnedContext,
                                                                               const QString& transcript)
 {
-    QString text = transcript.trimmed();
-    TypingContext context = pinnedContext;
-    const qint64 size = context.fullText.size();
-    context.selectedRange.location = std::clamp<qint64>(context.selectedRange.location, 0, size);
-    context.selectedRange.length = std::clamp<qint64>(context.selectedRange.length, 0, size - context.selectedRange.location);
-    if (context.selectedRange.length > 0)
-        return {context, text};
-    const qint64 caret = context.selectedRange.location;
-    if (caret > 0 && !context.fullText.at(caret - 1).isSpace())
-        text.prepend(u' ');
-    return {context, text};
+    return DictationText::replaceContext(pinnedContext, transcript);
 }
 
 void MurnavelController::runRewrite(RewriteKind kind)

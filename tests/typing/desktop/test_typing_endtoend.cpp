@@ -3,27 +3,18 @@
 // the real prediction engine (hunspell, the bundled seeds) and the real spelling rules decide
 // the suggestions and the fixes; an accepted chip replaces the partial word in that field.
 
-#include "history/usageanalyticsstore.h"
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
+#include "controllerdesktoptest.h"
 #include "platform/linux/hunspellspellchecker.h"
 #include "platform/linux/unavailableondevicelanguagemodel.h"
-#include "platform/linux/xtesteventposter.h"
 #include "prediction/modelfallback.h"
 #include "prediction/predictionengine.h"
 #include "prediction/suggestionrow.h"
 #include "settings/keyboardlayout.h"
 #include "settings/keyboardlayoutprovider.h"
 #include "settings/userpreferences.h"
-#include "support/atspidesktoptest.h"
-#include "support/testplatform.h"
-#include "typing/desktoptypingtarget.h"
-#include "typing/desktoptypingtargetwriter.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/predictionengineservice.h"
 #include "typing/spellingautocorrectrules.h"
-#include "vocabulary/insertsstore.h"
-#include "vocabulary/vocabularystore.h"
 
 #include <QDir>
 
@@ -32,19 +23,14 @@ using testprocess::waitUntil;
 
 namespace {
 
-class TypingEndToEnd : public AtspiDesktopTest
+class TypingEndToEnd : public ControllerDesktopTest
 {
 protected:
     void SetUp() override
     {
-        AtspiDesktopTest::SetUp();
+        ControllerDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_poster = std::make_shared<XTestEventPoster>();
-        if (!m_poster->isAvailable())
-            GTEST_SKIP() << "the X server has no XTest extension";
-        platform::install<KeyEventPoster>(m_poster);
-        platform::install<InputEventPoster>(m_poster);
         auto spell = std::make_shared<HunspellSpellChecker>();
         if (!spell->isLoaded())
             GTEST_SKIP() << "no en_US hunspell dictionary (package hunspell-en-us)";
@@ -57,22 +43,8 @@ protected:
     {
         m_controller.reset();
         m_engine.reset();
-        m_injector.reset();
-        m_reader.reset();
-        platform::install<KeyEventPoster>(nullptr);
-        platform::install<InputEventPoster>(nullptr);
-        m_poster.reset();
         ModelFallback::resetForTesting();
-        AtspiDesktopTest::TearDown();
-    }
-
-    // Waits while the controller's timers (on the test clock) and the event loop move on.
-    bool waitFor(const std::function<bool()>& condition)
-    {
-        return waitUntil([&] {
-            testplatform::clock().advance(50ms);
-            return condition();
-        });
+        ControllerDesktopTest::TearDown();
     }
 
     // The key of the active layout that types `c`.
@@ -91,25 +63,14 @@ protected:
 
     void startController()
     {
-        m_reader = std::make_unique<FocusedAppReader>();
-        m_injector = std::make_unique<KeyInjector>();
-        auto target = std::make_shared<DesktopTypingTarget>(*m_reader, *m_injector);
-        ASSERT_TRUE(waitUntil([&] { return target->readFocusedField().has_value(); })) << "the field was never read";
+        MurnavelController::Services services = desktopServices();
+        ASSERT_TRUE(waitUntil([&] { return services.target->readFocusedField().has_value(); }))
+            << "the field was never read";
         m_enginePreferences = std::make_unique<UserPreferences>(testplatform::defaults());
         m_engine = std::make_unique<PredictionEngine>(*m_enginePreferences);
-        MurnavelController::Services services;
-        services.target = target;
         services.predictions = std::make_shared<PredictionEngineService>(*m_engine);
-        services.reader = m_reader.get();
-        m_usage = std::make_unique<UsageAnalyticsStore>();
-        m_vocabulary = std::make_unique<VocabularyStore>();
-        m_inserts = std::make_unique<InsertsStore>();
-        services.usage = m_usage.get();
-        services.vocabulary = m_vocabulary.get();
-        services.inserts = m_inserts.get();
         m_controller = std::make_unique<MurnavelController>(std::move(services));
-        m_controller->setInputServices({std::make_shared<DesktopTypingTargetWriter>(*m_reader, *m_injector),
-                                        std::make_shared<SpellingAutocorrectRules>()});
+        m_controller->setInputServices({desktopWriter(), std::make_shared<SpellingAutocorrectRules>()});
         m_controller->preferences().setAutoCorrectOnSpaceEnabled(true);
     }
 
@@ -133,15 +94,8 @@ protected:
         return ids;
     }
 
-    std::shared_ptr<XTestEventPoster> m_poster;
-    std::unique_ptr<FocusedAppReader> m_reader;
-    std::unique_ptr<KeyInjector> m_injector;
     std::unique_ptr<UserPreferences> m_enginePreferences;
     std::unique_ptr<PredictionEngine> m_engine;
-    std::unique_ptr<UsageAnalyticsStore> m_usage;
-    std::unique_ptr<VocabularyStore> m_vocabulary;
-    std::unique_ptr<InsertsStore> m_inserts;
-    std::unique_ptr<MurnavelController> m_controller;
 };
 
 TEST_F(TypingEndToEnd, KeyTapsAndAnAcceptedChipReachTheOtherApplication)
