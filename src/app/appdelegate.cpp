@@ -1,5 +1,6 @@
 #include "app/appdelegate.h"
 
+#include "app/applicationhubpages.h"
 #include "app/controllerhubsession.h"
 #include "hub/hubshellview.h"
 #include "app/ownwindowscroller.h"
@@ -92,7 +93,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
                                                           m_permissions.get(), m_updates.get());
     if (!m_hooks.makeHubContent)
         m_hooks.makeHubContent = [self = QPointer<AppDelegate>(this)]() -> QWidget* {
-            return self ? new HubShellView(*self->m_hubSession) : nullptr;
+            return self ? new HubShellView(*self->m_hubSession, applicationHubPages()) : nullptr;
         };
     m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
         if (self)
