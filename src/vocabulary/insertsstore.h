@@ -75,8 +75,7 @@ public:
     [[nodiscard]] bool hasPendingSave() const { return m_persist.isPending(); }
 
     [[nodiscard]] InsertsResult add(const QString& trigger, const QString& expansion, Scope scope);
-    // Changes trigger and expansion. The new trigger must be unique within `scope` and within
-    // every scope the insert carries.
+    // Changes trigger and expansion; `scope` only picks the inserts checked for duplicates.
     [[nodiscard]] InsertsResult update(const QUuid& id, const QString& trigger, const QString& expansion, Scope scope);
     void remove(const QUuid& id);
 

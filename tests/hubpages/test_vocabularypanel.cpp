@@ -1,3 +1,4 @@
+#include "hub/pages/pagewidgets.h"
 #include "hub/pages/vocabularypanelview.h"
 #include "pagefixture.h"
 #include "prediction/modelfallback.h"
@@ -263,6 +264,40 @@ TEST_F(VocabularyPanelTest, ClearingLearnedTypingWordsKeepsEverythingElse)
     EXPECT_EQ(view->banner(), QStringLiteral("Cleared learned typing words."));
     EXPECT_EQ(vocabulary->typingWords().size(), 1);
     EXPECT_EQ(alerts->shown().last().title, QStringLiteral("Clear learned typing words?"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VocabularyPanelTest, RowActionsShowUnderThePointerButNeverWhileEditing)
+{
+    addTyping(QStringLiteral("alpha"));
+    auto view = page();
+    const auto rowOf = [&view](const QString& id) {
+        for (auto* row : view->findChildren<DictionaryRow*>())
+            if (row->property("entryID").toString() == id)
+                return row;
+        return static_cast<DictionaryRow*>(nullptr);
+    };
+    const SavedWord word = vocabulary->typingWords().first();
+    const QString id = VocabularyPanelView::entryID(word);
+    DictionaryRow* row = rowOf(id);
+    ASSERT_NE(row, nullptr);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->actions()->isVisibleTo(row));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_FALSE(row->actions()->isVisibleTo(row));
+
+    view->beginEditing(word);
+    row = rowOf(id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->actions(), nullptr);
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_NE(row->editor(), nullptr);
+    EXPECT_EQ(row->findChildren<HubIconButton*>().size(), 0);
 }
 
 } // namespace

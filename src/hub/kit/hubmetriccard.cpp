@@ -212,13 +212,6 @@ HubSymbolView::HubSymbolView(const QString& name, double size, const QColor& col
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void HubSymbolView::setSymbol(const QString& name, const QColor& colour)
-{
-    m_name = name;
-    m_colour = colour;
-    update();
-}
-
 void HubSymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -125,7 +125,6 @@ public:
     HubSymbolView(const QString& name, double size, const QColor& colour, bool bold, int boxWidth, QWidget* parent = nullptr);
 
     [[nodiscard]] QString symbolName() const { return m_name; }
-    void setSymbol(const QString& name, const QColor& colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

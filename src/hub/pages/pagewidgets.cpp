@@ -226,7 +226,12 @@ HubCaptionRow::HubCaptionRow(const QString& symbol, const QString& text, QWidget
 
 void HubCaptionRow::setContent(const QString& symbol, const QString& text)
 {
-    m_symbol->setSymbol(symbol, HubDesignTokens::violet());
+    if (m_symbol->symbolName() != symbol) {
+        auto* replacement = new HubSymbolView(symbol, 11, HubDesignTokens::violet(), false, 14);
+        delete layout()->replaceWidget(m_symbol, replacement);
+        delete m_symbol;
+        m_symbol = replacement;
+    }
     m_text->setText(text);
 }
 

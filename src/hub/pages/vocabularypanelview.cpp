@@ -36,7 +36,7 @@ public:
         setObjectName(QStringLiteral("dictionary-row-title"));
         setAccessibleName(text);
         setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         QLabel::setText(text);
     }
     [[nodiscard]] QString fullText() const { return m_full; }
@@ -411,6 +411,22 @@ QWidget* VocabularyPanelView::entryRow(const Entry& entry)
 void VocabularyPanelView::renderList()
 {
     const QList<Entry> list = entries();
+    // The controller announces changes that have nothing to do with this list (usage while
+    // typing); rows are rebuilt only when what they show changed, so an open editor keeps its
+    // caret.
+    QStringList shown;
+    for (const Entry& entry : list) {
+        QString line = entryID(entry);
+        if (const auto* saved = std::get_if<SavedWord>(&entry))
+            line += u'\x1f' + saved->text + (saved->isStarred ? u'*' : u' ');
+        else if (const auto* rule = std::get_if<ReplacementRule>(&entry))
+            line += u'\x1f' + ruleTitle(*rule);
+        shown << line;
+    }
+    shown << (m_editingID ? m_editingID->toString() : QString()) << QString::number(m_search->lineEdit()->text().isEmpty());
+    if (shown == m_shownEntries)
+        return;
+    m_shownEntries = shown;
     QList<QWidget*> rows;
     if (list.isEmpty()) {
         const bool searching = !m_search->lineEdit()->text().isEmpty();
@@ -429,6 +445,9 @@ void VocabularyPanelView::renderBlocked()
 {
     const QStringList words = blockedWords();
     m_blocked->setVisible(m_tab == Tab::typing && !words.isEmpty());
+    if (words == m_shownBlocked)
+        return;
+    m_shownBlocked = words;
     QList<QWidget*> rows;
     for (const QString& word : words) {
         auto* row = new QWidget;
@@ -740,7 +759,7 @@ DictionaryRow::DictionaryRow(const Content& content, QList<QWidget*> actions, st
     }
     auto* title = new MiddleElidedLabel(content.title);
     styleHubLabel(title, 14, QFont::Normal, content.isRule ? HubDesignTokens::ink2() : HubDesignTokens::ink());
-    row->addWidget(title, 1);
+    row->addWidget(title);
     if (content.isLearned) {
         auto* mark = new HubSymbolView(QStringLiteral("sparkles"), 11, HubDesignTokens::violet(), false, 14);
         mark->setObjectName(QStringLiteral("dictionary-learned-mark"));
@@ -751,6 +770,7 @@ DictionaryRow::DictionaryRow(const Content& content, QList<QWidget*> actions, st
         mark->setObjectName(QStringLiteral("dictionary-star-mark"));
         row->addWidget(mark);
     }
+    row->addStretch(1);
     row->addSpacing(8);
     m_actions = new QWidget;
     auto* actionRow = new QHBoxLayout(m_actions);

@@ -123,6 +123,8 @@ private:
     quint64 m_typingGeneration = 0;
     quint64 m_dictationGeneration = 0;
     int m_pendingReloads = 0;
+    QStringList m_shownEntries;
+    std::optional<QStringList> m_shownBlocked;
 
     HubTabBar* m_tabBar = nullptr;
     HubIconButton* m_searchButton = nullptr;
