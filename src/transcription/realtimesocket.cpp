@@ -1,5 +1,7 @@
 #include "transcription/realtimesocket.h"
 
+#include "platform/threadhandoff.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
@@ -74,7 +76,7 @@ RealtimeSocket::RealtimeSocket() : m_worker(std::make_shared<Worker>())
 {
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("realtime-socket"));
-    m_context = new QObject;
+    m_context = new threadhandoff::Receiver;
     m_context->moveToThread(m_thread);
     m_thread->start();
 }
@@ -83,28 +85,27 @@ RealtimeSocket::~RealtimeSocket()
 {
     std::shared_ptr<Worker> worker = m_worker;
     QThread* thread = m_thread;
-    QObject* context = m_context;
-    QMetaObject::invokeMethod(
-        context,
-        [worker, thread, context] {
-            worker->shutDown();
-            worker->socket.reset();
-            delete context;
-            thread->quit();
-        },
-        Qt::QueuedConnection);
+    threadhandoff::Receiver* context = m_context;
+    threadhandoff::post(context, [worker, thread, context] {
+        worker->shutDown();
+        worker->socket.reset();
+        delete context;
+        threadhandoff::release(thread);
+        thread->quit();
+    });
     if (QThread::currentThread() == thread) {
         // Released from one of its own callbacks: the thread ends itself and is freed after.
         QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         return;
     }
     thread->wait();
+    threadhandoff::acquire(thread);
     delete thread;
 }
 
 void RealtimeSocket::post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+    threadhandoff::post(m_context, std::move(work));
 }
 
 void RealtimeSocket::open(const QNetworkRequest& request, Callbacks callbacks)

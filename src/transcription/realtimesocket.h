@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class QObject;
+namespace threadhandoff { class Receiver; }
 class QThread;
 class QWebSocket;
 
@@ -50,5 +50,5 @@ private:
     struct Worker;
     std::shared_ptr<Worker> m_worker;
     QThread* m_thread = nullptr;
-    QObject* m_context = nullptr;
+    threadhandoff::Receiver* m_context = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
+#include "platform/threadhandoff.h"
 
 #include <QStringList>
 
@@ -126,12 +127,12 @@ void RealtimeTranscriber::prepareFinish()
 {
     std::lock_guard locker(m_lock);
     if (!m_finishContext)
-        m_finishContext = std::shared_ptr<QObject>(new QObject, [](QObject* o) { o->deleteLater(); });
+        m_finishContext = std::shared_ptr<threadhandoff::Receiver>(new threadhandoff::Receiver, [](QObject* o) { o->deleteLater(); });
 }
 
 void RealtimeTranscriber::endFinish()
 {
-    std::shared_ptr<QObject> context;
+    std::shared_ptr<threadhandoff::Receiver> context;
     {
         std::lock_guard locker(m_lock);
         m_finishEnded = true;
@@ -154,7 +155,7 @@ void RealtimeTranscriber::FinalWait::await_suspend(std::coroutine_handle<> conti
 void RealtimeTranscriber::resumeFinalIfPending()
 {
     std::coroutine_handle<> continuation;
-    std::shared_ptr<QObject> context;
+    std::shared_ptr<threadhandoff::Receiver> context;
     {
         std::lock_guard locker(m_lock);
         continuation = std::exchange(m_finalContinuation, {});
@@ -170,13 +171,13 @@ void RealtimeTranscriber::resumeFinalIfPending()
     }
     // Always queued, so the finish goes on on its own thread and never inside the event that
     // resumed it.
-    QMetaObject::invokeMethod(context.get(), [continuation] { continuation.resume(); }, Qt::QueuedConnection);
+    threadhandoff::post(context.get(), [continuation] { continuation.resume(); });
 }
 
 void RealtimeTranscriber::afterDelay(std::function<std::chrono::milliseconds()> delay,
                                      std::function<void(RealtimeTranscriber&)> work)
 {
-    std::shared_ptr<QObject> context;
+    std::shared_ptr<threadhandoff::Receiver> context;
     {
         std::lock_guard locker(m_lock);
         if (!m_finishEnded)
@@ -185,8 +186,8 @@ void RealtimeTranscriber::afterDelay(std::function<std::chrono::milliseconds()> 
     if (!context)
         return;
     std::weak_ptr<RealtimeTranscriber> weak = weak_from_this();
-    QObject* target = context.get();
-    QMetaObject::invokeMethod(
+    threadhandoff::Receiver* target = context.get();
+    threadhandoff::post(
         target,
         [weak, delay, target, work = std::move(work)] {
             const auto self = weak.lock();
@@ -201,6 +202,5 @@ void RealtimeTranscriber::afterDelay(std::function<std::chrono::milliseconds()> 
                 if (const auto self = weak.lock())
                     work(*self);
             });
-        },
-        Qt::QueuedConnection);
+        });
 }

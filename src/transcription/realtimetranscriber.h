@@ -145,6 +145,6 @@ private:
         bool done = false;
     } m_resumeGuard;
     // Lives on the finish caller's thread; made once, freed with the transcriber.
-    std::shared_ptr<QObject> m_finishContext;
+    std::shared_ptr<threadhandoff::Receiver> m_finishContext;
     bool m_finishEnded = false;   // guarded by m_lock
 };

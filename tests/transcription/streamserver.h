@@ -53,8 +53,9 @@ public:
 private:
     void onConnection();
 
-    QWebSocketServer m_server;
+    // Before the server: its sockets, deleted with it, still report their end to these records.
     QList<std::shared_ptr<Connection>> m_connections;
+    QWebSocketServer m_server;
     Reply m_reply;
     QByteArray m_greeting;
 };
