@@ -2,7 +2,10 @@
 
 #include "app/applicationhubpages.h"
 #include "app/controllerhubsession.h"
+#include "app/controllersettingsservices.h"
+#include "app/settingswindowcoordinator.h"
 #include "hub/hubshellview.h"
+#include "hub/settings/settingshubpages.h"
 #include "app/ownwindowscroller.h"
 
 #include "app/accessibilitydisplay.h"
@@ -33,6 +36,7 @@
 #include "settings/userpreferences.h"
 #include "typing/desktoptypingtarget.h"
 #include "typing/desktoptypingtargetwriter.h"
+#include "panels/floatingpanelscoordinator.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelnotifications.h"
 #include "typing/predictionengineservice.h"
@@ -91,9 +95,35 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
                                                           m_panelHost->panel());
     m_hubSession = std::make_unique<ControllerHubSession>(*m_controller, m_chromeSession->bindingsSession(),
                                                           m_permissions.get(), m_updates.get());
+    // Hiding or minimizing the keyboard leaves the floating panels closed behind it.
+    if (!m_hooks.closeFloatingPanels)
+        m_hooks.closeFloatingPanels = [controller = QPointer<MurnavelController>(m_controller.get())] {
+            if (controller)
+                controller->floatingPanels().close();
+        };
+    m_settingsServices = std::make_unique<ControllerSettingsServices>(*m_controller, *m_permissions);
     if (!m_hooks.makeHubContent)
         m_hooks.makeHubContent = [self = QPointer<AppDelegate>(this)]() -> QWidget* {
-            return self ? new HubShellView(*self->m_hubSession, applicationHubPages()) : nullptr;
+            if (!self)
+                return nullptr;
+            HubPageTable pages = applicationHubPages();
+            SettingsHubPages::install(pages, *self->m_settingsServices);
+            auto* shell = new HubShellView(*self->m_hubSession, std::move(pages));
+            SettingsHubPages::installUpdateNotice(*shell);
+            return shell;
+        };
+    if (!m_hooks.makeSettingsContent)
+        m_hooks.makeSettingsContent = [self = QPointer<AppDelegate>(this)](SettingsWindowCoordinator& coordinator) -> QWidget* {
+            if (!self)
+                return nullptr;
+            // The shell takes requests through a pending value that mirrors the window's.
+            auto* pending = new HubPendingValue(&coordinator);
+            pending->set(coordinator.pendingCategory());
+            QObject::connect(&coordinator, &SettingsWindowCoordinator::pendingCategoryChanged, pending,
+                             [pending](const std::optional<QString>& category) { pending->set(category); });
+            QObject::connect(pending, &HubPendingValue::changed, &coordinator,
+                             [&coordinator](const std::optional<QString>& category) { coordinator.setPendingCategory(category); });
+            return SettingsHubPages::makeSettingsPanel(*self->m_hubSession, *self->m_settingsServices, *pending);
         };
     m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
         if (self)

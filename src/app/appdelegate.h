@@ -24,6 +24,7 @@ class ClipboardHistory;
 class ControllerChromeSession;
 class ControllerHubSession;
 class ControllerKeyboardSession;
+class ControllerSettingsServices;
 class FocusObserver;
 class FocusedAppReader;
 class HotkeyManager;
@@ -249,4 +250,6 @@ private:
     bool m_terminated = false;
     int m_hotkeyInstallCount = 0;
     int m_statusMenuBuildCount = 0;
+    // The settings pages' services (after the controller and permissions they use).
+    std::unique_ptr<ControllerSettingsServices> m_settingsServices;
 };

@@ -7,6 +7,8 @@
 #include "account/signincoordinator.h"
 #include "app/controllerchromesession.h"
 #include "app/keyboardchrome.h"
+#include "app/controllerkeyboardsession.h"
+#include "app/keyboardcustomkeys.h"
 #include "app/keyboardpanelhost.h"
 #include "app/quitpolicy.h"
 #include "platform/accessibility.h"
@@ -214,6 +216,7 @@ void AppDelegate::finishLaunching()
         m_reader->lastActivatedNonHostAppPID = front->processID;
     m_clipboardHistory->start();
     installKeyboardChrome(*m_panelHost, *m_chromeSession);
+    installKeyboardCustomKeys(*m_panelHost, *m_controller, *m_session);
     m_panelHost->showPanel();
     m_panelHost->refreshAfterBecomingVisible();
 

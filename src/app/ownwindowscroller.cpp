@@ -1,5 +1,6 @@
 #include "app/ownwindowscroller.h"
 
+#include "panels/axscroller.h"
 #include "typing/murnavelcontroller.h"
 
 #include <QAbstractScrollArea>
@@ -85,4 +86,10 @@ void installCustomKeyScrolling(MurnavelController& controller)
             OwnWindowScroller::scroll(window, direction, amount);
     };
     controller.ownWindowFrames = [] { return OwnWindowScroller::floatingWindowFrames(); };
+    controller.wheelTargetFrame = [](ScrollDirection direction, ScrollAmount amount) {
+        return AXScroller::wheelTargetFrame(direction, amount);
+    };
+    controller.scrollFrontmostApp = [](ScrollDirection direction, ScrollAmount amount) {
+        return AXScroller::scrollFrontmostApp(direction, amount);
+    };
 }

@@ -23,29 +23,37 @@ public:
     [[nodiscard]] SettingsBindings::Session& bindingsSession() override { return *this; }
     [[nodiscard]] UsageAnalyticsStore& usage() override { return *m_usage; }
     [[nodiscard]] bool accessibilityTrusted() const override { return m_trusted; }
-    [[nodiscard]] AppUpdater* updates() override { return nullptr; }
+    [[nodiscard]] AppUpdater* updates() override { return m_updates; }
     void post(const QString& name, const QVariantMap& userInfo = {}) override;
     [[nodiscard]] bool crashReportsConfigured() const override { return m_crashReportsConfigured; }
     void maybeShowFeedbackPrompt() override { ++feedbackPromptChecks; }
 
     void setAccessibilityTrusted(bool trusted);
     void setCrashReportsConfigured(bool configured) { m_crashReportsConfigured = configured; }
+    // The update state the hub's card shows; none by default.
+    void setUpdates(AppUpdater* updates) { m_updates = updates; }
 
     QList<QPair<QString, QVariantMap>> posts;
     int announcements = 0;
+    // The bindings' side effects, counted.
+    int dwellApplies = 0;
+    int scanApplies = 0;
+    int predictionRefreshes = 0;
+    bool keyboardPanelVisible = true;
     int feedbackPromptChecks = 0;
 
 private:
     // SettingsBindings::Session
-    void applyDwellPreferences() override {}
-    void applyScanPreferences() override {}
-    [[nodiscard]] bool isKeyboardPanelVisible() override { return true; }
+    void applyDwellPreferences() override { ++dwellApplies; }
+    void applyScanPreferences() override { ++scanApplies; }
+    [[nodiscard]] bool isKeyboardPanelVisible() override { return keyboardPanelVisible; }
     void cancelPredictionRefresh() override {}
-    void runPredictionRefresh() override {}
+    void runPredictionRefresh() override { ++predictionRefreshes; }
     void announceChange() override;
 
     std::unique_ptr<UserPreferences> m_preferences;
     std::unique_ptr<UsageAnalyticsStore> m_usage;
     bool m_trusted = true;
     bool m_crashReportsConfigured = true;
+    AppUpdater* m_updates = nullptr;
 };

@@ -125,9 +125,14 @@ void KeyboardPanelView::setKeyArea(QWidget* view)
 {
     if (!view)
         return;
-    if (m_keyArea != m_grid)
+    if (m_keyArea != m_grid) {
+        if (m_keyArea->isAncestorOf(m_grid))
+            m_grid->setParent(this);
         delete m_keyArea;
-    m_grid->hide();
+    }
+    // An area may take the grid in (the grid with the custom-key strip); otherwise it replaces it.
+    if (!view->isAncestorOf(m_grid))
+        m_grid->hide();
     m_keyArea = view;
     view->setParent(this);
     view->show();

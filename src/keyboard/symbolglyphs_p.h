@@ -13,4 +13,8 @@ namespace SymbolGlyphs::detail {
 // Draws `name` when it is a hub symbol; false otherwise.
 bool drawHubSymbol(QPainter& painter, const QString& name, const QRectF& box, double size);
 
+// The symbols custom keys and the panel editor name.
+[[nodiscard]] bool isPanelSymbol(const QString& name);
+bool drawPanelSymbol(QPainter& painter, const QString& name, const QRectF& box, double size);
+
 } // namespace SymbolGlyphs::detail

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMap>
+#include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +98,22 @@ public:
     // `error` tells a failed read from a read that succeeded without a value.
     [[nodiscard]] virtual std::optional<bool> manualAccessibility(qint32* error) const = 0;
     virtual qint32 setManualAccessibility(bool on) = 0;
+
+    // The scrolling side of an element (scroll areas and their bars). Roles: "AXScrollArea",
+    // "AXScrollBar". Each read gives no value on failure or when the element has none.
+    // "AXChildren", in order.
+    [[nodiscard]] virtual std::optional<QList<AXElementRef>> childElements() const { return std::nullopt; }
+    // "AXPosition" (global screen coordinates, y down) and "AXSize".
+    [[nodiscard]] virtual std::optional<QPointF> position() const { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<QSizeF> size() const { return std::nullopt; }
+    // "AXVerticalScrollBar" and "AXHorizontalScrollBar" of a scroll area.
+    [[nodiscard]] virtual AXElementRef verticalScrollBar() const { return nullptr; }
+    [[nodiscard]] virtual AXElementRef horizontalScrollBar() const { return nullptr; }
+    // "AXValue" when it is a number: a scroll bar's position from 0 (top, left) to 1.
+    [[nodiscard]] virtual std::optional<double> numberValue() const { return std::nullopt; }
+    // Whether "AXValue" can be set; none when the question itself failed.
+    [[nodiscard]] virtual std::optional<bool> isValueSettable() const { return std::nullopt; }
+    virtual qint32 setNumberValue(double) { return AXError::attributeUnsupported; }
 
     virtual qint32 setValue(const QString& text) = 0;
     virtual qint32 setSelectedTextRange(TextRange range) = 0;

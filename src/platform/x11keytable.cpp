@@ -45,6 +45,15 @@ const QHash<quint16, quint32>& keyCodeTable()
     return table;
 }
 
+constexpr quint16 deleteKey = 51;
+constexpr quint16 forwardDeleteKey = 117;
+constexpr quint16 homeKey = 115;
+constexpr quint16 endKey = 119;
+constexpr quint16 leftKey = 123;
+constexpr quint16 rightKey = 124;
+constexpr quint16 downKey = 125;
+constexpr quint16 upKey = 126;
+
 } // namespace
 
 namespace X11KeyTable {
@@ -53,6 +62,20 @@ std::optional<quint32> keysym(quint16 macKeyCode)
 {
     const auto& table = keyCodeTable();
     if (const auto it = table.constFind(macKeyCode); it != table.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+std::optional<quint16> macKeyCode(quint32 keysym)
+{
+    static const QHash<quint32, quint16> reverse = [] {
+        QHash<quint32, quint16> table;
+        for (auto it = keyCodeTable().constBegin(); it != keyCodeTable().constEnd(); ++it)
+            if (!table.contains(it.value()) || table.value(it.value()) > it.key())
+                table.insert(it.value(), it.key());
+        return table;
+    }();
+    if (const auto it = reverse.constFind(keysym); it != reverse.constEnd())
         return *it;
     return std::nullopt;
 }
@@ -81,6 +104,43 @@ QList<quint32> modifierKeysyms(quint64 macFlags)
     if (macFlags & flagAlternate)
         keys.append(XK_Alt_L);
     return keys;
+}
+
+QList<KeyStroke> editingChordStrokes(quint16 macKeyCode, quint64 macFlags)
+{
+    const quint64 chord = macFlags & (flagShift | flagControl | flagAlternate | flagCommand);
+    const quint64 shift = chord & flagShift;
+    // Caps Lock and the device bits travel on unchanged.
+    const quint64 rest = macFlags & ~(flagShift | flagControl | flagAlternate | flagCommand);
+    const auto stroke = [rest](quint16 code, quint64 flags) { return KeyStroke{code, flags | rest}; };
+    if ((chord & ~flagShift) == flagAlternate) {
+        switch (macKeyCode) {
+        case leftKey: case rightKey: case upKey: case downKey:
+        case deleteKey: case forwardDeleteKey:
+            return {stroke(macKeyCode, flagControl | shift)};
+        default:
+            break;
+        }
+    }
+    if ((chord & ~flagShift) == flagCommand) {
+        switch (macKeyCode) {
+        case leftKey: return {stroke(homeKey, shift)};
+        case rightKey: return {stroke(endKey, shift)};
+        case upKey: return {stroke(homeKey, flagControl | shift)};
+        case downKey: return {stroke(endKey, flagControl | shift)};
+        case deleteKey:
+            if (!shift)
+                return {stroke(homeKey, flagShift), stroke(deleteKey, 0)};
+            break;
+        case forwardDeleteKey:
+            if (!shift)
+                return {stroke(endKey, flagShift), stroke(forwardDeleteKey, 0)};
+            break;
+        default:
+            break;
+        }
+    }
+    return {KeyStroke{macKeyCode, macFlags}};
 }
 
 std::optional<quint32> mediaKeysym(int keyType)

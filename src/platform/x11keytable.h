@@ -22,6 +22,10 @@ inline constexpr quint64 flagSecondaryFn = 0x800000;
 // modifier keys), or none for codes with no X11 counterpart (Fn).
 [[nodiscard]] std::optional<quint32> keysym(quint16 macKeyCode);
 
+// The reverse: the macOS virtual key code of an X11 keysym (lower-case letters, unshifted
+// symbols), or none. Where two codes share a keysym the lower code is given.
+[[nodiscard]] std::optional<quint16> macKeyCode(quint32 keysym);
+
 // The X11 modifier mask (ShiftMask, LockMask, ControlMask, Mod1Mask) of a Quartz flag set.
 // Bits without a counterpart (Fn, numeric pad, device-specific bits) are ignored.
 [[nodiscard]] unsigned int modifierMask(quint64 macFlags);
@@ -29,6 +33,21 @@ inline constexpr quint64 flagSecondaryFn = 0x800000;
 // The modifier keys to hold down while posting a key with these flags, in press order
 // (Shift_L, Control_L, Alt_L); Caps Lock is a lock, not held, so it is not among them.
 [[nodiscard]] QList<quint32> modifierKeysyms(quint64 macFlags);
+
+// One key with its modifiers, in the macOS numbers above (Control as Control).
+struct KeyStroke
+{
+    quint16 macKeyCode = 0;
+    quint64 macFlags = 0;
+    bool operator==(const KeyStroke&) const = default;
+};
+
+// The keys to post on this desktop for a macOS key chord: the text-editing chords become the
+// bindings GTK, Qt and Chromium share (Option-Left a word left as Control+Left, Command-Left
+// the line start as Home, Option-Delete a word back as Control+BackSpace, Command-Delete the
+// line back as Shift+Home then BackSpace, ...), Shift kept for selection; every other chord is
+// itself, one stroke. A key-down posts every stroke but the last whole, then the last one down.
+[[nodiscard]] QList<KeyStroke> editingChordStrokes(quint16 macKeyCode, quint64 macFlags);
 
 // The XF86 keysym of a system-defined media key type (the NX_KEYTYPE numbers: 0 volume up,
 // 1 volume down, 2 brightness up, 3 brightness down, 7 mute, 16 play, 17 next, 18 previous).

@@ -1,6 +1,7 @@
 #include "settings/appprofile.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -210,4 +211,17 @@ std::optional<AppProfile> AppProfile::profile(const QString& bundleID)
     if (const auto alias = linuxAlias(bundleID))
         return lookup(*alias);
     return lookup(bundleID.toLower());
+}
+
+bool AppProfile::isTerminal(const QString& bundleID)
+{
+    static const QSet<QString> terminals{
+        QStringLiteral("com.apple.terminal"),     QStringLiteral("com.googlecode.iterm2"),
+        QStringLiteral("dev.warp.warp-stable"),   QStringLiteral("com.mitchellh.ghostty"),
+        QStringLiteral("net.kovidgoyal.kitty"),   QStringLiteral("org.alacritty"),
+        QStringLiteral("com.github.wez.wezterm"),
+    };
+    if (bundleID.isEmpty())
+        return false;
+    return terminals.contains(linuxAlias(bundleID).value_or(bundleID).toLower());
 }

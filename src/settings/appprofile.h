@@ -72,4 +72,8 @@ struct AppProfile
     // The table's bundle identifier for a common Linux application id, or none. Any case; a
     // trailing ".desktop" is ignored.
     [[nodiscard]] static std::optional<QString> linuxAlias(const QString& linuxID);
+
+    // A terminal emulator, by bundle identifier or Linux application id (any case). Terminals
+    // on Linux paste with Control-Shift-V: their Control-V inserts the next key literally.
+    [[nodiscard]] static bool isTerminal(const QString& bundleID);
 };

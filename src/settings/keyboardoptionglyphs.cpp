@@ -58,7 +58,34 @@ const QHash<QChar, KeyboardOptionGlyphs>& byLetterSuffix()
     return table;
 }
 
+// The combining mark of each dead key's spacing accent.
+std::optional<QChar> combiningMark(const QString& accent)
+{
+    static const QHash<QString, QChar> marks{
+        {QStringLiteral("\u00B4"), QChar(0x0301)},   // acute
+        {QStringLiteral("\u00A8"), QChar(0x0308)},   // diaeresis
+        {QStringLiteral("\u02C6"), QChar(0x0302)},   // circumflex
+        {QStringLiteral("\u02D9"), QChar(0x0307)},   // dot above
+        {QStringLiteral("\u02DA"), QChar(0x030A)},   // ring above
+        {QStringLiteral("\u02DC"), QChar(0x0303)},   // tilde
+    };
+    if (const auto it = marks.constFind(accent); it != marks.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QString> KeyboardOptionGlyphs::composedWithDeadKey(const QString& accent, const QString& next)
+{
+    const auto mark = combiningMark(accent);
+    if (!mark || next.toUcs4().size() != 1 || !next.at(0).isLetter())
+        return std::nullopt;
+    const QString composed = (next + *mark).normalized(QString::NormalizationForm_C);
+    if (composed.toUcs4().size() != 1)
+        return std::nullopt;
+    return composed;
+}
 
 std::optional<KeyboardOptionGlyphs> KeyboardOptionGlyphs::glyphs(const KeyboardKey& key)
 {

@@ -30,4 +30,8 @@ struct KeyboardOptionGlyphs
     // The text a tap of `key` adds under `flags`, or none when it adds no text we can tell
     // (a dead key, a modifier, space, arrows, ...).
     [[nodiscard]] static std::optional<QString> emittedGlyph(const KeyboardKey& key, quint64 flags);
+    // What a dead key's accent (its Option glyph, such as "´") makes of the next character
+    // typed: the precomposed character ("é" for "e"), or none when the two do not combine
+    // into one character.
+    [[nodiscard]] static std::optional<QString> composedWithDeadKey(const QString& accent, const QString& next);
 };

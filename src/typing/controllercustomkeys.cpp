@@ -70,15 +70,18 @@ void ControllerCustomKeys::scroll(ScrollDirection direction, ScrollAmount amount
             controller.scrollOwnWindow(direction, amount);
         return;
     }
-    if (!controller.wheelTargetFrame || !platform::isInstalled<InputEventPoster>())
-        return;
-    const auto area = controller.wheelTargetFrame(direction, amount);
-    if (!area) {
-        customKeyLog().info(u"scroll: no wheel target");
-        return;
+    if (controller.wheelTargetFrame && platform::isInstalled<InputEventPoster>()) {
+        if (const auto area = controller.wheelTargetFrame(direction, amount)) {
+            const QList<QRectF> own = controller.ownWindowFrames ? controller.ownWindowFrames() : QList<QRectF>{};
+            if (WheelScroller::scroll(direction, amount, *area, own, platform::service<InputEventPoster>()))
+                return;
+        } else {
+            customKeyLog().info(u"scroll: no wheel target");
+        }
     }
-    const QList<QRectF> own = controller.ownWindowFrames ? controller.ownWindowFrames() : QList<QRectF>{};
-    WheelScroller::scroll(direction, amount, *area, own, platform::service<InputEventPoster>());
+    // No wheel event could be made: step the scroll bar instead.
+    if (controller.scrollFrontmostApp)
+        controller.scrollFrontmostApp(direction, amount);
 }
 
 bool ControllerCustomKeys::openApp(const QString& identifier)

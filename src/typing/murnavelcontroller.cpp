@@ -307,8 +307,9 @@ void MurnavelController::applicationActivated(qint32 pid)
 
 void MurnavelController::globalMouseDown()
 {
-    // A click ends the chance to revert an auto-fix with Delete.
+    // A click ends the chance to revert an auto-fix with Delete, and a held dead key.
     m_input->pendingSpellAutoFixUndo.reset();
+    m_input->pendingDeadKeyAccent.reset();
     if (!m_pendingSuggestionSpace || !m_services.target->isTrusted())
         return;
     const auto field = readLivePair();

@@ -305,6 +305,8 @@ public:
     // The area of the frontmost application to scroll with the wheel, and our own windows
     // above it (global screen coordinates); set by the application.
     std::function<std::optional<QRectF>(ScrollDirection, ScrollAmount)> wheelTargetFrame;
+    // Steps the frontmost application's scroll bar when no wheel event could be made.
+    std::function<bool(ScrollDirection, ScrollAmount)> scrollFrontmostApp;
     std::function<QList<QRectF>()> ownWindowFrames;
 
 Q_SIGNALS:
@@ -331,6 +333,10 @@ private:
     void clearFunctionLayerAfterSystemKeyIfNeeded(const KeyboardKey& original);
     [[nodiscard]] bool liveFieldHasActiveSelection();
     void updateLocalPredictionContext(const KeyboardKey& key, quint64 flags);
+    // The Option layer's dead keys: holds the accent of a dead-key tap, and composes it with
+    // the next key (turning `key` into the precomposed character) or types it bare. True when
+    // the tap is used up.
+    bool applyDeadKey(KeyboardKey& key, quint64 flags, bool secure);
     void logTrailingSpaceOwned(const QString& functionName) const;
     [[nodiscard]] std::optional<QString> followingCharacter(const std::optional<LiveField>& field) const;
     [[nodiscard]] bool caretFollowsLineBreakNow(const std::optional<LiveField>& field) const;

@@ -14,6 +14,8 @@ struct MurnavelController::InputState
 {
     InputServices services;
     std::optional<SpellAutoFixUndo> pendingSpellAutoFixUndo;
+    // The accent of an Option-layer dead key waiting for the next key.
+    std::optional<QString> pendingDeadKeyAccent;
 
     // Full refresh and reconciliation.
     std::optional<std::chrono::nanoseconds> axRefreshCooldownUntil;

@@ -133,8 +133,11 @@ void MurnavelController::insertCustomKeyText(const QString& text)
         return;
     }
     discardRestoredTail();
-    const auto target = resolveInjectionTarget(readLivePair(), false);
-    pasteThroughOwnedPasteboard(text, target);
+    // Typed, not pasted: an X11 application asks for pasted text only when it handles the
+    // paste key, and while it waits for our answer it cannot answer our accessibility reads,
+    // which then hold our event loop past the clipboard restore, so the paste came out empty.
+    if (writer())
+        writer()->typeUnicodeText(text, 0);
     appendToLocalPredictionContext(text);
     settleComposition(QStringLiteral("customKeyText"));
     m_modifiers->clearStickiesAfterTyping();

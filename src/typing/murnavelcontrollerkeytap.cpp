@@ -27,10 +27,21 @@ constexpr quint16 spaceCode = 49;
 bool isArrow(const KeyboardKey& key) { return key.kind.kind() == KeyKind::Case::arrow; }
 bool isKind(const KeyboardKey& key, KeyKind::Case c) { return key.kind.kind() == c; }
 
-// The one character a character or virtual key emits under these flags; none otherwise.
+// The one character a character or virtual key emits under these flags; none otherwise. A
+// shortcut types no character; Option types the key's Option-layer glyph where it has one.
 std::optional<QString> emittedCharacterGlyph(const KeyboardKey& key, quint64 flags)
 {
+    if (flags & (control | command))
+        return std::nullopt;
     QString glyph;
+    if (flags & option) {
+        if (const auto glyphs = KeyboardOptionGlyphs::glyphs(key); glyphs && (key.kind.asCharacter() || key.kind.asVirtual())) {
+            const auto optionGlyph = KeyboardOptionGlyphs::emittedGlyph(key, flags);
+            if (!optionGlyph || SpacingRules::characterCount(*optionGlyph) != 1)
+                return std::nullopt;
+            return optionGlyph;
+        }
+    }
     if (const auto* c = key.kind.asCharacter())
         glyph = (flags & shift) && c->shiftLabel ? *c->shiftLabel : c->text;
     else if (const auto* v = key.kind.asVirtual())
@@ -52,7 +63,7 @@ bool emittedGlyphIsLetter(const KeyboardKey& key, quint64 flags)
 std::optional<QString> punctuationGlyph(const KeyboardKey& key, quint64 flags)
 {
     const auto* c = key.kind.asCharacter();
-    if (!c || c->text.isEmpty())
+    if (!c || c->text.isEmpty() || (flags & (control | option | command)))
         return std::nullopt;
     const QString glyph = (flags & shift) && c->shiftLabel ? *c->shiftLabel : c->text;
     if (SpacingRules::characterCount(glyph) != 1 || !SpacingRules::smartTighteningPunctuation().contains(glyph))
@@ -309,6 +320,48 @@ void MurnavelController::updateLocalPredictionContext(const KeyboardKey& key, qu
     }
 }
 
+bool MurnavelController::applyDeadKey(KeyboardKey& key, quint64 flags, bool secure)
+{
+    auto& pending = m_input->pendingDeadKeyAccent;
+    if (pending) {
+        const QString accent = *std::exchange(pending, std::nullopt);
+        const auto kind = key.kind.kind();
+        const auto typeAccent = [&] {
+            if (m_services.target->postUnicodeString(accent, 0, std::nullopt) && !secure)
+                appendToLocalPredictionContext(accent);
+        };
+        if (!(flags & (control | option | command))) {
+            // Delete and Escape take the accent back, as they do a held dead key; Space types
+            // the bare accent and nothing more.
+            if (kind == KeyKind::Case::deleteKey || kind == KeyKind::Case::escape)
+                return true;
+            if (kind == KeyKind::Case::space) {
+                typeAccent();
+                return true;
+            }
+            const auto glyph = emittedCharacterGlyph(key, flags);
+            if (const auto composed = glyph ? KeyboardOptionGlyphs::composedWithDeadKey(accent, *glyph) : std::nullopt) {
+                // The tap goes on as the precomposed character; a Shift added later for the
+                // sentence start still capitalizes it.
+                key.label = *composed;
+                key.kind = KeyKind::character(*composed, composed->toUpper());
+                return false;
+            }
+        }
+        // No partner: the accent stands alone, then the key does what it does.
+        typeAccent();
+    }
+    if ((flags & option) && !(flags & (control | command)) && (key.kind.asCharacter() || key.kind.asVirtual())) {
+        if (const auto glyphs = KeyboardOptionGlyphs::glyphs(key); glyphs && glyphs->isDeadKey) {
+            pending = (flags & shift) && glyphs->optionShift && !glyphs->optionShift->isEmpty() ? *glyphs->optionShift
+                                                                                                : glyphs->option;
+            m_input->pendingSpellAutoFixUndo.reset();
+            return true;
+        }
+    }
+    return false;
+}
+
 void MurnavelController::toggleModifier(ModifierRole role)
 {
     if (role == ModifierRole::shift && !m_modifiers->shiftSticky() && !m_modifiers->capsLockOn()
@@ -411,8 +464,17 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
         refreshPredictions();
     };
 
+    const bool secure = m_services.target->focusedFieldIsSecure();
+    // This desktop has no dead keys to hold: the Option layer's are composed here.
+    if (applyDeadKey(effective, flags, secure)) {
+        m_services.usage->recordKeystroke(secure ? std::nullopt : usageKeyCode(effective), std::nullopt);
+        clearFunctionLayerAfterSystemKeyIfNeeded(key);
+        finish();
+        return;
+    }
+
     // A password field: the key goes straight through and nothing of it is remembered.
-    if (m_services.target->focusedFieldIsSecure()) {
+    if (secure) {
         const quint64 secureFlags = isArrow(effective) ? m_modifiers->baseFlags() : flags;
         if (m_services.target->tapKey(effective, secureFlags))
             m_services.usage->recordKeystroke(std::nullopt, std::nullopt);

@@ -286,6 +286,7 @@ void MurnavelController::adoptExternalCaretContext(const LiveField& field, Exter
 void MurnavelController::noteExternalCaretMove()
 {
     m_input->pendingSpellAutoFixUndo.reset();
+    m_input->pendingDeadKeyAccent.reset();
     m_autoShiftSentenceStartConsumed = false;
     setAutoShiftSentenceStartDismissed(false);
     const QString reason = QStringLiteral("externalCaretMove");

@@ -71,7 +71,8 @@ bool MurnavelController::handleWhitespaceFormattingIfNeeded(const KeyboardKey& k
 bool MurnavelController::handleCharacterFormattingIfNeeded(const KeyboardKey& key, quint64 flags)
 {
     const auto* character = key.kind.asCharacter();
-    if (!character || character->text.isEmpty())
+    // A chord (Option-comma types "≤") is not the punctuation mark.
+    if (!character || character->text.isEmpty() || (flags & shortcutModifiers))
         return false;
     const QString glyph = (flags & ModifierStateMachine::shiftFlag) && character->shiftLabel ? *character->shiftLabel
                                                                                             : character->text;

@@ -6,11 +6,16 @@
 #include "app/controllerchromesession.h"
 #include "app/controllerkeyboardsession.h"
 #include "app/keyboardchrome.h"
+#include "app/keyboardcustomkeys.h"
 #include "app/floatingpanelwindow.h"
 #include "app/keyboardpanelhost.h"
 #include "history/usageanalyticsstore.h"
+#include "panels/custompanelstore.h"
+#include "panels/floatingpanelscoordinator.h"
 #include "keyboard/keyboardgridview.h"
 #include "keyboard/keyboardpanelview.h"
+#include "keyboard/panelgeometry.h"
+#include "keyboard/panels/customkeycapview.h"
 #include "keyboard/keyview.h"
 #include "keyboard/predictionrowview.h"
 #include "keyboard/suggestionchipview.h"
@@ -421,6 +426,148 @@ TEST_F(ShippedWordModelTest, KeyboardScreenshotShowsTheEnginesWordsForHel)
     const QString path = qEnvironmentVariable("MURNAVEL_KEYBOARD_SCREENSHOT");
     if (!path.isEmpty())
         EXPECT_TRUE(picture.save(path));
+}
+
+// The user's custom keys in the running keyboard: a two-row strip with coloured groups under
+// the key grid, and a floating panel in the keys' place. With MURNAVEL_CUSTOM_KEYS_SCREENSHOTS
+// set to a folder the pictures are also written there (docs/custom-keys-strip.png and
+// docs/custom-panel.png are made this way).
+class CustomKeysInPanelTest : public KeyboardSessionTest
+{
+protected:
+    static QString keyID(int n) { return QStringLiteral("A0000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+
+    void SetUp() override
+    {
+        QStringList strip;
+        const QList<std::tuple<QString, QString, QString>> keys{
+            {QStringLiteral("Say hi"), {}, QStringLiteral(R"({"type": "enterText", "text": "hi "})")},
+            {QStringLiteral("Thanks!"), {}, QStringLiteral(R"({"type": "enterText", "text": "Thank you!"})")},
+            {QStringLiteral("On my way"), {}, QStringLiteral(R"({"type": "enterText", "text": "On my way."})")},
+            {QStringLiteral("See you"), {}, QStringLiteral(R"({"type": "enterText", "text": "See you soon"})")},
+            {QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), QStringLiteral(R"({"type": "pressKeys", "chords": [{"keyCode": 8, "modifiers": 1048576}]})")},
+            {QStringLiteral("Paste"), QStringLiteral("doc.on.clipboard"), QStringLiteral(R"({"type": "pressKeys", "chords": [{"keyCode": 9, "modifiers": 1048576}]})")},
+            {QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), QStringLiteral(R"({"type": "pressKeys", "chords": [{"keyCode": 6, "modifiers": 1048576}]})")},
+            {QStringLiteral("Find"), QStringLiteral("magnifyingglass"), QStringLiteral(R"({"type": "pressKeys", "chords": [{"keyCode": 3, "modifiers": 1048576}]})")},
+            {QString(), QStringLiteral("playpause.fill"), QStringLiteral(R"({"type": "systemEvent", "event": "playPause"})")},
+            {QString(), QStringLiteral("speaker.wave.3.fill"), QStringLiteral(R"({"type": "systemEvent", "event": "volumeUp"})")},
+            {QString(), QStringLiteral("speaker.slash.fill"), QStringLiteral(R"({"type": "systemEvent", "event": "mute"})")},
+            {QStringLiteral("Panels"), QStringLiteral("square.grid.2x2"), QStringLiteral(R"({"type": "openPanel", "panelID": "6B1F0C2A-5D3E-4F70-9A8B-1C2D3E4F5A6B"})")},
+            {QStringLiteral("Page up"), QStringLiteral("arrow.up"), QStringLiteral(R"({"type": "scroll", "direction": "up", "amount": "page"})")},
+            {QStringLiteral("Page down"), QStringLiteral("arrow.down"), QStringLiteral(R"({"type": "scroll", "direction": "down", "amount": "page"})")},
+            {QStringLiteral("Shift"), QStringLiteral("shift"), QStringLiteral(R"({"type": "modifier", "modifier": "shift"})")},
+            {QStringLiteral("Fav"), QStringLiteral("star"), QStringLiteral(R"({"type": "enterText", "text": "★"})")},
+        };
+        for (int i = 0; i < keys.size(); ++i) {
+            const auto& [name, symbol, action] = keys[i];
+            const QString group = i < 4 ? QStringLiteral(R"(, "groupID": "B0000000-0000-4000-8000-000000000001")")
+                : (i >= 8 && i < 11) ? QStringLiteral(R"(, "groupID": "B0000000-0000-4000-8000-000000000002")")
+                                     : QString();
+            const QString symbolText = symbol.isEmpty() ? QString() : QStringLiteral(R"(, "symbol": "%1")").arg(symbol);
+            const QString colour = i == 15 ? QStringLiteral(R"(, "buttonColorHex": "#F4D35E")") : QString();
+            strip << QStringLiteral(R"({"id": "%1", "frame": {"x": %2, "y": %3, "width": 12, "height": 4}%4,
+                "style": {"name": "%5", "fontSize": "medium", "textPosition": "center"%6%7}, "action": %8})")
+                         .arg(keyID(i + 1)).arg((i % 8) * 12).arg((i / 8) * 4).arg(group, name, symbolText, colour, action);
+        }
+        const QString file = QStringLiteral(R"({"version": 3, "panels": [
+          {"id": "00000000-0000-4000-8000-00000000F1E0", "kind": "keyboardStrip", "name": "Keyboard",
+           "size": {"columns": 96, "rows": 8}, "showForApps": [], "showInList": true,
+           "groups": [{"id": "B0000000-0000-4000-8000-000000000001", "name": "Phrases", "colorHex": "#3A7BD5"},
+                      {"id": "B0000000-0000-4000-8000-000000000002", "name": "Media", "colorHex": "#E4572E"}],
+           "buttons": [%1]},
+          {"id": "6B1F0C2A-5D3E-4F70-9A8B-1C2D3E4F5A6B", "kind": "floating", "name": "Greetings",
+           "size": {"columns": 24, "rows": 12}, "showForApps": [], "showInList": true,
+           "groups": [{"id": "B0000000-0000-4000-8000-000000000003", "name": "Hello", "colorHex": "#2A9D8F"}],
+           "buttons": [
+             {"id": "A0000000-0000-4000-8000-000000000101", "frame": {"x": 0, "y": 0, "width": 8, "height": 6},
+              "groupID": "B0000000-0000-4000-8000-000000000003",
+              "style": {"name": "Greet", "fontSize": "large", "textPosition": "center", "symbol": "hand.thumbsup"},
+              "action": {"type": "enterText", "text": "hello"}},
+             {"id": "A0000000-0000-4000-8000-000000000102", "frame": {"x": 8, "y": 0, "width": 8, "height": 6},
+              "groupID": "B0000000-0000-4000-8000-000000000003",
+              "style": {"name": "Good morning", "fontSize": "medium", "textPosition": "center"},
+              "action": {"type": "enterText", "text": "Good morning"}},
+             {"id": "A0000000-0000-4000-8000-000000000103", "frame": {"x": 16, "y": 0, "width": 8, "height": 6},
+              "style": {"name": "⇧1", "fontSize": "xLarge", "textPosition": "center", "buttonColorHex": "#F4D35E"},
+              "action": {"type": "pressKeys", "chords": [{"keyCode": 18, "modifiers": 131072}]}},
+             {"id": "A0000000-0000-4000-8000-000000000104", "frame": {"x": 0, "y": 6, "width": 12, "height": 6},
+              "style": {"name": "Call me", "fontSize": "medium", "textPosition": "bottom", "symbol": "phone"},
+              "action": {"type": "enterText", "text": "Call me when you can."}},
+             {"id": "A0000000-0000-4000-8000-000000000105", "frame": {"x": 12, "y": 6, "width": 12, "height": 6},
+              "style": {"name": "Back", "fontSize": "medium", "textPosition": "center", "symbol": "chevron.left"},
+              "action": {"type": "goBack"}}
+           ]}
+        ]})").arg(strip.join(u",\n"));
+        testplatform::writeFile(testplatform::dataPath() + QStringLiteral("/custom-panels.json"), file.toUtf8());
+        CustomPanelStore::resetSharedForTesting();
+        KeyboardSessionTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        KeyboardSessionTest::TearDown();
+        CustomPanelStore::resetSharedForTesting();
+    }
+
+    CustomKeyCapView* cap(int n) const
+    {
+        return host->view()->findChild<CustomKeyCapView*>(QStringLiteral("custom-") + keyID(n));
+    }
+};
+
+TEST_F(CustomKeysInPanelTest, StripUnderTheKeysAndAFloatingPanelInTheirPlace)
+{
+    QCursor::setPos(0, 0);
+    KeyboardPanelHost& panel = shownHost(true);
+    installKeyboardCustomKeys(panel, *controller, *session);
+    panel.panel()->resize(980, 430);
+    settle();
+    const QRectF keyboardFrame = panel.view()->hostFrame();
+
+    // Two strip rows under the grid, each as high as a keyboard row.
+    KeyboardGridView* grid = panel.view()->grid();
+    CustomKeyCapView* sayHi = cap(1);
+    ASSERT_TRUE(sayHi && sayHi->isVisible());
+    ASSERT_TRUE(grid->isVisible());
+    const QRect stripTop = sayHi->parentWidget()->geometry();
+    EXPECT_GT(stripTop.top(), grid->geometry().bottom());
+    const KeyView* q = grid->keyView(QStringLiteral("q.q"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_NEAR(sayHi->height(), q->height(), 2);
+    EXPECT_NEAR(cap(9)->y() - sayHi->y(), q->height() + PanelGeometry::rowGap(grid->panelScale()), 2);
+
+    QTest::mouseClick(sayHi, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("Then say hi "));
+
+    // A key opens the floating panel in the keys' place; the window fits it.
+    QTest::mouseClick(cap(12), Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(controller->floatingPanels().navigator().stack.isEmpty());
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_FALSE(sayHi->isVisible());
+    CustomKeyCapView* greet = host->view()->findChild<CustomKeyCapView*>(QStringLiteral("custom-A0000000-0000-4000-8000-000000000101"));
+    ASSERT_TRUE(greet && greet->isVisible());
+    EXPECT_NE(panel.view()->hostFrame(), keyboardFrame);
+    QTest::mouseClick(greet, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("Then say hi hello"));
+
+    const QString folder = qEnvironmentVariable("MURNAVEL_CUSTOM_KEYS_SCREENSHOTS");
+    if (!folder.isEmpty())
+        EXPECT_TRUE(panel.view()->grab().save(folder + QStringLiteral("/custom-panel.png")));
+
+    // Keyboard goes back: the keys, the strip and the keyboard's own frame.
+    auto* keyboardButton = host->view()->findChild<QWidget*>(QStringLiteral("panel-page-keyboard"));
+    ASSERT_NE(keyboardButton, nullptr);
+    QMetaObject::invokeMethod(keyboardButton, "dwellFire");
+    settle();
+    EXPECT_TRUE(controller->floatingPanels().navigator().stack.isEmpty());
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_TRUE(sayHi->isVisible());
+    EXPECT_EQ(panel.view()->hostFrame(), keyboardFrame);
+    if (!folder.isEmpty())
+        EXPECT_TRUE(panel.view()->grab().save(folder + QStringLiteral("/custom-keys-strip.png")));
 }
 
 } // namespace

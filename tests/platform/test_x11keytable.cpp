@@ -74,3 +74,41 @@ TEST(X11KeyTable, MediaKeyTypes)
         EXPECT_EQ(X11KeyTable::mediaKeysym(c.type), c.keysym);
     }
 }
+
+// The macOS text-editing chords become the bindings Linux toolkits share; Shift stays on for
+// selection; shortcuts and plain keys go through as they are.
+TEST(X11KeyTable, EditingChordsUseTheLinuxBindings)
+{
+    using X11KeyTable::KeyStroke;
+    constexpr quint64 shift = X11KeyTable::flagShift, control = X11KeyTable::flagControl;
+    constexpr quint64 option = X11KeyTable::flagAlternate, command = X11KeyTable::flagCommand;
+    constexpr quint64 caps = X11KeyTable::flagAlphaShift;
+    constexpr quint16 left = 123, right = 124, down = 125, up = 126, home = 115, end = 119;
+    constexpr quint16 backspace = 51, forwardDelete = 117;
+    const struct { const char* name; quint16 code; quint64 flags; QList<KeyStroke> strokes; } cases[] = {
+        {"option-left: word left", left, option, {{left, control}}},
+        {"option-right: word right", right, option, {{right, control}}},
+        {"option-shift-left: select a word", left, option | shift, {{left, control | shift}}},
+        {"option-up: paragraph", up, option, {{up, control}}},
+        {"option-delete: word back", backspace, option, {{backspace, control}}},
+        {"option-fn-delete: word forward", forwardDelete, option, {{forwardDelete, control}}},
+        {"command-left: line start", left, command, {{home, 0}}},
+        {"command-right: line end", right, command, {{end, 0}}},
+        {"command-shift-right: select to line end", right, command | shift, {{end, shift}}},
+        {"command-up: document start", up, command, {{home, control}}},
+        {"command-shift-down: select to document end", down, command | shift, {{end, control | shift}}},
+        {"command-delete: line back", backspace, command, {{home, shift}, {backspace, 0}}},
+        {"command-fn-delete: line forward", forwardDelete, command, {{end, shift}, {forwardDelete, 0}}},
+        {"caps lock travels on", left, option | caps, {{left, control | caps}}},
+        {"command-V stays Control-V", 9, command, {{9, command}}},
+        {"command-A stays Control-A", 0, command, {{0, command}}},
+        {"option-letter is not an editing chord", 0, option, {{0, option}}},
+        {"control-left is the user's own", left, control, {{left, control}}},
+        {"option-command-left is a shortcut", left, option | command, {{left, option | command}}},
+        {"plain left", left, 0, {{left, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(X11KeyTable::editingChordStrokes(c.code, c.flags), c.strokes);
+    }
+}

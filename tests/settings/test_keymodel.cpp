@@ -104,6 +104,25 @@ TEST(KeyModel, EmittedGlyph)
     }
 }
 
+// Every dead key of the Option layer composes with the letters it has precomposed forms for,
+// upper case too; anything else does not combine.
+TEST(KeyModel, DeadKeysComposeIntoPrecomposedLetters)
+{
+    const struct { const char* deadKey; const char16_t* next; std::optional<QString> composed; } cases[] = {
+        {"q.e", u"e", u"\u00E9"_s},  {"q.e", u"E", u"\u00C9"_s}, {"q.u", u"u", u"\u00FC"_s},
+        {"q.i", u"a", u"\u00E2"_s},  {"z.n", u"n", u"\u00F1"_s}, {"a.k", u"a", u"\u00E5"_s},
+        {"a.h", u"z", u"\u017C"_s},  {"q.e", u"x", std::nullopt}, {"q.e", u"1", std::nullopt},
+        {"q.e", u" ", std::nullopt},  {"q.e", u"ee", std::nullopt}, {"q.u", u"\u00E9", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deadKey) + " then " + QString::fromUtf16(c.next).toStdString());
+        const auto glyphs = KeyboardOptionGlyphs::glyphs(keyById(QString::fromLatin1(c.deadKey)));
+        ASSERT_TRUE(glyphs && glyphs->isDeadKey);
+        EXPECT_EQ(KeyboardOptionGlyphs::composedWithDeadKey(glyphs->option, QString::fromUtf16(c.next)), c.composed);
+    }
+    EXPECT_EQ(KeyboardOptionGlyphs::composedWithDeadKey(u"\u00E5"_s, u"e"_s), std::nullopt) << "not an accent";
+}
+
 TEST(KeyModel, PhysicalKeyCodes)
 {
     const struct { const char* name; KeyboardKey key; std::optional<quint16> code; std::optional<quint16> injection; } cases[] = {

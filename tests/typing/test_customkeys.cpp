@@ -147,3 +147,36 @@ TEST_F(CustomKeysTest, ApplicationSwitchesAndStoreChangesReachTheCoordinator)
     store->setCollection(PanelCollection{});
     EXPECT_TRUE(c.floatingPanels().navigator().stack.isEmpty());
 }
+
+TEST_F(CustomKeysTest, ScrollKeysAimTheWheelElseStepTheScrollBar)
+{
+    setKeys({PanelActions::Scroll{ScrollDirection::down, ScrollAmount::page}});
+    auto& c = controller();
+    target->frontmost = u"org.example.Reader"_s;
+    std::optional<QRectF> area;
+    QStringList fallbacks;
+    c.wheelTargetFrame = [&](ScrollDirection, ScrollAmount) { return area; };
+    c.scrollFrontmostApp = [&](ScrollDirection direction, ScrollAmount amount) {
+        fallbacks << toRaw(direction) + u":"_s + toRaw(amount);
+        return true;
+    };
+
+    // No wheel target: the scroll bar steps instead.
+    c.runCustomKey(idOf(0));
+    EXPECT_EQ(fallbacks, QStringList{u"down:page"_s});
+    EXPECT_TRUE(poster->events().isEmpty());
+
+    // A wheel target: one wheel event there, and no stepping.
+    area = QRectF(100, 100, 400, 300);
+    c.runCustomKey(idOf(0));
+    EXPECT_EQ(fallbacks.size(), 1);
+    ASSERT_FALSE(poster->events().isEmpty());
+    EXPECT_EQ(poster->events().last().kind, FakeEventPoster::Event::Kind::wheelAt);
+
+    // An area covered by our own windows gets no wheel: the scroll bar steps.
+    poster->clear();
+    c.ownWindowFrames = [] { return QList<QRectF>{QRectF(0, 0, 1000, 1000)}; };
+    c.runCustomKey(idOf(0));
+    EXPECT_EQ(fallbacks.size(), 2);
+    EXPECT_TRUE(poster->events().isEmpty());
+}

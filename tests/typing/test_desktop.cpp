@@ -204,3 +204,76 @@ TEST_F(DesktopTypingTest, AWebMailComposeBodyIsKnownByItsLabel)
         EXPECT_EQ(field->text(), row.afterAccept);
     }
 }
+
+// The Option layer types its characters as text, never as Alt+key (a menu accelerator on
+// Linux); dead keys compose with the next letter, or stand alone when it does not combine. The
+// field and the mirror agree on every row.
+TEST_F(DesktopTypingTest, OptionLayerAndDeadKeysTypeWhatTheKeysShow)
+{
+    const auto optionKey = keys::modifier(ModifierRole::option);
+    const auto shiftKey = keys::modifier(ModifierRole::shift);
+    KeyboardKey comma = keys::character(QStringLiteral(","), QStringLiteral("<"));
+    comma.id = QStringLiteral("z.,");
+    struct Row
+    {
+        const char* name;
+        QList<KeyboardKey> taps;
+        QString before;
+        QString after;
+    };
+    const Row rows[] = {
+        {"option letter", {optionKey, keys::letter(u'a')}, QStringLiteral("so "), QStringLiteral("so \u00E5")},
+        {"option-shift letter", {optionKey, shiftKey, keys::letter(u'a')}, QStringLiteral("so "), QStringLiteral("so \u00C5")},
+        {"option-comma is its glyph, not punctuation", {optionKey, comma}, QStringLiteral("so"), QStringLiteral("so\u2264")},
+        {"dead acute then e", {optionKey, keys::letter(u'e'), keys::letter(u'e')}, QStringLiteral("so "), QStringLiteral("so \u00E9")},
+        {"dead acute then shifted e", {optionKey, keys::letter(u'e'), shiftKey, keys::letter(u'e')}, QStringLiteral("so "),
+         QStringLiteral("so \u00C9")},
+        {"dead acute at a sentence start", {optionKey, keys::letter(u'e'), keys::letter(u'e')}, QString(), QStringLiteral("\u00C9")},
+        {"dead diaeresis then u", {optionKey, keys::letter(u'u'), keys::letter(u'u')}, QStringLiteral("so "), QStringLiteral("so \u00FC")},
+        {"dead tilde then n", {optionKey, keys::letter(u'n'), keys::letter(u'n')}, QStringLiteral("so "), QStringLiteral("so \u00F1")},
+        {"dead acute then x: no partner", {optionKey, keys::letter(u'e'), keys::letter(u'x')}, QStringLiteral("so "),
+         QStringLiteral("so \u00B4x")},
+        {"dead acute then space: the bare accent", {optionKey, keys::letter(u'e'), keys::space()}, QStringLiteral("so "),
+         QStringLiteral("so \u00B4")},
+        {"dead acute then delete: taken back", {optionKey, keys::letter(u'e'), keys::del()}, QStringLiteral("so "),
+         QStringLiteral("so ")},
+        {"dead acute then an Option-layer key: the accent stands alone",
+         {optionKey, keys::letter(u'e'), optionKey, keys::letter(u'a')}, QStringLiteral("so "), QStringLiteral("so \u00B4\u00E5")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        auto field = focusedField(row.before);
+        auto& c = desktopController();
+        for (const KeyboardKey& key : row.taps)
+            c.handleKeyTap(key);
+        EXPECT_EQ(field->text(), row.after);
+        EXPECT_EQ(c.localPredictionContextText(), row.after);
+        for (const QString& posted : desktop->postedKeys())
+            EXPECT_FALSE(posted.contains(u'/') && (posted.section(u'/', 1).toULongLong(nullptr, 16) & 0x80000))
+                << "posted with Option held: " << posted.toStdString();
+    }
+}
+
+// A paste goes as Command-V (Control-V on X11), and as Command-Shift-V (Control-Shift-V) into
+// a terminal, found by its desktop-entry id or WM_CLASS.
+TEST_F(DesktopTypingTest, TerminalsPasteWithShift)
+{
+    const struct { const char* application; bool terminal; } rows[] = {
+        {"org.gnome.Terminal", true}, {"XTerm", true},     {"konsole", true},
+        {"xfce4-terminal", true},     {"Tilix", true},     {"kitty", true},
+        {"Alacritty", true},          {"org.wezfurlong.wezterm", true},
+        {"com.apple.TextEdit", false}, {"google-chrome", false}, {"gedit", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.application);
+        TearDown();
+        SetUp();
+        auto field = focusedField(QStringLiteral("$ "), {}, QString::fromLatin1(row.application));
+        auto& c = desktopController();
+        ASSERT_TRUE(c.pasteIntoTypingTarget(QStringLiteral("ls"), std::nullopt, desktopTarget->readFocusedField(), false));
+        EXPECT_EQ(desktop->postedKeys(), QStringList{row.terminal ? QStringLiteral("9/120000") : QStringLiteral("9/100000")});
+        EXPECT_EQ(field->text(), QStringLiteral("$ ls"));
+    }
+}

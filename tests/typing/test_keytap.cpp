@@ -239,6 +239,17 @@ TEST_F(KeyTapTest, DeferredSpaceInAKeystrokeHostAtALineBreakGoesWithTheGlyph)
     tap(keys::character(QStringLiteral("#")));
     EXPECT_EQ(target->events.at(target->events.size() - 2), QStringLiteral("unicode: @200"));
     EXPECT_EQ(target->events.last(), QStringLiteral("tap:#"));
+
+    // With Option the glyph is the Option layer's; a shortcut types no glyph and still goes out.
+    c.setPendingSuggestionSpace(true, QStringLiteral("test"));
+    tap(keys::modifier(ModifierRole::option));
+    tap(keys::letter(u'a'));
+    EXPECT_EQ(target->events.last(), QStringLiteral("unicode: \u00E5@200"));
+    c.setPendingSuggestionSpace(true, QStringLiteral("test"));
+    tap(keys::modifier(ModifierRole::command));
+    tap(keys::letter(u'v'));
+    EXPECT_EQ(target->events.at(target->events.size() - 2), QStringLiteral("unicode: @200"));
+    EXPECT_EQ(target->events.last(), QStringLiteral("tap:v+100000"));
 }
 
 TEST_F(KeyTapTest, PunctuationAfterDigitsAndWords)

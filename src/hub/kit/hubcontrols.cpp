@@ -56,6 +56,16 @@ HubHelpButton::HubHelpButton(const QString& text, QWidget* parent) : QAbstractBu
 
 HubHelpButton::~HubHelpButton() = default;
 
+void HubHelpButton::setHelpText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleDescription(text);
+    delete m_popover;
+    m_popover = nullptr;
+}
+
 bool HubHelpButton::isShowing() const
 {
     return m_popover && m_popover->isVisible();

@@ -23,6 +23,8 @@ public:
     ~HubHelpButton() override;
 
     [[nodiscard]] QString helpText() const { return m_text; }
+    // For help that follows a setting; an open popup closes.
+    void setHelpText(const QString& text);
     [[nodiscard]] bool isShowing() const;
     // The popup (created at the first press); none before.
     [[nodiscard]] QFrame* popover() const { return m_popover; }

@@ -202,3 +202,54 @@ qint32 FakeElement::setSelectedText(const QString& text)
     replace(m_selection, text);
     return AXError::success;
 }
+
+QString FakeElement::role() const
+{
+    if (m_onRoleRead)
+        m_onRoleRead();
+    return m_role;
+}
+
+void FakeElement::setScrollBars(const FakeElementRef& vertical, const FakeElementRef& horizontal)
+{
+    m_verticalBar = vertical;
+    m_horizontalBar = horizontal;
+}
+
+void FakeElement::setNumberValue(std::optional<double> value, bool settable)
+{
+    m_number = value;
+    m_numberSettable = settable;
+}
+
+std::optional<QList<AXElementRef>> FakeElement::childElements() const
+{
+    QList<AXElementRef> list;
+    for (const FakeElementRef& child : m_children)
+        list.append(child);
+    return list;
+}
+
+std::optional<QPointF> FakeElement::position() const
+{
+    return m_frame ? std::optional(m_frame->topLeft()) : std::nullopt;
+}
+
+std::optional<QSizeF> FakeElement::size() const
+{
+    return m_frame ? std::optional(m_frame->size()) : std::nullopt;
+}
+
+std::optional<bool> FakeElement::isValueSettable() const
+{
+    return m_number ? std::optional(m_numberSettable) : std::nullopt;
+}
+
+qint32 FakeElement::setNumberValue(double value)
+{
+    if (!m_number || !m_numberSettable)
+        return AXError::cannotComplete;
+    m_number = value;
+    ++m_numberWrites;
+    return AXError::success;
+}

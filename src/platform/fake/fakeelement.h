@@ -3,6 +3,9 @@
 #include "platform/accessibility.h"
 
 #include <QList>
+#include <QRectF>
+
+#include <functional>
 
 #include <memory>
 
@@ -68,9 +71,17 @@ public:
     [[nodiscard]] int manualAccessibilityReads() const { return m_manualReads; }
     [[nodiscard]] int manualAccessibilityWrites() const { return m_manualWrites; }
 
+    // Scrolling: a frame, the bars of a scroll area, a bar's value and whether it takes writes.
+    void setFrame(const QRectF& frame) { m_frame = frame; }
+    void setScrollBars(const FakeElementRef& vertical, const FakeElementRef& horizontal = nullptr);
+    void setNumberValue(std::optional<double> value, bool settable = true);
+    // Runs before each read of the element's role (a slow application, for time budgets).
+    void setOnRoleRead(std::function<void()> hook) { m_onRoleRead = std::move(hook); }
+    [[nodiscard]] int numberWrites() const { return m_numberWrites; }
+
     // AXElement
     [[nodiscard]] std::optional<qint32> processID() const override { return m_processID; }
-    [[nodiscard]] QString role() const override { return m_role; }
+    [[nodiscard]] QString role() const override;
     [[nodiscard]] std::optional<QString> subrole() const override;
     [[nodiscard]] std::optional<QString> title() const override;
     [[nodiscard]] std::optional<QString> value() const override;
@@ -90,6 +101,14 @@ public:
     qint32 setSelectedTextRange(TextRange range) override;
     qint32 setSelectedText(const QString& text) override;
     [[nodiscard]] bool isSameElement(const AXElement& other) const override { return &other == this; }
+    [[nodiscard]] std::optional<QList<AXElementRef>> childElements() const override;
+    [[nodiscard]] std::optional<QPointF> position() const override;
+    [[nodiscard]] std::optional<QSizeF> size() const override;
+    [[nodiscard]] AXElementRef verticalScrollBar() const override { return m_verticalBar.lock(); }
+    [[nodiscard]] AXElementRef horizontalScrollBar() const override { return m_horizontalBar.lock(); }
+    [[nodiscard]] std::optional<double> numberValue() const override { return m_number; }
+    [[nodiscard]] std::optional<bool> isValueSettable() const override;
+    qint32 setNumberValue(double value) override;
 
 private:
     friend class FakeDesktop;
@@ -115,6 +134,13 @@ private:
     QList<QMap<QString, QString>> m_attributes;   // one entry per UTF-16 unit
     std::weak_ptr<FakeElement> m_focused;         // of an application
     std::weak_ptr<FakeElement> m_focusedWindow;   // of an application
+    std::optional<QRectF> m_frame;
+    std::weak_ptr<FakeElement> m_verticalBar;
+    std::weak_ptr<FakeElement> m_horizontalBar;
+    std::optional<double> m_number;
+    bool m_numberSettable = false;
+    int m_numberWrites = 0;
+    std::function<void()> m_onRoleRead;
     bool m_manualSupported = false;
     std::optional<bool> m_manualValue;
     mutable int m_manualReads = 0;

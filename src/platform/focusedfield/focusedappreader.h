@@ -80,7 +80,8 @@ public:
     [[nodiscard]] static bool isSafeFullDocumentValueContext(const AXElementRef& element, const TypingContext& context);
     [[nodiscard]] static std::optional<qint64> documentCharacterCount(const AXElementRef& element);
 
-    // The paste paths: Command-V to a process (or the session), and the owned-pasteboard steps.
+    // The paste paths: Command-V (Command-Shift-V into a terminal) to a process (or the session),
+    // and the owned-pasteboard steps.
     void synthesizeCommandV(std::optional<qint32> targetPID);
     // Puts `items` on the pasteboard for a paste, keeping the user's contents for the restore.
     // Returns false (with the user's contents already back) when the write failed.

@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/keyeventposter.h"
 #include "platform/service.h"
+#include "platform/workspace.h"
+#include "settings/appprofile.h"
 
 #include <QThread>
 
@@ -280,9 +282,14 @@ void FocusedAppReader::synthesizeCommandV(std::optional<qint32> targetPID)
     if (!platform::isInstalled<KeyEventPoster>())
         return;
     auto& poster = platform::service<KeyEventPoster>();
+    // A terminal takes Control-V as "insert the next key literally"; it pastes with
+    // Control-Shift-V. Keys go to the frontmost application, so that is the one asked.
+    quint64 flags = KeyEventPoster::commandFlag;
+    if (const auto front = m_workspace.frontmostApplication(); front && AppProfile::isTerminal(front->bundleIdentifier))
+        flags |= KeyEventPoster::shiftFlag;
     for (const bool down : {true, false}) {
         m_syncKeyPostLog.debug(u"[sync CGEvent] post vk=%1 keyDown=%2", {pub(int(vKeyCode)), pub(down ? 1 : 0)});
-        poster.postKeyCode(vKeyCode, KeyEventPoster::commandFlag, down, targetPID);
+        poster.postKeyCode(vKeyCode, flags, down, targetPID);
     }
 }
 

@@ -36,6 +36,22 @@ bool isLineBreak(const QString& character)
     return character == u"\n" || character == u"\r";
 }
 
+// The character an Option tap of `key` types, posted as text: applications on this desktop
+// read Alt+key as a menu accelerator, not as the Option layer. A dead key reaching the
+// injector on its own (nothing to compose with) types its bare accent. Chords with Control or
+// Command are shortcuts and stay key presses.
+std::optional<QString> optionLayerText(const KeyboardKey& key, quint64 flags)
+{
+    if (!(flags & EventFlags::maskAlternate) || (flags & (EventFlags::maskControl | EventFlags::maskCommand)))
+        return std::nullopt;
+    const auto glyphs = KeyboardOptionGlyphs::glyphs(key);
+    if (!glyphs)
+        return std::nullopt;
+    if (glyphs->isDeadKey)
+        return glyphs->option;
+    return KeyboardOptionGlyphs::emittedGlyph(key, flags);
+}
+
 } // namespace
 
 KeyInjector::KeyInjector(KeyEventPoster* keys, InputEventPoster* input)
@@ -160,10 +176,14 @@ bool KeyInjector::injectTextCharacter(const QString& text, quint64 flags)
 bool KeyInjector::tapKey(const KeyboardKey& key, quint64 flags)
 {
     const KeyKind& kind = key.kind;
+    if (kind.kind() == KeyKind::Case::character || kind.kind() == KeyKind::Case::virtualKey) {
+        if (const auto text = optionLayerText(key, flags))
+            return postUnicodePair(*text, flags & ~(EventFlags::maskAlternate | EventFlags::maskShift));
+    }
     switch (kind.kind()) {
     case KeyKind::Case::character: {
         if (flags & EventFlags::maskAlternate) {
-            // With Option the system must apply the modifier to the physical key.
+            // A key without Option glyphs: the modifier goes to the physical key.
             if (const auto code = PhysicalKeyCode::codeForInjection(key))
                 return postKeyPair(*code, flags);
         }

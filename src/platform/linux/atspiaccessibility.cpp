@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 
 #include <unistd.h>
@@ -201,6 +202,8 @@ public:
         case ATSPI_ROLE_FRAME: case ATSPI_ROLE_WINDOW: case ATSPI_ROLE_DIALOG: return QStringLiteral("AXWindow");
         case ATSPI_ROLE_ENTRY: case ATSPI_ROLE_PASSWORD_TEXT: return QStringLiteral("AXTextField");
         case ATSPI_ROLE_TEXT: case ATSPI_ROLE_PARAGRAPH: case ATSPI_ROLE_DOCUMENT_TEXT: return QStringLiteral("AXTextArea");
+        case ATSPI_ROLE_SCROLL_PANE: return QStringLiteral("AXScrollArea");
+        case ATSPI_ROLE_SCROLL_BAR: return QStringLiteral("AXScrollBar");
         default: return QStringLiteral("AXGroup");
         }
     }
@@ -503,6 +506,140 @@ public:
     {
         const auto* element = dynamic_cast<const AtspiElement*>(&other);
         return element && element->m_accessible == m_accessible;
+    }
+
+    // Scrolling reads run on the main thread while a key is being pressed: each answers within
+    // the shorter scrolling bound.
+    struct ScrollCallBound
+    {
+        ScrollCallBound() { atspi_set_timeout(gint(AtspiAccessibility::scrollCallTimeout.count()), gint(AtspiAccessibility::startupTimeout.count())); }
+        ~ScrollCallBound() { atspi_set_timeout(gint(AtspiAccessibility::callTimeout.count()), gint(AtspiAccessibility::startupTimeout.count())); }
+        ScrollCallBound(const ScrollCallBound&) = delete;
+        ScrollCallBound& operator=(const ScrollCallBound&) = delete;
+    };
+
+    std::optional<QList<AXElementRef>> childElements() const override
+    {
+        ScrollCallBound bound;
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(m_accessible, &error);
+        if (takeError(&error) || count < 0)
+            return std::nullopt;
+        QList<AXElementRef> list;
+        for (gint i = 0; i < count; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(m_accessible, i, &error);
+            if (takeError(&error) || !child)
+                continue;
+            list.append(std::make_shared<AtspiElement>(m_d, child));
+        }
+        return list;
+    }
+
+    std::optional<QRect> extents() const
+    {
+        ScrollCallBound bound;
+        AtspiComponent* component = atspi_accessible_get_component_iface(m_accessible);
+        if (!component)
+            return std::nullopt;
+        GError* error = nullptr;
+        AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+        g_object_unref(component);
+        std::optional<QRect> result;
+        if (!takeError(&error) && rect)
+            result = QRect(rect->x, rect->y, rect->width, rect->height);
+        g_free(rect);
+        return result;
+    }
+    std::optional<QPointF> position() const override
+    {
+        const auto rect = extents();
+        return rect ? std::optional(QPointF(rect->topLeft())) : std::nullopt;
+    }
+    std::optional<QSizeF> size() const override
+    {
+        const auto rect = extents();
+        return rect ? std::optional(QSizeF(rect->size())) : std::nullopt;
+    }
+
+    // A scroll pane's bars are its children of the scroll-bar role, told apart by orientation.
+    AXElementRef scrollBar(AtspiStateType orientation) const
+    {
+        if (atspiRole() != ATSPI_ROLE_SCROLL_PANE)
+            return nullptr;
+        ScrollCallBound bound;
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(m_accessible, &error);
+        if (takeError(&error))
+            return nullptr;
+        for (gint i = 0; i < count; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(m_accessible, i, &error);
+            if (takeError(&error) || !child)
+                continue;
+            if (atspi_accessible_get_role(child, nullptr) == ATSPI_ROLE_SCROLL_BAR && hasState(child, orientation))
+                return std::make_shared<AtspiElement>(m_d, child);
+            g_object_unref(child);
+        }
+        return nullptr;
+    }
+    AXElementRef verticalScrollBar() const override { return scrollBar(ATSPI_STATE_VERTICAL); }
+    AXElementRef horizontalScrollBar() const override { return scrollBar(ATSPI_STATE_HORIZONTAL); }
+
+    struct ValueRange
+    {
+        double current = 0;
+        double minimum = 0;
+        double maximum = 0;
+    };
+    std::optional<ValueRange> valueRange() const
+    {
+        ScrollCallBound bound;
+        AtspiValue* value = atspi_accessible_get_value_iface(m_accessible);
+        if (!value)
+            return std::nullopt;
+        GError* error = nullptr;
+        ValueRange range;
+        range.current = atspi_value_get_current_value(value, &error);
+        bool failed = takeError(&error);
+        range.minimum = atspi_value_get_minimum_value(value, &error);
+        failed |= takeError(&error);
+        range.maximum = atspi_value_get_maximum_value(value, &error);
+        failed |= takeError(&error);
+        g_object_unref(value);
+        if (failed)
+            return std::nullopt;
+        return range;
+    }
+    // AT-SPI values run over their own range; ours over 0 ... 1.
+    std::optional<double> numberValue() const override
+    {
+        const auto range = valueRange();
+        if (!range)
+            return std::nullopt;
+        if (range->maximum <= range->minimum)
+            return 0.0;
+        return std::clamp((range->current - range->minimum) / (range->maximum - range->minimum), 0.0, 1.0);
+    }
+    std::optional<bool> isValueSettable() const override
+    {
+        const auto range = valueRange();
+        if (!range)
+            return std::nullopt;
+        return range->maximum > range->minimum && hasState(m_accessible, ATSPI_STATE_ENABLED);
+    }
+    qint32 setNumberValue(double fraction) override
+    {
+        const auto range = valueRange();
+        if (!range || range->maximum <= range->minimum)
+            return AXError::attributeUnsupported;
+        ScrollCallBound bound;
+        AtspiValue* value = atspi_accessible_get_value_iface(m_accessible);
+        if (!value)
+            return AXError::attributeUnsupported;
+        GError* error = nullptr;
+        const double target = range->minimum + std::clamp(fraction, 0.0, 1.0) * (range->maximum - range->minimum);
+        const gboolean done = atspi_value_set_current_value(value, target, &error);
+        g_object_unref(value);
+        return takeError(&error) || !done ? AXError::cannotComplete : AXError::success;
     }
 
 private:

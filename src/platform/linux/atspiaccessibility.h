@@ -21,6 +21,8 @@ class AtspiAccessibility : public Accessibility
 {
 public:
     static constexpr std::chrono::milliseconds callTimeout{400};
+    // Scroll keys read other applications' scroll areas on the main thread.
+    static constexpr std::chrono::milliseconds scrollCallTimeout{250};
     // A freshly started application may take longer to build its tree.
     static constexpr std::chrono::milliseconds startupTimeout{3000};
 

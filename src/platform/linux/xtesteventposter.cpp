@@ -156,6 +156,29 @@ struct XTestEventPoster::Private
         }
     }
 
+    bool postStroke(const X11KeyTable::KeyStroke& stroke, bool keyDown)
+    {
+        const auto keysym = X11KeyTable::keysym(stroke.macKeyCode);
+        if (!keysym)
+            return false;
+        bool needsShift = false;
+        const KeyCode kc = keycodeOrSpare(*keysym, &needsShift);
+        if (kc == 0)
+            return false;
+        X11ErrorTrap::begin(display);
+        if (keyDown) {
+            // A layout that puts the keysym on the shifted level needs Shift to type it.
+            const QList<KeyCode> modifiers = modifierKeys(stroke.macFlags | (needsShift ? X11KeyTable::flagShift : 0));
+            press(modifiers, true);
+            heldModifiers.insert(kc, modifiers);
+            XTestFakeKeyEvent(display, kc, True, CurrentTime);
+        } else {
+            XTestFakeKeyEvent(display, kc, False, CurrentTime);
+            press(heldModifiers.take(kc), false);
+        }
+        return X11ErrorTrap::end(display) == 0;
+    }
+
     bool tap(KeyCode kc, const QList<KeyCode>& modifiers)
     {
         X11ErrorTrap::begin(display);
@@ -219,25 +242,15 @@ bool XTestEventPoster::postKeyCode(quint16 keyCode, quint64 flags, bool keyDown,
 {
     if (!isAvailable())
         return false;
-    const auto keysym = X11KeyTable::keysym(keyCode);
-    if (!keysym)
-        return false;
-    bool needsShift = false;
-    const KeyCode kc = d->keycodeOrSpare(*keysym, &needsShift);
-    if (kc == 0)
-        return false;
-    X11ErrorTrap::begin(d->display);
+    // Text-editing chords go as this desktop's bindings: the strokes before the last are
+    // whole taps sent with the key-down; the last one goes down and up with the key.
+    const QList<X11KeyTable::KeyStroke> strokes = X11KeyTable::editingChordStrokes(keyCode, flags);
+    bool ok = true;
     if (keyDown) {
-        // A layout that puts the keysym on the shifted level needs Shift to type it.
-        const QList<KeyCode> modifiers = d->modifierKeys(flags | (needsShift ? X11KeyTable::flagShift : 0));
-        d->press(modifiers, true);
-        d->heldModifiers.insert(kc, modifiers);
-        XTestFakeKeyEvent(d->display, kc, True, CurrentTime);
-    } else {
-        XTestFakeKeyEvent(d->display, kc, False, CurrentTime);
-        d->press(d->heldModifiers.take(kc), false);
+        for (qsizetype i = 0; i + 1 < strokes.size(); ++i)
+            ok = d->postStroke(strokes[i], true) && d->postStroke(strokes[i], false) && ok;
     }
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->postStroke(strokes.last(), keyDown) && ok;
 }
 
 bool XTestEventPoster::postUnicodeText(const QString& text, quint64 flags, bool keyDown, std::optional<qint32>)

@@ -10,7 +10,8 @@
 // Synthetic input on X11 through the XTest extension, on a connection of its own.
 //
 // - Key codes go as the key that carries the keysym of their US key in the active layout,
-//   with the modifier keys of the flags held around it (Command as Control, Option as Alt).
+//   with the modifier keys of the flags held around it (Command as Control, Option as Alt);
+//   text-editing chords go as this desktop's bindings (X11KeyTable::editingChordStrokes).
 // - Text goes character by character as the key that types it; a character no key of the
 //   layout types is put on a spare key code for a moment, as X11 input tools do, and the
 //   mapping is restored once typing has paused (clients read the new mapping when they

@@ -1,13 +1,16 @@
-// murnavel_fieldtarget [line|text|password] [initial text] [start,length]
+// murnavel_fieldtarget [line|text|long|password] [initial text] [start,length]
 //
 // Shows a window with one focused field (a QLineEdit or a QTextEdit) holding the initial text
 // (in a line field, the part from start over length selected),
 // prints "READY" once the field has focus, and after every change prints the field's text as
 // "TEXT:" + the UTF-8 text percent-encoded, so that a test can read back what a user sees.
+// A "long" field is a multi-line one with the caret at the start that also prints its vertical
+// scroll position as "SCROLL:" + the value whenever it moves.
 
 #include <QApplication>
 #include <QByteArray>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,7 +33,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const bool multiLine = args.value(1) == QLatin1String("text");
+    const bool longText = args.value(1) == QLatin1String("long");
+    const bool multiLine = longText || args.value(1) == QLatin1String("text");
     const QString initial = args.value(2);
 
     QWidget window;
@@ -44,8 +48,14 @@ int main(int argc, char** argv)
         edit->setAcceptRichText(false);
         edit->setPlainText(initial);
         QTextCursor cursor = edit->textCursor();
-        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(longText ? QTextCursor::Start : QTextCursor::End);
         edit->setTextCursor(cursor);
+        if (longText)
+            QObject::connect(edit->verticalScrollBar(), &QScrollBar::valueChanged, edit, [](int value) {
+                const QByteArray line = "SCROLL:" + QByteArray::number(value) + "\n";
+                std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+                std::fflush(stdout);
+            });
         QObject::connect(edit, &QTextEdit::textChanged, edit, [edit] { report(edit->toPlainText()); });
         field = edit;
     } else {

@@ -12,6 +12,7 @@
 #include "prediction/modelfallback.h"
 #include "prediction/predictionengine.h"
 #include "prediction/suggestionrow.h"
+#include "settings/keyboardlayout.h"
 #include "settings/keyboardlayoutprovider.h"
 #include "settings/userpreferences.h"
 #include "support/atspidesktoptest.h"
@@ -175,3 +176,92 @@ TEST_F(TypingEndToEnd, FirstKeyFollowsTheTextAlreadyInTheField)
 }
 
 } // namespace
+
+namespace {
+
+class ModifierEndToEnd : public TypingEndToEnd
+{
+protected:
+    KeyboardKey layoutKeyWithID(const QString& id) const
+    {
+        for (const KeyRow& row : m_controller->preferences().activeLayout()->rows())
+            for (const KeyboardKey& key : row)
+                if (key.id == id)
+                    return key;
+        ADD_FAILURE() << "no key " << id.toStdString();
+        return {};
+    }
+
+    // Taps keys, as far apart as a user's (a second modifier tap within the double-tap window
+    // would lock it), and waits until the application shows `expected`.
+    void tapUntil(const QList<KeyboardKey>& keys, const QString& expected)
+    {
+        tapApart(keys);
+        EXPECT_TRUE(waitFor([&] { return m_target->lastReportedText() == expected; }))
+            << "the application shows \"" << m_target->lastReportedText().toStdString() << '"';
+        EXPECT_EQ(m_controller->localPredictionContextText(), expected);
+    }
+
+    void tapApart(const QList<KeyboardKey>& keys)
+    {
+        testplatform::clock().advance(ModifierStateMachine::doubleTapWindow * 2);
+        for (const KeyboardKey& key : keys)
+            m_controller->handleKeyTap(key);
+    }
+
+    // The caret as the application reports it over AT-SPI, once it reads `expected`.
+    bool caretReaches(qint64 expected)
+    {
+        return waitFor([&] {
+            const AXElementRef field = m_ax->systemWideFocusedElement();
+            const auto range = field ? field->selectedTextRange() : std::nullopt;
+            return range && range->location == expected && range->length == 0;
+        });
+    }
+};
+
+} // namespace
+
+// Option types the Option layer's characters, and its dead keys compose with the next letter:
+// Linux applications would take Alt+A for a menu accelerator.
+TEST_F(ModifierEndToEnd, OptionLayerAndDeadKeysReachTheOtherApplication)
+{
+    startTarget(QStringLiteral("line"), QStringLiteral("so "));
+    startController();
+    const KeyboardKey option = layoutKeyWithID(QStringLiteral("b.opt"));
+    tapUntil({option, layoutKey(u'a')}, QStringLiteral("so \u00E5"));
+    tapUntil({option, layoutKey(u'e'), layoutKey(u'e')}, QStringLiteral("so \u00E5\u00E9"));
+    tapUntil({option, layoutKey(u'e'), layoutKey(u'x')}, QStringLiteral("so \u00E5\u00E9\u00B4x"));
+}
+
+// The editing chords arrive as the Linux bindings: Option-Delete deletes the word before the
+// caret, Option-Left and Option-Right move by a word (not Back and Forward), Command-Left and
+// Command-Right go to the line's ends.
+TEST_F(ModifierEndToEnd, EditingChordsUseTheLinuxBindings)
+{
+    startTarget(QStringLiteral("line"), QString());
+    startController();
+    tapKeys(QStringLiteral("hello world"));
+    if (HasFatalFailure())
+        return;
+    const KeyboardKey option = layoutKeyWithID(QStringLiteral("b.opt"));
+    const KeyboardKey command = layoutKeyWithID(QStringLiteral("b.cmd"));
+    tapUntil({option, layoutKeyWithID(QStringLiteral("n.del"))}, QStringLiteral("Hello "));
+    tapKeys(QStringLiteral("world"));
+    if (HasFatalFailure())
+        return;
+
+    const qint32 front = m_workspace->frontmostApplication().value_or(RunningApplication{}).processID;
+    ASSERT_EQ(front, m_target->processID());
+    tapApart({option, KeyboardLayout::arrowLeft()});
+    EXPECT_TRUE(caretReaches(6)) << "Option-Left moves to the start of \"world\"";
+    tapApart({option, KeyboardLayout::arrowRight()});
+    EXPECT_TRUE(caretReaches(11)) << "Option-Right moves to the end of \"world\"";
+    tapApart({command, KeyboardLayout::arrowLeft()});
+    EXPECT_TRUE(caretReaches(0)) << "Command-Left goes to the line start";
+    tapApart({command, KeyboardLayout::arrowRight()});
+    EXPECT_TRUE(caretReaches(11)) << "Command-Right goes to the line end";
+    EXPECT_EQ(m_target->lastReportedText(), QStringLiteral("Hello world"));
+    EXPECT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, front)
+        << "the application stays where it was";
+}

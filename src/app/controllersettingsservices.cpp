@@ -1,0 +1,60 @@
+#include "app/controllersettingsservices.h"
+
+#include "panels/custompanelstore.h"
+#include "platform/accessibility.h"
+#include "platform/audioinput.h"
+#include "platform/focusedfield/permissionsmanager.h"
+#include "platform/service.h"
+#include "typing/murnavelcontroller.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+ControllerSettingsServices::ControllerSettingsServices(MurnavelController& controller, PermissionsManager& permissions)
+    : m_controller(controller), m_permissions(permissions)
+{
+}
+
+void ControllerSettingsServices::requestAccessibilityTrust()
+{
+    if (platform::isInstalled<Accessibility>())
+        (void)platform::service<Accessibility>().requestTrustWithPrompt();
+    // The manager re-reads the grant, so every view over it follows.
+    m_permissions.refresh();
+}
+
+LoginItemStatus ControllerSettingsServices::loginItemStatus()
+{
+    return m_loginItem.isEnabled() ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+}
+
+std::optional<QString> ControllerSettingsServices::setLoginItemRegistered(bool registered)
+{
+    if (m_loginItem.setEnabled(registered))
+        return std::nullopt;
+    const QString folder = QFileInfo(m_loginItem.entryPath()).absolutePath();
+    return registered ? QStringLiteral("the autostart entry could not be written in ") + folder
+                      : QStringLiteral("the autostart entry could not be removed from ") + folder;
+}
+
+QList<AudioInputDevice> ControllerSettingsServices::audioInputDevices()
+{
+    if (!platform::isInstalled<AudioInputBackend>())
+        return {};
+    return platform::service<AudioInputBackend>().inputDevices();
+}
+
+void ControllerSettingsServices::eraseAllUserData()
+{
+    m_controller.eraseAllUserData();
+}
+
+CustomPanelStore& ControllerSettingsServices::panelStore()
+{
+    return CustomPanelStore::shared();
+}
+
+QString ControllerSettingsServices::version() const
+{
+    return QCoreApplication::applicationVersion();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/loginitem.h"
+#include "hub/kit/alertpresenter.h"
+#include "hub/settings/settingsservices.h"
+
+class MurnavelController;
+class PermissionsManager;
+
+// The settings pages' services in the running application: message boxes, the accessibility
+// grant through the platform (turning the accessibility bus on) and the permissions manager,
+// the XDG autostart entry, the microphones of the audio backend, the controller's erase and the
+// shared panel store.
+class ControllerSettingsServices final : public SettingsServices
+{
+public:
+    ControllerSettingsServices(MurnavelController& controller, PermissionsManager& permissions);
+
+    [[nodiscard]] AlertPresenter& alerts() override { return m_alerts; }
+    void requestAccessibilityTrust() override;
+    [[nodiscard]] LoginItemStatus loginItemStatus() override;
+    std::optional<QString> setLoginItemRegistered(bool registered) override;
+    [[nodiscard]] QList<AudioInputDevice> audioInputDevices() override;
+    void eraseAllUserData() override;
+    [[nodiscard]] CustomPanelStore& panelStore() override;
+    [[nodiscard]] QString version() const override;
+
+private:
+    MurnavelController& m_controller;
+    PermissionsManager& m_permissions;
+    MessageBoxAlertPresenter m_alerts;
+    LoginItem m_loginItem;
+};

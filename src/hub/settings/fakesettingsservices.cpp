@@ -1,0 +1,41 @@
+#include "hub/settings/fakesettingsservices.h"
+
+#include "hub/fakehubsession.h"
+#include "panels/custompanelstore.h"
+#include "settings/appdatadirectory.h"
+
+FakeSettingsServices::FakeSettingsServices(FakeHubSession* hub) : m_hub(hub) {}
+
+FakeSettingsServices::~FakeSettingsServices() = default;
+
+void FakeSettingsServices::requestAccessibilityTrust()
+{
+    ++trustRequests;
+    if (m_hub)
+        m_hub->setAccessibilityTrusted(grantAnswer);
+}
+
+std::optional<QString> FakeSettingsServices::setLoginItemRegistered(bool registered)
+{
+    if (nextLoginItemFailure) {
+        std::optional<QString> failure = nextLoginItemFailure;
+        nextLoginItemFailure.reset();
+        return failure;
+    }
+    loginStatus = registered ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+    return std::nullopt;
+}
+
+void FakeSettingsServices::eraseAllUserData()
+{
+    ++erases;
+    if (onErase)
+        onErase();
+}
+
+CustomPanelStore& FakeSettingsServices::panelStore()
+{
+    if (!m_store)
+        m_store = std::make_unique<CustomPanelStore>(AppDataDirectory::filePath(CustomPanelStore::fileName.toString()));
+    return *m_store;
+}
