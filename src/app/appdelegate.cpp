@@ -1,6 +1,7 @@
 #include "app/appdelegate.h"
 #include "app/dictationlaunch.h"
 
+#include "app/applicationhubpages.h"
 #include "app/controllerhubsession.h"
 #include "app/controllersettingsservices.h"
 #include "app/settingswindowcoordinator.h"
@@ -117,7 +118,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
         m_hooks.makeHubContent = [self = QPointer<AppDelegate>(this)]() -> QWidget* {
             if (!self)
                 return nullptr;
-            HubPageTable pages = HubPageTable::standard();
+            HubPageTable pages = applicationHubPages();
             SettingsHubPages::install(pages, *self->m_settingsServices);
             auto* shell = new HubShellView(*self->m_hubSession, std::move(pages));
             SettingsHubPages::installUpdateNotice(*shell);

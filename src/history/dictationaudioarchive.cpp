@@ -2,6 +2,7 @@
 
 #include "platform/defaultsstore.h"
 #include "platform/dictationaudioretention.h"
+#include "platform/log.h"
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
 
@@ -92,9 +93,12 @@ void removeAllAudio(const QString& directory)
     if (directory.isEmpty())
         return;
     const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        if (entry.suffix() == QStringLiteral("caf"))
-            QFile::remove(entry.absoluteFilePath());
+    static const Log log(u"history");
+    for (const QFileInfo& entry : entries) {
+        QFile file(entry.absoluteFilePath());
+        if (!file.remove())
+            log.error(u"could not delete %1 from the recordings folder: %2", {priv(entry.fileName()), pub(file.errorString())});
+    }
 }
 
 } // namespace DictationAudioArchive

@@ -36,7 +36,8 @@ inline constexpr QStringView retentionKey = u"dictationAudioRetention";
 bool sweepExpiredAudio(QList<TranscriptionRecord>& records, const QString& audioDirectory,
                        std::optional<int> retentionDays, const QDateTime& now);
 
-// Deletes every recording in the folder (the ".caf" files; nothing else of the folder).
+// Deletes every file in the folder (the recordings and whatever else was left there, such as
+// partial copies); logs each file it could not delete.
 void removeAllAudio(const QString& audioDirectory);
 
 } // namespace DictationAudioArchive

@@ -20,6 +20,23 @@ const QHash<QString, QString>& hubTextGlyphs()
         {QStringLiteral("text.append"), QStringLiteral("\u2261")},
         {QStringLiteral("sparkles"), QStringLiteral("\u2726")},
         {QStringLiteral("flame"), QStringLiteral("\u2668")},
+        // The content pages' row and toolbar symbols.
+        {QStringLiteral("ellipsis"), QStringLiteral("\u22EF")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("\u22EF")},
+        {QStringLiteral("checkmark"), QStringLiteral("\u2713")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("\u2750")},
+        {QStringLiteral("pencil"), QStringLiteral("\u270E")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("\u21C5")},
+        {QStringLiteral("arrow.up.arrow.down.circle.fill"), QStringLiteral("\u21C5")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("\u21BB")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("\u21B6")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("\u21B3")},
+        {QStringLiteral("plus.circle"), QStringLiteral("\u2295")},
+        {QStringLiteral("minus.circle"), QStringLiteral("\u2296")},
+        {QStringLiteral("star"), QStringLiteral("\u2606")},
+        {QStringLiteral("star.fill"), QStringLiteral("\u2605")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("\u26A0")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("\u2630")},
     };
     return glyphs;
 }
@@ -141,11 +158,42 @@ void drawMicFill(QPainter& p, const QRectF& box, double s)
     p.drawLine(QPointF(c.x() - s * 0.16, c.y() + s * 0.42), QPointF(c.x() + s * 0.16, c.y() + s * 0.42));
 }
 
+void drawMagnifier(QPainter& p, const QRectF& box, double s, bool circled)
+{
+    const QPointF c = box.center();
+    if (circled) {
+        p.setBrush(penColour(p));
+        p.drawEllipse(c, s * 0.5, s * 0.5);
+        p.setBrush(Qt::NoBrush);
+        QPen white = p.pen();
+        white.setColor(Qt::white);
+        p.setPen(white);
+        s *= 0.62;
+    }
+    const QPointF lens(c.x() - s * 0.08, c.y() - s * 0.08);
+    p.drawEllipse(lens, s * 0.28, s * 0.28);
+    p.drawLine(QPointF(lens.x() + s * 0.2, lens.y() + s * 0.2), QPointF(c.x() + s * 0.4, c.y() + s * 0.4));
+}
+
+void drawTrash(QPainter& p, const QRectF& box, double s)
+{
+    const QPointF c = box.center();
+    p.drawLine(QPointF(c.x() - s * 0.38, c.y() - s * 0.3), QPointF(c.x() + s * 0.38, c.y() - s * 0.3));
+    p.drawLine(QPointF(c.x() - s * 0.12, c.y() - s * 0.42), QPointF(c.x() + s * 0.12, c.y() - s * 0.42));
+    QPainterPath can;
+    can.moveTo(c.x() - s * 0.28, c.y() - s * 0.2);
+    can.lineTo(c.x() - s * 0.22, c.y() + s * 0.44);
+    can.lineTo(c.x() + s * 0.22, c.y() + s * 0.44);
+    can.lineTo(c.x() + s * 0.28, c.y() - s * 0.2);
+    p.drawPath(can);
+}
+
 } // namespace
 
 bool isHubSymbol(const QString& name)
 {
-    static const QStringList drawn{QStringLiteral("chart.bar"), QStringLiteral("waveform"), QStringLiteral("text.book.closed"),
+    static const QStringList drawn{QStringLiteral("magnifyingglass"), QStringLiteral("magnifyingglass.circle.fill"),
+                                   QStringLiteral("trash"), QStringLiteral("chart.bar"), QStringLiteral("waveform"), QStringLiteral("text.book.closed"),
                                    QStringLiteral("square.grid.3x2"), QStringLiteral("questionmark.circle"),
                                    QStringLiteral("checkmark.circle.fill"), QStringLiteral("flame.fill"),
                                    QStringLiteral("trophy.fill"), QStringLiteral("mic.fill")};
@@ -154,7 +202,11 @@ bool isHubSymbol(const QString& name)
 
 bool drawHubSymbol(QPainter& p, const QString& name, const QRectF& box, double s)
 {
-    if (name == u"chart.bar")
+    if (name == u"magnifyingglass" || name == u"magnifyingglass.circle.fill")
+        drawMagnifier(p, box, s, name != u"magnifyingglass");
+    else if (name == u"trash")
+        drawTrash(p, box, s);
+    else if (name == u"chart.bar")
         drawBars(p, box, s);
     else if (name == u"waveform")
         drawWaveform(p, box, s);

@@ -151,7 +151,11 @@ InsertsResult InsertsStore::update(const QUuid& id, const QString& trigger, cons
     const auto e = normalizedExpansion(expansion);
     if (const auto* error = std::get_if<InsertsError>(&e))
         return *error;
-    if (hasTrigger(std::get<QString>(t), scope, id))
+    // `scope` is the tab the edit came from; an insert that carries both scopes must stay
+    // unique in each of them, whichever tab edited it.
+    const QString& newTrigger = std::get<QString>(t);
+    if (hasTrigger(newTrigger, scope, id) || (it->appliesToTyping && hasTrigger(newTrigger, Scope::typing, id))
+        || (it->appliesToDictation && hasTrigger(newTrigger, Scope::dictation, id)))
         return InsertsError(InsertsError::Kind::duplicateTrigger);
     it->trigger = std::get<QString>(t);
     it->expansion = std::get<QString>(e);

@@ -358,7 +358,7 @@ TEST(TranscriptionHistoryStore, ClearAllLeavesNoTranscriptOrRecordingBehind)
     EXPECT_EQ(QDir(testplatform::dataPath()).entryList({QStringLiteral("transcriptions.json*")}, QDir::Files),
               (QStringList{QStringLiteral("transcriptions.json"), QStringLiteral("transcriptions.json.bak")}));
     EXPECT_FALSE(exists(orphan));
-    EXPECT_TRUE(exists(notes)) << "only recordings are ours to delete";
+    EXPECT_FALSE(exists(notes)) << "the folder is the store's own: clearing leaves nothing in it";
 }
 
 TEST(TranscriptionHistoryStore, SaveNowWritesAPendingSaveAtOnce)
