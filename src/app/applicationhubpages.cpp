@@ -9,7 +9,7 @@ HubPageTable applicationHubPages()
 {
     VocabularyStore::shared().setLearnedTypingWordsProvider(
         [](int limit, int minimumScore) { return ModelFallback::learnedWordSummaries(limit, minimumScore); });
-    HubContentServices& services = HubContentServices::shared();
+    HubContentServices services = HubContentServices::shared();
     if (!services.forgetLearnedDictationWord)
         services.forgetLearnedDictationWord = &DictationLearner::forget;
     HubPageTable table = HubPageTable::standard();

@@ -71,7 +71,7 @@ QString boolText(bool value)
 
 MurnavelController::DictationServices& MurnavelController::dictationServices()
 {
-    return m_dictation->services;
+    return m_dictationInsert->services;
 }
 
 // --- Polish and formatting ------------------------------------------------------------------
@@ -164,13 +164,13 @@ QString MurnavelController::dictationPasteText(const QString& text, const std::o
 
 void MurnavelController::setDictationInsertDebug(const QString& message)
 {
-    m_dictation->lastInsertDebug = message;
+    m_dictationInsert->lastInsertDebug = message;
     dictationInsertLog().debug(u"[dictation] %1", {pub(message)});
 }
 
 const QString& MurnavelController::lastDictationInsertDebug() const
 {
-    return m_dictation->lastInsertDebug;
+    return m_dictationInsert->lastInsertDebug;
 }
 
 QString MurnavelController::accessibilityStaleHelp()

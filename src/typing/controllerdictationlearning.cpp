@@ -40,10 +40,10 @@ QString boolText(bool value)
 
 void MurnavelController::startDictationLearning()
 {
-    m_dictation = std::make_unique<DictationState>();
-    m_dictation->services.speculativePolish = std::make_shared<SpeculativePolishCache>();
-    m_dictation->services.dictationPolish = std::make_shared<DictationPolishService>();
-    m_dictation->services.recordDictationInsertedStep = [] {
+    m_dictationInsert = std::make_unique<DictationState>();
+    m_dictationInsert->services.speculativePolish = std::make_shared<SpeculativePolishCache>();
+    m_dictationInsert->services.dictationPolish = std::make_shared<DictationPolishService>();
+    m_dictationInsert->services.recordDictationInsertedStep = [] {
         SignInFunnel::shared().record(SignInFunnel::Step::dictationInserted);
     };
     DictationLearner::setChangeHandler(
@@ -56,13 +56,13 @@ void MurnavelController::startDictationLearning()
 
 const DictationEditWatch* MurnavelController::dictationEditWatch() const
 {
-    return m_dictation->watch ? &*m_dictation->watch : nullptr;
+    return m_dictationInsert->watch ? &*m_dictationInsert->watch : nullptr;
 }
 
 void MurnavelController::beginDictationEditObservation(const QString& insertedText, const AXElementRef& element)
 {
     endDictationEditObservation(false);
-    DictationState& s = *m_dictation;
+    DictationState& s = *m_dictationInsert;
     DictationEditWatch watch;
     watch.insertedText = insertedText;
     watch.startedAt = platform::service<Clock>().now();
@@ -82,7 +82,7 @@ void MurnavelController::beginDictationEditObservation(const QString& insertedTe
 
 void MurnavelController::endDictationEditObservation(bool learnPendingEdit)
 {
-    DictationState& s = *m_dictation;
+    DictationState& s = *m_dictationInsert;
     if (s.pollTimer) {
         s.pollTimer->stop();
         s.pollTimer.release()->deleteLater();
@@ -100,7 +100,7 @@ void MurnavelController::endDictationEditObservation(bool learnPendingEdit)
 
 void MurnavelController::pollDictationEdits()
 {
-    DictationState& s = *m_dictation;
+    DictationState& s = *m_dictationInsert;
     if (!s.watch)
         return;
     AXElementRef element = s.element;
@@ -136,7 +136,7 @@ void MurnavelController::pollDictationEdits()
 
 bool MurnavelController::observeDictationEdits(const AXElementRef& element)
 {
-    DictationState& s = *m_dictation;
+    DictationState& s = *m_dictationInsert;
     if (!s.watch)
         return true;
     // A password field is never read: it counts as unreadable.
@@ -179,9 +179,9 @@ bool MurnavelController::observeDictationEdits(const AXElementRef& element)
 
 void MurnavelController::noteEditWatch(const QString& note)
 {
-    if (note == m_dictation->lastNote)
+    if (note == m_dictationInsert->lastNote)
         return;
-    m_dictation->lastNote = note;
+    m_dictationInsert->lastNote = note;
     dictationPathLog().notice(u"edit watch: %1", {pub(note)});
 }
 
@@ -208,7 +208,7 @@ void MurnavelController::learnDictationCorrections(const QList<DictationCorrecti
                                    pub(boolText(outcome.addedKeyterm.has_value())),
                                    pub(boolText(outcome.addedRule.has_value()))});
         const auto notice = LearnedNotice::make(outcome);
-        if (notice && m_dictation->services.presentLearnedNotice)
-            m_dictation->services.presentLearnedNotice(*notice);
+        if (notice && m_dictationInsert->services.presentLearnedNotice)
+            m_dictationInsert->services.presentLearnedNotice(*notice);
     }
 }

@@ -498,7 +498,7 @@ private:
     mutable std::shared_ptr<RewriteState> m_rewrite;
     // Dictation insertion and the edit watch.
     struct DictationState;
-    std::unique_ptr<DictationState> m_dictation;
+    std::unique_ptr<DictationState> m_dictationInsert;
     void noteEditWatch(const QString& note);
     void startDictationLearning();
     void pollDictationEdits();
