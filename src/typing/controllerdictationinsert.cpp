@@ -2,6 +2,7 @@
 // formatting pipeline, and putting the text into the target field through the first path that
 // works (our own text view, the pinned element, the focused element, a paste).
 #include "typing/controllerdictationinsert.h"
+#include "typing/controllerdictationsession.h"
 
 #include "ai/dictationpolishservice.h"
 #include "ai/speculativepolishcache.h"
@@ -46,7 +47,6 @@ const Log& dictationInsertLog()
 
 constexpr QStringView polishTimeoutKey = u"murnavel.dictation.polishTimeout";
 constexpr double defaultPolishTimeout = 1.75;
-constexpr double longestTuningSeconds = 600;
 
 const QString noTargetMessage =
     QStringLiteral("Couldn\u2019t find the text field to insert dictation. Click inside it, then try Dictate again.");
@@ -54,13 +54,6 @@ const QString noWritableTargetMessage = QStringLiteral(
     "Could not find a writable text field to insert dictation. Click inside the target field, then try Dictate again.");
 const QString insertFailedMessage =
     QStringLiteral("Could not insert dictation. Click inside the target field, then try again.");
-
-// The polish time-out: a stored value counts when finite and within (0, 600] s.
-double polishTimeoutSeconds()
-{
-    const double stored = platform::service<DefaultsStore>().doubleReading(polishTimeoutKey.toString());
-    return std::isfinite(stored) && stored > 0 && stored <= longestTuningSeconds ? stored : defaultPolishTimeout;
-}
 
 QString boolText(bool value)
 {
@@ -110,7 +103,7 @@ QCoro::Task<PolishedDictationTranscript> MurnavelController::polishedTranscriptI
         m_preferences->elevenLabsSTTRequestOptions([this](int limit) { return m_services.vocabulary->biasedDictationTerms(limit); })
             .keyterms;
     const std::optional<QString> polished =
-        co_await polisher->polish(trimmed, polishTimeoutSeconds(), vocabulary, vibeTone, intensity);
+        co_await polisher->polish(trimmed, DictationSession::tuningSeconds(polishTimeoutKey, defaultPolishTimeout), vocabulary, vibeTone, intensity);
     if (polished) {
         const QString result = *polished;
         dictationPathLog().notice(u"dictation POLISH (blocking, miss, %1 primed) \u2014 %2ms, %3 \u2192 %4 chars",
