@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -69,9 +71,10 @@ void SignInButton::paintEvent(QPaintEvent*)
     QColor ink = m_prominent ? QColor(Qt::white) : palette().color(QPalette::ButtonText);
     if (!isEnabled())
         ink.setAlphaF(0.5);
-    const QFontMetrics metrics(font());
+    const QFontMetricsF metrics(font());
     const bool hasSymbol = SymbolGlyphs::isKnown(m_symbol);
-    const double textWidth = std::min<double>(metrics.horizontalAdvance(text()), width() - 24);
+    const double room = width() - 24 - (hasSymbol ? symbolSize + symbolGap : 0);
+    const double textWidth = std::min(std::ceil(metrics.horizontalAdvance(text())) + 1, room);
     const double total = (hasSymbol ? symbolSize + symbolGap : 0) + textWidth;
     double x = (width() - total) / 2;
     if (hasSymbol) {
@@ -81,5 +84,5 @@ void SignInButton::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(ink);
     p.drawText(QRectF(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               metrics.elidedText(text(), Qt::ElideRight, qRound(textWidth)));
+               metrics.elidedText(text(), Qt::ElideRight, textWidth));
 }

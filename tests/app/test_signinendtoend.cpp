@@ -4,11 +4,12 @@
 // "Email me a sign-in link" reach Firebase lower-cased; a later launch with the e-mailed link
 // signs in, and the gate gives way to the keyboard without the application quitting.
 
-#include "keyboardprocesstest.h"
 #include "support/loopbackserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include "keyboardprocesstest.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
