@@ -231,7 +231,8 @@ std::optional<TranscriptionRecord> MurnavelController::recordDictationHistory(co
     records.prepend(record);
     history.setRecords(records);
     history.pruneOverflow();
-    history.purgeExpiredAudio();
+    if (!entry.failureReason)
+        history.purgeExpiredAudio();   // the retention sweep follows successful dictations
     history.schedulePersist();
     return record;
 }
