@@ -147,6 +147,11 @@ TEST_F(EditorViewTest, KeysFaceAndFadeAsTheyShould)
     EXPECT_EQ(small->accessibleName(), u"star"_s);
     EXPECT_EQ(CanvasKey::accessibilityName({}), u"Untitled key"_s);
 
+    // Assistive tools press it like a button: its unit is selected, and it shows as checked.
+    small->click();
+    EXPECT_EQ(model->selectedGroup()->id, g);
+    EXPECT_TRUE(small->isChecked());
+
     model->enterGroup(inGroup.id);
     EXPECT_FALSE(small->isFaded());
     EXPECT_TRUE(canvas.grid().keys().last()->isFaded());

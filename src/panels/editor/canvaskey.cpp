@@ -13,11 +13,14 @@
 #include <cmath>
 
 CanvasKey::CanvasKey(PanelEditorModel& model, const UserPreferences& preferences, QWidget* parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_model(model)
     , m_preferences(preferences)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::NoFocus);
+    setCheckable(true);
+    // Reached only by assistive tools: the mouse is handled below.
+    connect(this, &QAbstractButton::clicked, this, &CanvasKey::dwellFire);
 }
 
 QString CanvasKey::accessibilityName(const PanelButtonStyle& style)
@@ -44,6 +47,7 @@ void CanvasKey::setButton(const PanelButton& button, double cell, const DesignTo
     m_cell = cell;
     m_faded = faded;
     setAccessibleName(accessibilityName(button.style));
+    setChecked(isSelected());
 
     const QRectF cells = CanvasGeometry::pointRect(button.frame, cell);
     const QSizeF offset = isSelected() ? m_model.dragOffset() : QSizeF(0, 0);

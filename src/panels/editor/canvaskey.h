@@ -3,8 +3,8 @@
 #include "panels/panelbutton.h"
 #include "settings/designtokens.h"
 
+#include <QAbstractButton>
 #include <QPointF>
-#include <QWidget>
 
 #include <optional>
 
@@ -14,8 +14,9 @@ class UserPreferences;
 // One key on the editor canvas, drawn with the keyboard's own face. A click selects its unit
 // (Shift extends), a double click enters its group, a drag of 3 points or more moves every
 // selected key live and commits one nudge by whole cells when released. Its object name is
-// its dwell identifier "panel-editor-key-<UUID>"; a dwell selects it.
-class CanvasKey final : public QWidget
+// its dwell identifier "panel-editor-key-<UUID>"; a dwell selects it. For assistive tools it
+// is a button, checked while selected, whose press selects it.
+class CanvasKey final : public QAbstractButton
 {
     Q_OBJECT
 public:
