@@ -12,6 +12,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace paneleditortest;
@@ -183,7 +184,7 @@ TEST_F(PanelEditorWindowTest, KeyDragsMoveByWholeCells)
     }
 }
 
-TEST_F(PanelEditorWindowTest, TextFieldsAndRecordersKeepTheirKeys)
+TEST_F(PanelEditorWindowTest, TextFieldsKeepTheirKeys)
 {
     view().sidebar().rows().at(1)->click();
     view().toolbarButton(u"Add Button"_s)->click();
@@ -202,11 +203,25 @@ TEST_F(PanelEditorWindowTest, TextFieldsAndRecordersKeepTheirKeys)
     EXPECT_TRUE(editor->model().canUndo());
     EXPECT_EQ(editor->model().collection(), store->collection());
 
-    // Choosing a key ends the field's editing after the click; the keys work again.
+    // Choosing a key ends the field's editing after the click.
     editor->model().selectAll();
-    QTest::qWait(0);
     QCoreApplication::processEvents();
     EXPECT_NE(editor->window()->focusWidget(), field);
+
+    // A number field keeps its arrows too.
+    auto* number = new QSpinBox;
+    view().setInspector(number);
+    number->setFocus();
+    ASSERT_EQ(editor->window()->focusWidget(), number);
+    QTest::keyClick(number, Qt::Key_Up);
+    EXPECT_EQ(number->value(), 1);
+    EXPECT_EQ(editor->model().selectedPanel().buttons.first().frame, (GridRect{0, 0, 8, 4}));
+
+    // Another choice ends that editing too, and the keys work again.
+    editor->model().setSelection({});
+    editor->model().selectAll();
+    QCoreApplication::processEvents();
+    EXPECT_NE(editor->window()->focusWidget(), number);
     key(Qt::Key_Backspace);
     EXPECT_TRUE(editor->model().selectedPanel().buttons.isEmpty());
 }

@@ -205,6 +205,7 @@ void PanelEditorView::setInspector(QWidget* inspector)
     if (inspector) {
         inspector->setParent(m_inspectorColumn);
         layout->addWidget(inspector);
+        inspector->show();
     }
 }
 

@@ -8,7 +8,9 @@
 #include "platform/log.h"
 #include "platform/service.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -162,8 +164,11 @@ bool PanelEditorWindowController::isEditingText() const
     if (!m_window)
         return false;
     const QWidget* focus = m_window->focusWidget();
+    // Spin boxes and editable combo boxes hold a line edit of their own behind the focus.
+    const auto* combo = qobject_cast<const QComboBox*>(focus);
     return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)
-        || qobject_cast<const QPlainTextEdit*>(focus);
+        || qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus)
+        || (combo && combo->isEditable());
 }
 
 bool PanelEditorWindowController::eventFilter(QObject* watched, QEvent* event)
