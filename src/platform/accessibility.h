@@ -48,6 +48,13 @@ struct TextRange
     friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
+// An element's whole text and its selection (the caret when the length is 0), read together.
+struct TextSnapshot
+{
+    QString text;
+    TextRange selection;
+};
+
 // A piece of text with the attributes (font, colour, ...) of its first character.
 struct AttributedText
 {
@@ -80,6 +87,19 @@ public:
     // Parameterized reads ("AXStringForRange", "AXAttributedStringForRange").
     [[nodiscard]] virtual std::optional<QString> stringForRange(TextRange range) const = 0;
     [[nodiscard]] virtual std::optional<AttributedText> attributedStringForRange(TextRange range) const = 0;
+
+    // The whole text and the selection without waiting on the owning process: `done` runs on
+    // the calling thread once both are in, at once where reads cannot wait. No value when the
+    // read failed or the element is a password field.
+    virtual void readTextSnapshot(std::function<void(std::optional<TextSnapshot>)> done) const
+    {
+        const auto text = subrole() == AXNames::secureTextFieldSubrole ? std::nullopt : value();
+        if (!text) {
+            done(std::nullopt);
+            return;
+        }
+        done(TextSnapshot{*text, selectedTextRange().value_or(TextRange{text->size(), 0})});
+    }
 
     // "AXDescription": the label an element carries, such as a web page's aria-label ("Message
     // Body" on a web mail compose body); none when it has none or the read failed.

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // One item on the pasteboard: the same content under one or more types (MIME types on Linux),
 // in the order the writer gave them.
@@ -66,6 +69,16 @@ public:
     [[nodiscard]] virtual std::optional<QByteArray> data(const QString& type) const;
     // The plain text of the first item that has some (UTF-8), or none.
     [[nodiscard]] virtual std::optional<QString> string() const;
+
+    // Calls `onChange` on `context`'s thread after each change of the contents (by anyone,
+    // ourselves included) while `context` lives. False, calling nothing, where the platform
+    // does not announce changes: the caller then watches changeCount().
+    virtual bool observeChanges(QObject* context, std::function<void()> onChange)
+    {
+        (void)context;
+        (void)onChange;
+        return false;
+    }
 
     // types(), plus `concealedType` when a password manager's hint marks the content secret;
     // what a clipboard history filters on.

@@ -64,9 +64,12 @@ ClipboardHistory::~ClipboardHistory() = default;   // the timer goes with us
 
 void ClipboardHistory::start()
 {
-    if (m_timer)
+    if (m_started)
         return;
+    m_started = true;
     captureCurrent();
+    if (m_pasteboard.observeChanges(this, [this] { poll(); }))
+        return;
     m_timer = platform::service<Clock>().createTimer(this);
     connect(m_timer.get(), &Timer::timeout, this, &ClipboardHistory::poll);
     m_timer->start(pollInterval);

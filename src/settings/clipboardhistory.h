@@ -8,8 +8,8 @@
 class Pasteboard;
 class Timer;
 
-// The last texts the user copied, newest first, for the options menu. Polls the pasteboard's
-// change count every 0.5 s and skips content that is marked secret, transient or generated,
+// The last texts the user copied, newest first, for the options menu. Hears the pasteboard's
+// changes where it announces them, else polls its change count every 0.5 s; skips content that is marked secret, transient or generated,
 // which includes our own paste-only writes (they carry `transientType`).
 class ClipboardHistory : public QObject
 {
@@ -30,7 +30,7 @@ public:
     // The options menu's "Clear Clipboard History" sets an empty list.
     void setEntries(const QStringList& entries);
 
-    // Records what is on the pasteboard now and starts polling; a second call does nothing.
+    // Records what is on the pasteboard now and starts watching it; a second call does nothing.
     void start();
     // Adds `text` at the front unless `types` carries a marker, it is blank or too long.
     void record(const QString& text, const QStringList& types);
@@ -50,4 +50,5 @@ private:
     QStringList m_entries;
     qint64 m_lastChangeCount = 0;
     std::unique_ptr<Timer> m_timer;
+    bool m_started = false;
 };

@@ -21,10 +21,10 @@ bool DesktopTypingTarget::isTrusted() const
     return m_posting == KeyPosting::withoutGrant || platform::service<Accessibility>().isProcessTrusted();
 }
 
-std::optional<LiveField> DesktopTypingTarget::readFocusedField()
+namespace {
+std::optional<LiveField> liveFieldOf(const ReaderResult<TypingContextPair>& result)
 {
-    auto result = m_reader.bestTypingContextPair();
-    auto* pair = std::get_if<TypingContextPair>(&result);
+    const auto* pair = std::get_if<TypingContextPair>(&result);
     if (!pair || !pair->element)
         return std::nullopt;
     LiveField field;
@@ -37,6 +37,18 @@ std::optional<LiveField> DesktopTypingTarget::readFocusedField()
         field.selectionLength = pair->context.selectedRange.length;
     }
     return field;
+}
+} // namespace
+
+std::optional<LiveField> DesktopTypingTarget::readFocusedField()
+{
+    return liveFieldOf(m_reader.bestTypingContextPair());
+}
+
+void DesktopTypingTarget::readFocusedFieldLater(std::function<void(std::optional<LiveField>)> done)
+{
+    m_reader.bestTypingContextPairAsync(
+        [done = std::move(done)](const ReaderResult<TypingContextPair>& result) { done(liveFieldOf(result)); });
 }
 
 bool DesktopTypingTarget::focusedFieldIsSecure()

@@ -305,6 +305,7 @@ void MurnavelController::applicationActivated(qint32 pid)
     noteExternalCaretMove();
     adoptIncomingMirror(QString(), true);
     m_input->mirrorAwaitsField = true;
+    startContextReconciliationTimer();
     m_customKeys->coordinator.appActivated(m_lastActivatedBundleID);
 }
 
@@ -339,6 +340,8 @@ void MurnavelController::refreshPredictions()
 {
     if (!isKeyboardPanelVisible())
         return;
+    ++m_input->fieldReadGeneration;   // a read still out answers for an older state
+    startContextReconciliationTimer();
     mirrorPaint();
     d->refreshDebounceTimer->start(refreshDebounce);
 }

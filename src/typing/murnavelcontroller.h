@@ -255,8 +255,17 @@ public:
 
     // The full refresh and the field reconciliation.
     void runPredictionRefresh();
+    // (Re)arms the one reconciliation tick: it runs once the field has been quiet for the
+    // interval, so nothing ticks while nothing happens.
     void startContextReconciliationTimer();
     void reconcileContextTick();
+    // Reads the focused field without holding up keys and calls `apply` with it (and how long
+    // the read took), unless a newer change or read request came in meanwhile.
+    using FieldReadApply = std::function<void(const std::optional<LiveField>&, std::chrono::nanoseconds)>;
+    void readFieldThenApply(FieldReadApply apply);
+    void paintMirrorFallback(QStringView source, std::chrono::nanoseconds t0, qint64 axReadMs);
+    void applyPredictionRefreshRead(const std::optional<LiveField>& field, std::chrono::nanoseconds readTime,
+                                    std::chrono::nanoseconds started);
     void syncLocalPredictionContext(const LiveField& field);
     // Reads the field for a key tap when no read has reached the mirror since launch, the last
     // application switch or an erase.

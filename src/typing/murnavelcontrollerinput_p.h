@@ -23,6 +23,14 @@ struct MurnavelController::InputState
     std::optional<qint64> lastSeenFieldLength;
     std::optional<LiveField> lastExternalRewritePin;
     std::unique_ptr<Timer> reconciliationTimer;
+    // Field reads that do not hold up keys: one at a time; a newer request waits for it and
+    // replaces any older waiting one; a result is applied only while no change came since.
+    quint64 fieldReadGeneration = 0;
+    bool fieldReadInFlight = false;
+    std::function<void(const std::optional<LiveField>&, std::chrono::nanoseconds)> queuedFieldRead;
+    // Fires when copied text turns stale, so no tick has to watch for it.
+    std::unique_ptr<Timer> clipboardStaleTimer;
+    bool observingPasteboard = false;
     // No field read has been reconciled with the mirror since launch, the last application
     // switch or an erase: the next key tap reads the field before it is cased and spaced.
     bool mirrorAwaitsField = true;

@@ -11,6 +11,8 @@
 #include "typing/murnavelcontrollerinput_p.h"
 #include "typing/spacingrules.h"
 
+#include <QPointer>
+
 using namespace std::chrono_literals;
 
 const Log& predictPerfLog()
@@ -50,6 +52,8 @@ QString windowOf(const LiveField& field)
 void MurnavelController::setInputServices(InputServices services)
 {
     m_input->services = std::move(services);
+    if (!m_input->observingPasteboard)
+        m_input->observingPasteboard = pasteboard().observeChanges(this, [this] { refreshClipboardAvailability(); });
     refreshClipboardAvailability();
     startContextReconciliationTimer();
 }
@@ -86,38 +90,44 @@ void MurnavelController::mirrorPaint()
     mirrorPaint(m_localPredictionContextText, m_hasPartialWord, m_pendingSuggestionSpace);
 }
 
+void MurnavelController::paintMirrorFallback(QStringView source, std::chrono::nanoseconds t0, qint64 axReadMs)
+{
+    clearContextHeader();
+    const auto p0 = monotonicNow();
+    mirrorPaint();
+    const qint64 predictMs = wholeMs(monotonicNow() - p0);
+    predictPerfLog().debug(u"[predict] refresh source=%1 total=%2ms ax_read=%3ms predict=%4ms",
+                           {pub(source.toString()), pub(wholeMs(monotonicNow() - t0)), pub(axReadMs), pub(predictMs)});
+    updateAutoCapitalizePreview();
+}
+
 void MurnavelController::runPredictionRefresh()
 {
     const auto t0 = monotonicNow();
-    const QString snapshotTail = m_localPredictionContextText;
-    const bool snapshotPartial = m_hasPartialWord;
-    const bool snapshotPending = m_pendingSuggestionSpace;
-    const auto fallback = [&](QStringView source, qint64 axReadMs) {
-        clearContextHeader();
-        const auto p0 = monotonicNow();
-        mirrorPaint(snapshotTail, snapshotPartial, snapshotPending);
-        const qint64 predictMs = wholeMs(monotonicNow() - p0);
-        predictPerfLog().debug(u"[predict] refresh source=%1 total=%2ms ax_read=%3ms predict=%4ms",
-                               {pub(source.toString()), pub(wholeMs(monotonicNow() - t0)), pub(axReadMs), pub(predictMs)});
-        updateAutoCapitalizePreview();
-    };
-
     if (refreshPermissions)
         refreshPermissions();
     if (!m_services.target->isTrusted()) {
-        fallback(u"fallback", 0);
+        paintMirrorFallback(u"fallback", t0, 0);
         return;
     }
     if (m_input->axRefreshCooldownUntil && monotonicNow() < *m_input->axRefreshCooldownUntil) {
-        fallback(u"fallback_ax_cooldown", 0);
+        paintMirrorFallback(u"fallback_ax_cooldown", t0, 0);
         return;
     }
-    const auto r0 = monotonicNow();
-    const auto field = readLivePair();
-    const auto readTime = monotonicNow() - r0;
+    // The mirror painted with the key; the field reconciles it when its answer comes.
+    readFieldThenApply([this, t0](const std::optional<LiveField>& field, std::chrono::nanoseconds readTime) {
+        applyPredictionRefreshRead(field, readTime, t0);
+    });
+}
+
+void MurnavelController::applyPredictionRefreshRead(const std::optional<LiveField>& field,
+                                                    std::chrono::nanoseconds readTime, std::chrono::nanoseconds t0)
+{
+    if (!isKeyboardPanelVisible())
+        return;
     if (!field) {
         m_input->axRefreshCooldownUntil = monotonicNow() + 1s;
-        fallback(u"fallback_after_ax_fail", wholeMs(readTime));
+        paintMirrorFallback(u"fallback_after_ax_fail", t0, wholeMs(readTime));
         return;
     }
     m_input->axRefreshCooldownUntil = readTime < slowReadThreshold ? std::nullopt
@@ -125,7 +135,7 @@ void MurnavelController::runPredictionRefresh()
     setLastError(std::nullopt);
     if (field->isSecure || secureEventInput()) {
         // Nothing of a password field reaches the mirror, the pin or the suggestions.
-        fallback(u"secure_field_fallback", wholeMs(readTime));
+        paintMirrorFallback(u"secure_field_fallback", t0, wholeMs(readTime));
         return;
     }
     if (field->processID && *field->processID == m_services.target->ownProcessID()) {
@@ -147,14 +157,35 @@ void MurnavelController::runPredictionRefresh()
                            {pub(wholeMs(monotonicNow() - t0)), pub(wholeMs(readTime)), pub(predictMs), pub(words)});
 }
 
+void MurnavelController::readFieldThenApply(FieldReadApply apply)
+{
+    const quint64 generation = ++m_input->fieldReadGeneration;
+    if (m_input->fieldReadInFlight) {
+        m_input->queuedFieldRead = std::move(apply);
+        return;
+    }
+    m_input->fieldReadInFlight = true;
+    const auto started = monotonicNow();
+    m_services.target->readFocusedFieldLater(
+        [this, self = QPointer<MurnavelController>(this), generation, started,
+         apply = std::move(apply)](std::optional<LiveField> field) {
+            if (!self)
+                return;
+            m_input->fieldReadInFlight = false;
+            if (generation == m_input->fieldReadGeneration)
+                apply(field, monotonicNow() - started);
+            if (auto next = std::exchange(m_input->queuedFieldRead, nullptr))
+                readFieldThenApply(std::move(next));
+        });
+}
+
 void MurnavelController::startContextReconciliationTimer()
 {
     if (!m_input->reconciliationTimer) {
         m_input->reconciliationTimer = platform::service<Clock>().createTimer(this);
+        m_input->reconciliationTimer->setSingleShot(true);
         connect(m_input->reconciliationTimer.get(), &Timer::timeout, this, &MurnavelController::reconcileContextTick);
     }
-    m_input->reconciliationTimer->stop();
-    m_input->reconciliationTimer->setSingleShot(false);
     m_input->reconciliationTimer->start(reconciliationInterval);
 }
 
@@ -163,14 +194,15 @@ void MurnavelController::reconcileContextTick()
     refreshClipboardAvailability();
     if (!isKeyboardPanelVisible() || !m_services.target->isTrusted())
         return;
-    const auto field = readLivePair();
-    if (!field || field->isSecure)
-        return;
-    updateSelectionState(*field);
-    if (field->processID && *field->processID != m_services.target->ownProcessID()) {
-        syncLocalPredictionContext(*field);
-        updateAutoCapitalizePreview();
-    }
+    readFieldThenApply([this](const std::optional<LiveField>& field, std::chrono::nanoseconds) {
+        if (!field || field->isSecure || !isKeyboardPanelVisible())
+            return;
+        updateSelectionState(*field);
+        if (field->processID && *field->processID != m_services.target->ownProcessID()) {
+            syncLocalPredictionContext(*field);
+            updateAutoCapitalizePreview();
+        }
+    });
 }
 
 MurnavelController::ExternalCaretMotion MurnavelController::classifyExternalCaretMotion(const LiveField& field)
@@ -312,10 +344,9 @@ bool MurnavelController::clipboardIsStale() const { return m_input->clipboardIsS
 
 void MurnavelController::updateSelectionState(const LiveField& field)
 {
-    QString selection = writer() ? writer()->liveSelectedPlainText().trimmed() : QString();
-    if (selection.isEmpty() && field.hasSelection())
-        selection = field.fullText.mid(field.selectionLocation, field.selectionLength).trimmed();
-    const bool had = !selection.isEmpty();
+    // The read that gave the field gave its selection: the element is not asked again.
+    const bool had = field.hasSelection()
+        && !field.fullText.mid(field.selectionLocation, field.selectionLength).trimmed().isEmpty();
     if (had == m_lastContextHadSelection)
         return;
     m_lastContextHadSelection = had;
@@ -331,8 +362,10 @@ void MurnavelController::refreshSelectionAvailability()
         clearContextHeader();
         return;
     }
-    if (const auto field = readLivePair())
-        updateSelectionState(*field);
+    readFieldThenApply([this](const std::optional<LiveField>& field, std::chrono::nanoseconds) {
+        if (field)
+            updateSelectionState(*field);
+    });
 }
 
 void MurnavelController::clearContextHeader()
@@ -408,9 +441,21 @@ QString MurnavelController::clipboardPreviewLine(const QString& text, int maxCha
 
 void MurnavelController::refreshClipboardFreshness()
 {
+    constexpr qint64 freshMs = 300'000;
     bool stale = true;
-    if (m_input->clipboardHasText && m_input->clipboardCapturedAt)
-        stale = m_input->clipboardCapturedAt->msecsTo(platform::service<Clock>().now()) > 300'000;
+    if (m_input->clipboardHasText && m_input->clipboardCapturedAt) {
+        const qint64 age = m_input->clipboardCapturedAt->msecsTo(platform::service<Clock>().now());
+        stale = age > freshMs;
+        if (!stale) {   // look again the moment it turns stale
+            if (!m_input->clipboardStaleTimer) {
+                m_input->clipboardStaleTimer = platform::service<Clock>().createTimer(this);
+                m_input->clipboardStaleTimer->setSingleShot(true);
+                connect(m_input->clipboardStaleTimer.get(), &Timer::timeout, this,
+                        &MurnavelController::refreshClipboardFreshness);
+            }
+            m_input->clipboardStaleTimer->start(std::chrono::milliseconds(freshMs - age + 1));
+        }
+    }
     if (stale == m_input->clipboardIsStale)
         return;
     m_input->clipboardIsStale = stale;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The focused text field of another application, as the typing rules see it at one moment.
@@ -43,6 +44,12 @@ public:
     [[nodiscard]] virtual bool isTrusted() const = 0;
     // The focused text field of the frontmost application; none when it cannot be read.
     [[nodiscard]] virtual std::optional<LiveField> readFocusedField() = 0;
+    // The same read without waiting on the other application where the platform allows it:
+    // `done` runs on this thread, later or (where reads cannot wait) before this returns.
+    virtual void readFocusedFieldLater(std::function<void(std::optional<LiveField>)> done)
+    {
+        done(readFocusedField());
+    }
     // The focused element is a password field; asked without reading its text.
     [[nodiscard]] virtual bool focusedFieldIsSecure() = 0;
 

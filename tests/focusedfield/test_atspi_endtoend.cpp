@@ -144,6 +144,26 @@ TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
     ASSERT_EQ(pair->element->setSelectedTextRange({3, 5}), AXError::success);
     EXPECT_TRUE(waitUntil([&] { return reader.liveSelectedPlainText(pair->element) == QStringLiteral("w\u00F6rld"); }))
         << "selected: " << reader.liveSelectedPlainText(pair->element).toStdString();
+
+    // The read that does not wait: the first finds the field as the blocking read does, the
+    // next reads the same element in one go and answers from the event loop, alike.
+    const auto readLater = [&reader] {
+        std::optional<ReaderResult<TypingContextPair>> answer;
+        reader.bestTypingContextPairAsync([&answer](const ReaderResult<TypingContextPair>& r) { answer = r; });
+        const bool answeredAtOnce = answer.has_value();
+        waitUntil([&] { return answer.has_value(); });
+        return std::pair{answeredAtOnce, answer};
+    };
+    const auto [firstAtOnce, first] = readLater();
+    EXPECT_TRUE(firstAtOnce);
+    const auto [secondAtOnce, second] = readLater();
+    EXPECT_FALSE(secondAtOnce) << "the second read waited on the other application";
+    for (const auto& answer : {first, second}) {
+        ASSERT_TRUE(answer && std::holds_alternative<TypingContextPair>(*answer));
+        const auto& context = std::get<TypingContextPair>(*answer).context;
+        EXPECT_EQ(context.fullText, QStringLiteral("\U0001F600 w\u00F6rld \U0001F44D"));
+        EXPECT_EQ(context.selectedRange, (TypingContext::Range{3, 5}));
+    }
 }
 
 TEST_F(AtspiEndToEnd, MultiLineFieldTakesTextAtTheCaret)

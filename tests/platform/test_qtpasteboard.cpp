@@ -54,6 +54,25 @@ TEST(QtPasteboard, CountsChangesAndMapsItemsOntoMimeData)
     clipboard->clear();
 }
 
+TEST(QtPasteboard, AnnouncesEveryChange)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    if (QGuiApplication::platformName() != u"offscreen"_s)
+        GTEST_SKIP() << "written for the in-process clipboard of the offscreen platform";
+
+    QtPasteboard pasteboard(clipboard);
+    QObject context;
+    int heard = 0;
+    ASSERT_TRUE(pasteboard.observeChanges(&context, [&heard] { ++heard; }));
+    clipboard->setText(u"from elsewhere"_s);
+    EXPECT_GE(heard, 1);
+    const int before = heard;
+    pasteboard.writeItems({PasteboardItem::fromText(u"ours"_s)});
+    EXPECT_GT(heard, before);
+    clipboard->clear();
+}
+
 TEST(FakePasteboard, ReadsAcrossItems)
 {
     FakePasteboard pasteboard;

@@ -22,7 +22,39 @@ protected:
     FakePasteboard pasteboard;
 };
 
+// A pasteboard that announces its changes, as the X11 clipboard does.
+class AnnouncingPasteboard : public FakePasteboard
+{
+public:
+    bool observeChanges(QObject*, std::function<void()> onChange) override
+    {
+        m_onChange = std::move(onChange);
+        return true;
+    }
+    void copyAndAnnounce(const QString& text)
+    {
+        copyText(text);
+        m_onChange();
+    }
+
+private:
+    std::function<void()> m_onChange;
+};
+
 } // namespace
+
+TEST(ClipboardHistoryAnnounced, HearsChangesWithoutATimer)
+{
+    AnnouncingPasteboard pasteboard;
+    ClipboardHistory history(pasteboard);
+    history.start();
+    EXPECT_EQ(testplatform::clock().activeTimerCount(), 0);
+    pasteboard.copyAndAnnounce(u"copied"_s);
+    EXPECT_EQ(history.entries(), QStringList{u"copied"_s});
+    history.start();
+    pasteboard.copyAndAnnounce(u"again"_s);
+    EXPECT_EQ(history.entries(), (QStringList{u"again"_s, u"copied"_s}));
+}
 
 TEST_F(ClipboardHistoryTest, CapturesLaunchContentThenPollsEveryHalfSecond)
 {

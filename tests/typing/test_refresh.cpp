@@ -19,6 +19,18 @@ public:
         return RecordingTarget::readFocusedField();
     }
 };
+// Reads that answer only when the test says so, as a desktop whose reads do not block.
+class DeferredTarget : public RecordingTarget
+{
+public:
+    QList<std::function<void(std::optional<LiveField>)>> pending;
+    void readFocusedFieldLater(std::function<void(std::optional<LiveField>)> done) override
+    {
+        pending.append(std::move(done));
+    }
+    // Answers the oldest read with the field as it is now.
+    void answer() { pending.takeFirst()(readFocusedField()); }
+};
 } // namespace
 
 class RefreshTest : public TypingTest
@@ -198,4 +210,59 @@ TEST_F(RefreshTest, DeletingTheOnlyLetterOfAFieldBringsTheCapitalBack)
     advance(30ms);
     tap(keys::letter(u'h'));
     EXPECT_EQ(timed->text, QStringLiteral("H"));
+}
+
+TEST_F(RefreshTest, FieldReadsGoOneAtATimeAndAnswersOvertakenByAKeyAreDropped)
+{
+    auto deferred = std::make_shared<DeferredTarget>();
+    target = deferred;
+    deferred->setField(QStringLiteral("abc"));
+    auto& c = controller();
+    c.adoptIncomingMirror(QStringLiteral("abc"), false);
+    advance(300ms);
+
+    // A second request while a read is out waits for it, and the first answer is stale.
+    c.refreshPredictionsNow();
+    c.refreshPredictionsNow();
+    ASSERT_EQ(deferred->pending.size(), 1);
+    deferred->setField(QStringLiteral("abc def"));   // typed on the physical keyboard
+    deferred->answer();
+    ASSERT_EQ(deferred->pending.size(), 1) << "the waiting read starts when the first is back";
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("abc")) << "nothing applied from the first";
+    deferred->answer();
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("abc def"));
+    EXPECT_TRUE(deferred->pending.isEmpty());
+
+    // A key between the read and its answer: the mirror, which has the key, stays.
+    advance(300ms);
+    c.refreshPredictionsNow();
+    ASSERT_EQ(deferred->pending.size(), 1);
+    const QString fieldBeforeKey = deferred->text;
+    tap(keys::letter(u'g'));
+    ASSERT_EQ(c.localPredictionContextText(), QStringLiteral("abc defg"));
+    deferred->text = fieldBeforeKey;   // the field answers as it was before the key
+    deferred->caret = fieldBeforeKey.size();
+    deferred->answer();
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("abc defg"));
+}
+
+TEST_F(RefreshTest, TheReconciliationTickRunsOnceAfterActivityThenRests)
+{
+    timed->setField(QStringLiteral("abc"));
+    auto& c = controller();
+    c.setInputServices({});
+    c.refreshPredictions();
+    advance(30ms);   // the refresh's own read
+    const int reads = timed->reads;
+    advance(MurnavelController::reconciliationInterval);
+    EXPECT_EQ(timed->reads, reads + 1) << "one tick after the last activity";
+    advance(10 * MurnavelController::reconciliationInterval);
+    EXPECT_EQ(timed->reads, reads + 1) << "nothing reads while nothing happens";
+
+    c.refreshPredictions();   // a key, a caret move, a click anywhere
+    advance(30ms);
+    advance(MurnavelController::reconciliationInterval);
+    EXPECT_EQ(timed->reads, reads + 3);
+    advance(10 * MurnavelController::reconciliationInterval);
+    EXPECT_EQ(timed->reads, reads + 3);
 }

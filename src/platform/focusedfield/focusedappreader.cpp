@@ -3,6 +3,8 @@
 #include "platform/service.h"
 #include "platform/workspace.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -60,12 +62,37 @@ ReaderResult<TypingContextPair> FocusedAppReader::bestTypingContextPair()
         auto result = resolveTypingContext(candidate);
         if (!std::holds_alternative<TypingContextPair>(result))
             return false;
+        const auto& pair = std::get<TypingContextPair>(result);
+        const auto strategy = preferredReadStrategy(candidate);
+        const bool wholeValue = pair.element->isSameElement(*candidate)
+            && (!strategy || *strategy == ReadStrategy::axValue);
+        m_wholeValueElement = wholeValue ? candidate : nullptr;
         found = std::move(result);
         return true;
     });
     if (found)
         return *found;
+    m_wholeValueElement.reset();
     return anyCandidate ? FocusedAppReaderError::notTextField() : FocusedAppReaderError::noFocusedElement();
+}
+
+void FocusedAppReader::bestTypingContextPairAsync(std::function<void(ReaderResult<TypingContextPair>)> done)
+{
+    const AXElementRef focused = m_wholeValueElement && m_ax.isProcessTrusted() ? m_ax.systemWideFocusedElement() : nullptr;
+    if (!focused || !focused->isSameElement(*m_wholeValueElement) || isSecureTextElement(focused)) {
+        done(bestTypingContextPair());
+        return;
+    }
+    focused->readTextSnapshot([self = QPointer<FocusedAppReader>(this), focused, done = std::move(done)](
+                                  std::optional<TextSnapshot> snapshot) {
+        if (!snapshot) {
+            if (self && self->m_wholeValueElement == focused)
+                self->m_wholeValueElement.reset();
+            done(FocusedAppReaderError::notTextField());
+            return;
+        }
+        done(TypingContextPair{contextOf(snapshot->text, normalized(snapshot->selection)), focused});
+    });
 }
 
 ReaderResult<TypingContextPair> FocusedAppReader::readTypingContextPair(qint32 fromApplicationPID)
@@ -151,17 +178,20 @@ QList<ReadStrategy> FocusedAppReader::readStrategyOrder(std::optional<ReadStrate
     return order;
 }
 
-std::optional<TypingContext> FocusedAppReader::readTypingContext(const AXElementRef& element) const
+std::optional<ReadStrategy> FocusedAppReader::preferredReadStrategy(const AXElementRef& element) const
 {
     QString bundleID;
     if (const auto pid = element->processID())
         if (const auto app = m_workspace.runningApplication(*pid))
             bundleID = app->bundleIdentifier;
-    std::optional<ReadStrategy> preferred;
     if (const auto profile = AppProfile::profile(bundleID))
-        preferred = profile->preferredReadStrategy;
+        return profile->preferredReadStrategy;
+    return std::nullopt;
+}
 
-    for (const ReadStrategy strategy : readStrategyOrder(preferred)) {
+std::optional<TypingContext> FocusedAppReader::readTypingContext(const AXElementRef& element) const
+{
+    for (const ReadStrategy strategy : readStrategyOrder(preferredReadStrategy(element))) {
         std::optional<TypingContext> context;
         switch (strategy) {
         case ReadStrategy::axValue: context = readViaValue(element); break;

@@ -62,6 +62,12 @@ public:
     // --- Reading -----------------------------------------------------------------------------
     [[nodiscard]] ReaderResult<TypingContextPair> bestTypingContextPair();
     [[nodiscard]] ReaderResult<TypingContextPair> readTypingContextPair(qint32 fromApplicationPID);
+    // The same read without waiting on the other application where it can be: while the focus
+    // stays on the element the last read found, that element is read again in one go, and
+    // `done` runs later on this thread. Otherwise (the first read of a field, or an element
+    // that needs a climb or a windowed read) it reads as bestTypingContextPair does and calls
+    // `done` before returning.
+    void bestTypingContextPairAsync(std::function<void(ReaderResult<TypingContextPair>)> done);
     [[nodiscard]] QString liveSelectedPlainText(const AXElementRef& element) const;
     [[nodiscard]] std::optional<TypingContext> readWholeFieldText(const AXElementRef& element) const;
     [[nodiscard]] static bool isSecureTextElement(const AXElementRef& element);
@@ -106,6 +112,7 @@ private:
     // up only when the ones before it were refused (every lookup costs round trips).
     void offerTypingFocusRoots(qint32 ownPID, const std::function<bool(const AXElementRef&)>& take);
     void enableWebAccessibilityIfNeeded(const AXElementRef& element);
+    [[nodiscard]] std::optional<ReadStrategy> preferredReadStrategy(const AXElementRef& element) const;
     [[nodiscard]] ReaderResult<TypingContextPair> resolveTypingContext(const AXElementRef& element) const;
     [[nodiscard]] std::optional<TypingContext> readTypingContext(const AXElementRef& element) const;
     [[nodiscard]] std::optional<TypingContext> readViaValue(const AXElementRef& element) const;
@@ -128,6 +135,8 @@ private:
     Workspace& m_workspace;
     const Log m_syncKeyPostLog{u"CGKeyPost"};
     std::optional<PasteboardBackup> m_backup;
+    // The focused element the last read found as it was, when its whole value could be read.
+    AXElementRef m_wholeValueElement;
     qint64 m_ownedChangeCount = -1;
     qint64 m_restoreGeneration = 0;
 };

@@ -4,6 +4,7 @@
 #include "platform/log.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -73,6 +74,65 @@ std::optional<qint32> processOf(AtspiAccessible* accessible)
     return qint32(pid);
 }
 
+// An element's role, kept on the element: the focus checks and every text read ask for it. A
+// role can change (a password field whose text is shown): the role-change and focus events
+// drop what is kept.
+constexpr const char* roleKey = "murnavel-role";
+
+AtspiRole roleOf(AtspiAccessible* accessible)
+{
+    if (const auto cached = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(accessible), roleKey)); cached != 0)
+        return AtspiRole(cached - 1);
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible, &error);
+    if (takeError(&error))
+        return ATSPI_ROLE_INVALID;
+    g_object_set_data(G_OBJECT(accessible), roleKey, GUINT_TO_POINTER(guint(role) + 1));
+    return role;
+}
+
+void forgetRole(AtspiAccessible* accessible)
+{
+    g_object_set_data(G_OBJECT(accessible), roleKey, nullptr);
+}
+
+// An element's name and description, kept on the element as its role is (a field's label is
+// read with every read of its text); the name- and description-change events drop them.
+constexpr const char* nameKey = "murnavel-name";
+constexpr const char* descriptionKey = "murnavel-description";
+
+std::optional<QString> keptString(AtspiAccessible* accessible, const char* key,
+                                  gchar* (*fetch)(AtspiAccessible*, GError**))
+{
+    if (const auto* kept = static_cast<const char*>(g_object_get_data(G_OBJECT(accessible), key)))
+        return QString::fromUtf8(kept);
+    GError* error = nullptr;
+    gchar* value = fetch(accessible, &error);
+    if (takeError(&error) || !value) {
+        g_free(value);
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(value);
+    g_object_set_data_full(G_OBJECT(accessible), key, value, g_free);
+    return text;
+}
+
+// The application element of an element (a new reference). Finding it climbs the tree, a
+// round trip per level; an element never changes application, so the answer is kept.
+AtspiAccessible* applicationOf(AtspiAccessible* accessible)
+{
+    static const char* const key = "murnavel-application";
+    if (auto* cached = static_cast<AtspiAccessible*>(g_object_get_data(G_OBJECT(accessible), key)))
+        return static_cast<AtspiAccessible*>(g_object_ref(cached));
+    GError* error = nullptr;
+    AtspiAccessible* application = atspi_accessible_get_application(accessible, &error);
+    if (takeError(&error) || !application)
+        return nullptr;
+    if (application != accessible)
+        g_object_set_data_full(G_OBJECT(accessible), key, g_object_ref(application), g_object_unref);
+    return application;
+}
+
 // The focused element under `node` (a new reference), searching only what is on screen.
 AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget)
 {
@@ -105,6 +165,157 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget)
 
 class AtspiObserver;
 
+// One text snapshot in flight: the text, the caret and the selection are asked for at once on
+// the application's own connection, and the answers are put together as they come in. Replies
+// arrive while libatspi dispatches, which may be inside another, blocking call: the result is
+// handed on from the event loop.
+class SnapshotRead
+{
+public:
+    using Done = std::function<void(std::optional<TextSnapshot>)>;
+
+    SnapshotRead(bool countsUtf16, Done done) : m_countsUtf16(countsUtf16), m_done(std::move(done)) {}
+
+    static bool start(AtspiAccessible* accessible, bool countsUtf16, Done done)
+    {
+        const AtspiObject* object = ATSPI_OBJECT(accessible);
+        if (!object->app || !object->app->bus || !object->app->bus_name || !object->path)
+            return false;
+        auto* read = new SnapshotRead(countsUtf16, std::move(done));
+        const auto send = [&](Part part, const char* interface, const char* method, auto&&... args) {
+            DBusMessage* call = dbus_message_new_method_call(object->app->bus_name, object->path, interface, method);
+            if (!call)
+                return false;
+            dbus_message_append_args(call, args..., DBUS_TYPE_INVALID);
+            DBusPendingCall* pending = nullptr;
+            const bool sent = dbus_connection_send_with_reply(object->app->bus, call, &pending,
+                                                              int(AtspiAccessibility::callTimeout.count()))
+                && pending;
+            dbus_message_unref(call);
+            if (!sent)
+                return false;
+            ++read->m_waiting;
+            auto* slot = new Slot{read, part};
+            dbus_pending_call_set_notify(pending, &SnapshotRead::replied, slot, [](void* p) { delete static_cast<Slot*>(p); });
+            // A call that failed at once (a closed connection) may be complete already.
+            if (dbus_pending_call_get_completed(pending) && !slot->notified)
+                replied(pending, slot);
+            dbus_pending_call_unref(pending);
+            return true;
+        };
+        const dbus_int32_t zero = 0;
+        const dbus_int32_t toEnd = -1;
+        const char* text = "org.a11y.atspi.Text";
+        const char* caret = "CaretOffset";
+        bool sent = send(Part::text, text, "GetText", DBUS_TYPE_INT32, &zero, DBUS_TYPE_INT32, &toEnd);
+        sent = sent && send(Part::caret, "org.freedesktop.DBus.Properties", "Get", DBUS_TYPE_STRING, &text, DBUS_TYPE_STRING, &caret);
+        sent = sent && send(Part::selections, text, "GetNSelections");
+        sent = sent && send(Part::selection, text, "GetSelection", DBUS_TYPE_INT32, &zero);
+        if (!sent)
+            read->m_failed = true;
+        read->m_sending = false;
+        read->finishIfDone();   // nothing sent, or every reply already in
+        return true;
+    }
+
+private:
+    enum class Part { text, caret, selections, selection };
+    struct Slot
+    {
+        SnapshotRead* read;
+        Part part;
+        bool notified = false;
+    };
+
+    static void replied(DBusPendingCall* pending, void* data)
+    {
+        auto* slot = static_cast<Slot*>(data);
+        slot->notified = true;
+        DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+        slot->read->take(slot->part, reply);
+        if (reply)
+            dbus_message_unref(reply);
+        --slot->read->m_waiting;
+        slot->read->finishIfDone();
+    }
+
+    void take(Part part, DBusMessage* reply)
+    {
+        if (!reply || dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+            if (part == Part::text || part == Part::caret)
+                m_failed = true;
+            return;
+        }
+        DBusMessageIter it;
+        if (!dbus_message_iter_init(reply, &it))
+            return;
+        if (part == Part::caret && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
+            DBusMessageIter variant;
+            dbus_message_iter_recurse(&it, &variant);
+            it = variant;
+        }
+        const auto nextInt = [&](dbus_int32_t& out) {
+            if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_INT32)
+                return false;
+            dbus_message_iter_get_basic(&it, &out);
+            dbus_message_iter_next(&it);
+            return true;
+        };
+        switch (part) {
+        case Part::text:
+            if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+                const char* utf8 = nullptr;
+                dbus_message_iter_get_basic(&it, &utf8);
+                m_text = QString::fromUtf8(utf8);
+            } else {
+                m_failed = true;
+            }
+            break;
+        case Part::caret:
+            if (!nextInt(m_caret))
+                m_failed = true;
+            break;
+        case Part::selections: (void)nextInt(m_selections); break;
+        case Part::selection:
+            if (!nextInt(m_selectionStart) || !nextInt(m_selectionEnd))
+                m_selectionStart = m_selectionEnd = 0;
+            break;
+        }
+    }
+
+    void finishIfDone()
+    {
+        if (m_sending || m_waiting > 0)
+            return;
+        std::optional<TextSnapshot> snapshot;
+        if (!m_failed) {
+            // As the blocking reads do: the first selection when there is one, else the caret.
+            const bool selected = m_selections > 0 && m_selectionStart != m_selectionEnd;
+            const qint64 from = selected ? std::min(m_selectionStart, m_selectionEnd) : m_caret;
+            const qint64 to = selected ? std::max(m_selectionStart, m_selectionEnd) : m_caret;
+            const auto units = [&](qint64 offset) {
+                return m_countsUtf16 ? std::clamp<qint64>(offset, 0, m_text.size()) : utf16Offset(m_text, offset);
+            };
+            const qint64 start = from < 0 ? -1 : units(from);
+            snapshot = TextSnapshot{m_text, from < 0 ? TextRange{-1, 0} : TextRange{start, units(to) - start}};
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done = std::move(m_done), snapshot] { done(snapshot); }, Qt::QueuedConnection);
+        delete this;
+    }
+
+    bool m_countsUtf16;
+    Done m_done;
+    bool m_sending = true;
+    bool m_failed = false;
+    int m_waiting = 0;
+    QString m_text;
+    dbus_int32_t m_caret = 0;
+    dbus_int32_t m_selections = 0;
+    dbus_int32_t m_selectionStart = 0;
+    dbus_int32_t m_selectionEnd = 0;
+};
+
 } // namespace
 
 struct AtspiAccessibility::Private
@@ -112,6 +323,9 @@ struct AtspiAccessibility::Private
     bool initialized = false;
     bool initFailed = false;
     AtspiAccessible* lastFocused = nullptr;
+    // The focus events vouch for `lastFocused` still having the focus: no need to ask it. A
+    // focus loss or a window's deactivation withdraws that.
+    bool focusKnown = false;
     AtspiEventListener* listener = nullptr;
     QList<QPointer<AXObserver>> observers;
     DBusConnection* session = nullptr;
@@ -130,6 +344,10 @@ struct AtspiAccessibility::Private
             atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
             atspi_event_listener_deregister(listener, "object:text-caret-moved", nullptr);
             atspi_event_listener_deregister(listener, "object:text-selection-changed", nullptr);
+            for (const char* event : {"object:property-change:accessible-role", "object:property-change:accessible-name",
+                                      "object:property-change:accessible-description"})
+                atspi_event_listener_deregister(listener, event, nullptr);
+            atspi_event_listener_deregister(listener, "window:deactivate", nullptr);
             g_object_unref(listener);
         }
         if (lastFocused)
@@ -144,6 +362,24 @@ struct AtspiAccessibility::Private
     static void onEvent(AtspiEvent* event, void* self);
     AXElementRef wrap(AtspiAccessible* owned);
     AXElementRef focusedIn(AtspiAccessible* application);
+    void remember(AtspiAccessible* focused)
+    {
+        if (focused == lastFocused)
+            return;
+        if (lastFocused)
+            g_object_unref(lastFocused);
+        lastFocused = static_cast<AtspiAccessible*>(g_object_ref(focused));
+        focusKnown = false;
+    }
+    // Whether `lastFocused` has the focus, asking it only when the events do not tell.
+    bool lastFocusedHasFocus()
+    {
+        if (!lastFocused)
+            return false;
+        if (!focusKnown)
+            focusKnown = hasState(lastFocused, ATSPI_STATE_FOCUSED);
+        return focusKnown;
+    }
 
     DBusConnection* sessionBus();
     std::optional<bool> readIsEnabled();
@@ -190,7 +426,7 @@ public:
             }
             GError* error = nullptr;
             gchar* toolkit = nullptr;
-            if (AtspiAccessible* application = atspi_accessible_get_application(m_accessible, &error)) {
+            if (AtspiAccessible* application = applicationOf(m_accessible)) {
                 toolkit = atspi_accessible_get_toolkit_name(application, &error);
                 g_object_unref(application);
             }
@@ -213,12 +449,7 @@ public:
 
     std::optional<qint32> processID() const override { return processOf(m_accessible); }
 
-    AtspiRole atspiRole() const
-    {
-        GError* error = nullptr;
-        const AtspiRole role = atspi_accessible_get_role(m_accessible, &error);
-        return takeError(&error) ? ATSPI_ROLE_INVALID : role;
-    }
+    AtspiRole atspiRole() const { return roleOf(m_accessible); }
 
     QString role() const override
     {
@@ -244,13 +475,7 @@ public:
 
     std::optional<QString> title() const override
     {
-        GError* error = nullptr;
-        gchar* name = atspi_accessible_get_name(m_accessible, &error);
-        if (takeError(&error) || !name)
-            return std::nullopt;
-        const QString title = QString::fromUtf8(name);
-        g_free(name);
-        return title;
+        return keptString(m_accessible, nameKey, atspi_accessible_get_name);
     }
 
     // A web page's aria-label reaches AT-SPI as the accessible name (aria-description as the
@@ -259,13 +484,8 @@ public:
     {
         if (auto name = title(); name && !name->isEmpty())
             return name;
-        GError* error = nullptr;
-        gchar* description = atspi_accessible_get_description(m_accessible, &error);
-        if (takeError(&error) || !description)
-            return std::nullopt;
-        const QString text = QString::fromUtf8(description);
-        g_free(description);
-        if (text.isEmpty())
+        auto text = keptString(m_accessible, descriptionKey, atspi_accessible_get_description);
+        if (!text || text->isEmpty())
             return std::nullopt;
         return text;
     }
@@ -319,6 +539,18 @@ public:
     }
 
     std::optional<QString> value() const override { return fullText(); }
+
+    void readTextSnapshot(std::function<void(std::optional<TextSnapshot>)> done) const override
+    {
+        if (isPassword()) {
+            done(std::nullopt);
+            return;
+        }
+        // Ask the toolkit before the read goes out: the answer is kept, and the replies need it.
+        const bool utf16 = countsUtf16();
+        if (!SnapshotRead::start(m_accessible, utf16, done))
+            AXElement::readTextSnapshot(std::move(done));
+    }
 
     std::optional<TextRange> selectedTextRange() const override
     {
@@ -412,7 +644,7 @@ public:
         AtspiAccessible* parent = atspi_accessible_get_parent(m_accessible, &error);
         if (takeError(&error) || !parent)
             return nullptr;
-        if (atspi_accessible_get_role(parent, nullptr) == ATSPI_ROLE_DESKTOP_FRAME) {
+        if (roleOf(parent) == ATSPI_ROLE_DESKTOP_FRAME) {
             g_object_unref(parent);
             return nullptr;
         }
@@ -707,7 +939,9 @@ bool AtspiAccessibility::Private::ensureInit()
     initialized = true;
     atspi_set_timeout(gint(callTimeout.count()), gint(startupTimeout.count()));
     listener = atspi_event_listener_new(&Private::onEvent, this, nullptr);
-    for (const char* event : {"object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed"})
+    for (const char* event : {"object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed",
+                              "object:property-change:accessible-role", "object:property-change:accessible-name",
+                              "object:property-change:accessible-description", "window:deactivate"})
         atspi_event_listener_register(listener, event, nullptr);
     return true;
 }
@@ -717,10 +951,21 @@ void AtspiAccessibility::Private::onEvent(AtspiEvent* event, void* user)
     auto* d = static_cast<Private*>(user);
     const QByteArray type(event->type);
     AtspiAccessible* source = event->source;
-    if (source && type.startsWith("object:state-changed:focused") && event->detail1 == 1) {
-        if (d->lastFocused)
-            g_object_unref(d->lastFocused);
-        d->lastFocused = static_cast<AtspiAccessible*>(g_object_ref(source));
+    if (source && type.startsWith("object:property-change:accessible-role")) {
+        forgetRole(source);
+    } else if (source && type.startsWith("object:property-change:accessible-name")) {
+        g_object_set_data(G_OBJECT(source), nameKey, nullptr);
+    } else if (source && type.startsWith("object:property-change:accessible-description")) {
+        g_object_set_data(G_OBJECT(source), descriptionKey, nullptr);
+    } else if (type.startsWith("window:deactivate")) {
+        d->focusKnown = false;
+    } else if (source && type.startsWith("object:state-changed:focused") && event->detail1 == 0) {
+        if (source == d->lastFocused)
+            d->focusKnown = false;
+    } else if (source && type.startsWith("object:state-changed:focused") && event->detail1 == 1) {
+        forgetRole(source);
+        d->remember(source);
+        d->focusKnown = true;
         const auto pid = processOf(source);
         for (const auto& observer : d->observers) {
             auto* o = static_cast<AtspiObserver*>(observer.data());
@@ -751,14 +996,13 @@ AXElementRef AtspiAccessibility::Private::wrap(AtspiAccessible* owned)
 AXElementRef AtspiAccessibility::Private::focusedIn(AtspiAccessible* application)
 {
     const auto pid = processOf(application);
-    if (lastFocused && pid && processOf(lastFocused) == pid && hasState(lastFocused, ATSPI_STATE_FOCUSED))
+    if (lastFocused && pid && processOf(lastFocused) == pid && lastFocusedHasFocus())
         return wrap(static_cast<AtspiAccessible*>(g_object_ref(lastFocused)));
     int budget = searchBudget;
     AtspiAccessible* found = findFocused(application, 0, budget);
     if (found) {   // stands in for the focus event until the next one arrives
-        if (lastFocused)
-            g_object_unref(lastFocused);
-        lastFocused = static_cast<AtspiAccessible*>(g_object_ref(found));
+        remember(found);
+        focusKnown = true;
     }
     return wrap(found);
 }
@@ -904,7 +1148,7 @@ AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
         return fail(AXError::apiDisabled);
     if (error)
         *error = AXError::success;
-    if (d->lastFocused && hasState(d->lastFocused, ATSPI_STATE_FOCUSED))
+    if (d->lastFocusedHasFocus())
         return d->wrap(static_cast<AtspiAccessible*>(g_object_ref(d->lastFocused)));
 
     // No focus event yet (we started after the user clicked): search the applications.
@@ -921,11 +1165,6 @@ AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
     AtspiAccessible* found = nullptr;
     // The search asks every element on screen for its state, one round trip each: what it
     // finds stands in for the focus event until the next one arrives.
-    const auto remember = [this](AtspiAccessible* element) {
-        if (d->lastFocused)
-            g_object_unref(d->lastFocused);
-        d->lastFocused = static_cast<AtspiAccessible*>(g_object_ref(element));
-    };
     for (gint i = 0; i < count && !found && budget > 0; ++i) {
         AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, &gerror);
         if (takeError(&gerror) || !application)
@@ -937,7 +1176,8 @@ AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
     g_object_unref(desktop);
     if (!found)
         return fail(AXError::noValue);
-    remember(found);
+    d->remember(found);
+    d->focusKnown = true;
     return d->wrap(found);
 }
 
@@ -946,10 +1186,8 @@ AXElementRef AtspiAccessibility::focusedApplication(qint32* error)
     const auto focused = systemWideFocusedElement(error);
     if (!focused)
         return nullptr;
-    GError* gerror = nullptr;
-    AtspiAccessible* application =
-        atspi_accessible_get_application(static_cast<const AtspiElement*>(focused.get())->accessible(), &gerror);
-    if (takeError(&gerror) || !application) {
+    AtspiAccessible* application = applicationOf(static_cast<const AtspiElement*>(focused.get())->accessible());
+    if (!application) {
         if (error)
             *error = AXError::noValue;
         return nullptr;

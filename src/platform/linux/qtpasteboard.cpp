@@ -8,7 +8,16 @@ QtPasteboard::QtPasteboard(QClipboard* clipboard, QObject* parent)
     : QObject(parent), m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard())
 {
     if (m_clipboard)
-        connect(m_clipboard, &QClipboard::dataChanged, this, [this] { ++m_changeCount; });
+        connect(m_clipboard, &QClipboard::dataChanged, this, [this] {
+            ++m_changeCount;
+            Q_EMIT contentsChanged();
+        });
+}
+
+bool QtPasteboard::observeChanges(QObject* context, std::function<void()> onChange)
+{
+    connect(this, &QtPasteboard::contentsChanged, context, [onChange = std::move(onChange)] { onChange(); });
+    return true;
 }
 
 QList<PasteboardItem> QtPasteboard::items() const
@@ -40,8 +49,10 @@ qint64 QtPasteboard::writeItems(const QList<PasteboardItem>& items)
         m_clipboard->setMimeData(mime);   // the clipboard takes ownership
     }
     // Some platforms announce our own write later or not at all; it is a change either way.
-    if (m_changeCount == before)
+    if (m_changeCount == before) {
         ++m_changeCount;
+        Q_EMIT contentsChanged();
+    }
     return m_changeCount;
 }
 

@@ -22,6 +22,11 @@ public:
     [[nodiscard]] QStringList types() const override;
     [[nodiscard]] std::optional<QByteArray> data(const QString& type) const override;
     [[nodiscard]] std::optional<QString> string() const override;
+    // The X server tells of every new clipboard owner (XFixes): nothing needs polling.
+    bool observeChanges(QObject* context, std::function<void()> onChange) override;
+
+Q_SIGNALS:
+    void contentsChanged();
 
 private:
     QPointer<QClipboard> m_clipboard;
