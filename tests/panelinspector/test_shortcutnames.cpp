@@ -12,6 +12,8 @@
 #include <csignal>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,9 +54,9 @@ TEST(ShortcutNamesTest, ListsTheToolsLinesSortedByCodePoint)
         QByteArray output;
         QStringList expected;
     } cases[] = {
-        {"empty line dropped, capitals first", "b\nA\n\nc\n", {u"A"_qs, u"b"_qs, u"c"_qs}},
-        {"lines kept untrimmed", " x\ny \n", {u" x"_qs, u"y "_qs}},
-        {"invalid UTF-8 repaired", "caf\xc3\xa9\nbad\xff\n", {u"bad\ufffd"_qs, u"caf\u00e9"_qs}},
+        {"empty line dropped, capitals first", "b\nA\n\nc\n", {u"A"_s, u"b"_s, u"c"_s}},
+        {"lines kept untrimmed", " x\ny \n", {u" x"_s, u"y "_s}},
+        {"invalid UTF-8 repaired", "caf\xc3\xa9\nbad\xff\n", {u"bad\ufffd"_s, u"caf\u00e9"_s}},
         {"nothing listed", "", {}},
     };
     for (const auto& c : cases) {
