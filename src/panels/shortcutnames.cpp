@@ -31,7 +31,7 @@ ShortcutNames::ShortcutNames(ToolRunner& tools, Options options, std::function<v
                                          });
     if (!m_process) {
         // Answered on the next turn, as a listing that ran would be.
-        platform::service<Clock>().singleShot(std::chrono::milliseconds(0), this, [this] { finish({}); });
+        QMetaObject::invokeMethod(this, [this] { finish({}); }, Qt::QueuedConnection);
         return;
     }
     m_timeout = platform::service<Clock>().createTimer();

@@ -3,6 +3,7 @@
 #include "panels/editor/inspectorbigbutton.h"
 #include "panels/editor/inspectorsegmentedpicker.h"
 #include "panels/editor/keyactionsection.h"
+#include "platform/fake/faketoolrunner.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -142,4 +143,28 @@ TEST_F(InspectorTest, PickersOfTheOtherKindsWriteTheirActions)
     action->setShortcutNames({u"Morning"_s, u"Night"_s});
     choose(action->shortcutPicker(), u"Night"_s);
     EXPECT_EQ(storedKey(keyID(1)).action, PanelAction(PanelActions::RunShortcut{u"Night"_s}));
+}
+
+TEST_F(InspectorTest, TheColumnListsTheShortcutsOnceWhenShown)
+{
+    FakeToolRunner tools;
+    PanelInspectorView::Services services;
+    services.tools = &tools;
+    services.shortcuts.tool = u"/opt/tools/shortcuts"_s;
+    open(stripWithKey({0, 0, 4, 4}, PanelActions::RunShortcut{u"Gone"_s}), PanelCollection::keyboardStripID(), {keyID(1)});
+    view = std::make_unique<PanelInspectorView>(*model, services);
+    view->show();
+    ASSERT_EQ(tools.started.size(), 1);
+    EXPECT_EQ(tools.started[0]->program, u"/opt/tools/shortcuts"_s);
+    EXPECT_EQ(tools.started[0]->arguments, QStringList{u"list"_s});
+    QComboBox* picker = view->actionSection()->shortcutPicker();
+    EXPECT_EQ(picker->currentIndex(), -1);   // a stored name the list lacks shows no row
+    tools.started[0]->output = "Night\nMorning\n";
+    tools.started[0]->end({true, 0});
+    EXPECT_EQ(items(picker), (QStringList{u"Choose…"_s, u"Morning"_s, u"Night"_s}));
+    // Another key does not list again.
+    model->setSelection({});
+    model->setSelection({keyID(1)});
+    EXPECT_EQ(tools.started.size(), 1);
+    EXPECT_EQ(items(view->actionSection()->shortcutPicker()).size(), 3);
 }

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 // Writes an executable shell script into the test's data folder.
 QString script(const QString& name, const QByteArray& body)
 {
+    QDir().mkpath(testplatform::dataPath());
     const QString path = QDir(testplatform::dataPath()).filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -9,10 +9,13 @@
 
 namespace {
 
-// The caret after the text changes from `shown` to `stored`: moved back by what the refused
-// edit added, so it lands where that edit began.
+// The caret after the text changes from `shown` to `stored`: at the end when it was there (a
+// first fill, an undo), else moved back by what the refused edit added, so it lands where that
+// edit began.
 int keptCaret(int caret, qsizetype shownLength, qsizetype storedLength)
 {
+    if (caret >= shownLength)
+        return int(storedLength);
     const qsizetype moved = caret - std::max<qsizetype>(0, shownLength - storedLength);
     return int(std::clamp<qsizetype>(moved, 0, storedLength));
 }

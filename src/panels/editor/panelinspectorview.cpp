@@ -137,6 +137,7 @@ void PanelInspectorView::follow()
     auto add = [&](QWidget* widget) {
         m_stack->insertWidget(at++, widget);
         m_shown.append(widget);
+        widget->show();
     };
     switch (content) {
     case Content::key:
