@@ -1,5 +1,6 @@
 #include "app/appdelegate.h"
 #include "app/dictationlaunch.h"
+#include "app/paneleditorlaunch.h"
 
 #include "app/applicationhubpages.h"
 #include "app/controllerhubsession.h"
@@ -137,6 +138,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
                              [&coordinator](const std::optional<QString>& category) { coordinator.setPendingCategory(category); });
             return SettingsHubPages::makeSettingsPanel(*self->m_hubSession, *self->m_settingsServices, *pending);
         };
+    installPanelEditor(m_hooks, m_controller->preferences());
     m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
         if (self)
             self->restoreFromPuck();

@@ -142,7 +142,7 @@ private:
     std::optional<QString> m_errorMessage;
     bool m_multiSelect = false;
     std::optional<QUuid> m_scope;
-    QSizeF m_dragOffset;
+    QSizeF m_dragOffset{0, 0};
     SaveFunction m_save;
     QList<PanelCollection> m_undoStack;
     QList<PanelCollection> m_redoStack;

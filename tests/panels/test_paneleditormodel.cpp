@@ -54,6 +54,7 @@ TEST_F(PanelEditorModelTest, StartsOnTheFirstPanelWithoutSaving)
     PanelEditorModel fresh(sample(), [this](const PanelCollection& c) { saves.append(c); });
     EXPECT_EQ(fresh.selectedPanelID(), PanelCollection::keyboardStripID());
     EXPECT_TRUE(fresh.selection().isEmpty());
+    EXPECT_EQ(fresh.dragOffset(), QSizeF(0, 0));
     EXPECT_FALSE(fresh.canUndo());
     EXPECT_FALSE(fresh.canRedo());
     EXPECT_TRUE(saves.isEmpty());
