@@ -39,7 +39,7 @@ void InspectorSwatch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(QPointF(rect().center()) - QPointF(8.5, 8.5), QSizeF(18, 18));
+    const QRectF circle(1, 1, 18, 18);
     const auto colour = colorFromHexString(m_hex);
     p.setPen(Qt::NoPen);
     p.setBrush(colour.value_or(HubDesignTokens::canvas()));

@@ -18,7 +18,7 @@ public:
     [[nodiscard]] const std::optional<QString>& hex() const { return m_hex; }
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return isChecked(); }
-    [[nodiscard]] QSize sizeHint() const override { return {22, 22}; }
+    [[nodiscard]] QSize sizeHint() const override { return {20, 20}; }
 
     Q_INVOKABLE void dwellFire();
 

@@ -155,7 +155,8 @@ QWidget* KeyLookSection::swatchRow(const QString& rowID, QList<InspectorSwatch*>
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    // 18-point circles 6 apart; each button keeps a point around its circle for the ring.
+    layout->setSpacing(4);
     for (const Swatch& swatch : swatchPalette()) {
         auto* button = new InspectorSwatch(
             swatch.hex, swatch.name, u"panel-editor-swatch-"_s + rowID + u'-' + swatch.name,
