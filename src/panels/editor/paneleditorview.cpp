@@ -130,7 +130,9 @@ QWidget* PanelEditorView::makeToolbar()
     titleColumn->addWidget(title);
     titleColumn->addWidget(m_status);
     titleColumn->addStretch(1);
-    row->addWidget(titleBlock, 0, Qt::AlignTop);
+    // Takes up to 260 points of the room the buttons leave.
+    titleBlock->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(titleBlock, 1, Qt::AlignTop);
     row->addStretch(1);
     row->addSpacing(8);
 

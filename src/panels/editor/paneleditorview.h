@@ -54,6 +54,7 @@ public:
     [[nodiscard]] static double clampedSidebarWidth(double stored);
     [[nodiscard]] static double clampedInspectorWidth(double stored);
 
+    [[nodiscard]] PanelEditorModel& model() const { return m_model; }
     [[nodiscard]] PanelCanvasView& canvas() const { return *m_canvas; }
     [[nodiscard]] PanelEditorSidebar& sidebar() const { return *m_sidebar; }
     [[nodiscard]] AddPanelPopup& addPanelPopup() const { return *m_addPanel; }
