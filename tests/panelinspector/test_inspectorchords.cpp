@@ -42,6 +42,9 @@ TEST_F(InspectorTest, AddKeysGivesASpaceCard)
     for (auto* toggle : card.toggles)
         EXPECT_FALSE(toggle->isOn());
     EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{49, 0}}));
+    // A dwell on "Add keys" adds as a click does; there is no upper bound.
+    QMetaObject::invokeMethod(chords->addButton(), "dwellFire");
+    EXPECT_EQ(chords->cards().size(), 2);
 }
 
 TEST_F(InspectorTest, ModifierTilesToggleTheirFlagAndKeepTheRest)

@@ -2,9 +2,9 @@
 
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
-#include "keyboard/chrome/chromelook.h"
 #include "panels/editor/inspectorbigbutton.h"
 #include "panels/editor/inspectoriconbutton.h"
+#include "panels/editor/inspectorpushbutton.h"
 #include "panels/paneleditormodel.h"
 
 using namespace Qt::StringLiterals;
@@ -51,9 +51,7 @@ ChordListEditor::ChordListEditor(PanelEditorModel& model, const QUuid& keyID, La
     m_cardsLayout = new QVBoxLayout;
     m_cardsLayout->setSpacing(8);
     stack->addLayout(m_cardsLayout);
-    m_add = new QPushButton(QStringLiteral("Add keys"), this);
-    m_add->setAccessibleName(QStringLiteral("Add keys"));
-    markDwellTarget(m_add, u"panel-editor-add-chord-"_s + uuidText(m_keyID), "panel", 8);
+    m_add = new InspectorPushButton(QStringLiteral("Add keys"), u"panel-editor-add-chord-"_s + uuidText(m_keyID), this);
     connect(m_add, &QPushButton::clicked, this, [this] {
         QList<KeyChord> chords = storedChords();
         chords.append(KeyChord{49, 0});
