@@ -1,6 +1,11 @@
 #include "app/appdelegate.h"
 #include "app/dictationlaunch.h"
 #include "app/paneleditorlaunch.h"
+#include "account/authsession.h"
+#include "account/signincoordinator.h"
+#include "accountviews/onboardingprivacyview.h"
+#include "accountviews/signinwindowcontroller.h"
+#include "app/appicon.h"
 
 #include "app/applicationhubpages.h"
 #include "app/controllerhubsession.h"
@@ -123,6 +128,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
             SettingsHubPages::install(pages, *self->m_settingsServices);
             auto* shell = new HubShellView(*self->m_hubSession, std::move(pages));
             SettingsHubPages::installUpdateNotice(*shell);
+            shell->setPrivacyCardFactory([](const HubPrivacyCardArgs& args) { return new OnboardingPrivacyView(args); });
             return shell;
         };
     if (!m_hooks.makeSettingsContent)
@@ -139,6 +145,10 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
             return SettingsHubPages::makeSettingsPanel(*self->m_hubSession, *self->m_settingsServices, *pending);
         };
     installPanelEditor(m_hooks, m_controller->preferences());
+    if (!m_hooks.makeSignInGate)
+        m_hooks.makeSignInGate = []() -> std::unique_ptr<SignInGate> {
+            return std::make_unique<SignInWindowController>(SignInCoordinator::shared(), AuthSession::shared(), AppIcon::icon());
+        };
     m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
         if (self)
             self->restoreFromPuck();

@@ -284,6 +284,8 @@ public:
     // The engine the AI chips run; none until the application installs one.
     void setRewriteEngine(std::shared_ptr<RewriteEngine> engine);
     [[nodiscard]] RewriteEngine* rewriter() const;
+    // The same engine, shared with those that may outlive a call (the diagnostics probe).
+    [[nodiscard]] std::shared_ptr<RewriteEngine> sharedRewriter() const;
     // True from the moment a rewrite has passed its checks until it ends.
     [[nodiscard]] bool rewriteBusy() const;
     // Rewrites the focused field's selection (or whole text, or answers the copied message)
