@@ -35,6 +35,7 @@ struct ScanSurface;
 struct ScanTarget;
 struct DictationEditWatch;
 struct DictationHistoryEntry;
+struct TranscriptionRecord;
 struct DictationTranscriptInsertion;
 struct PolishedDictationTranscript;
 struct TypingContextPair;
@@ -317,7 +318,7 @@ public:
     [[nodiscard]] QString dictationPrecedingText(const std::optional<TypingContextPair>& pin);
     [[nodiscard]] static bool isEnglishOrAutoLanguageCode(const QString& code);
     std::optional<QUuid> applyDictationTranscript(const DictationTranscriptInsertion& request);
-    std::optional<QUuid> recordDictationHistory(const DictationHistoryEntry& entry);
+    std::optional<TranscriptionRecord> recordDictationHistory(const DictationHistoryEntry& entry);
     [[nodiscard]] QString dictationPasteText(const QString& text, const std::optional<TypingContextPair>& pin);
     void setDictationInsertDebug(const QString& message);
     [[nodiscard]] const QString& lastDictationInsertDebug() const;
