@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,8 @@ public:
 };
 
 // Starts helper programs by their full path with an argument list: never through a shell and
-// never looked up on PATH, so no argument can change what runs. Output goes to the null device.
+// never looked up on PATH, so no argument can change what runs. Output goes to the null device
+// unless the caller reads it.
 class ToolRunner
 {
 public:
@@ -36,4 +38,8 @@ public:
     // Returns none when the program could not be launched (`finished` is then never called).
     [[nodiscard]] virtual std::shared_ptr<ToolProcess> start(const QString& program, const QStringList& arguments,
                                                              std::function<void(Exit)> finished) = 0;
+    // The same, with the program's standard output collected and handed to `finished`.
+    [[nodiscard]] virtual std::shared_ptr<ToolProcess> startReadingOutput(const QString& program,
+                                                                          const QStringList& arguments,
+                                                                          std::function<void(Exit, QByteArray)> finished) = 0;
 };

@@ -5,6 +5,7 @@
 #include "keyboard/panels/customkeycapview.h"
 #include "panels/custompanelstore.h"
 #include "panels/editor/paneleditorview.h"
+#include "panels/editor/panelinspectorview.h"
 #include "panels/paneleditormodel.h"
 #include "typing/murnavelnotifications.h"
 
@@ -31,6 +32,10 @@ TEST_F(AppDelegateTest, CustomKeysOpensOneEditorWhoseStripKeysReachTheKeyboardAt
     const QUuid added = *view->model().selection().begin();
     const QString capName = QStringLiteral("custom-") + added.toString(QUuid::WithoutBraces).toUpper();
     EXPECT_NE(delegate->panelHost().view()->findChild<CustomKeyCapView*>(capName), nullptr);
+    // The right-hand column inspects the new key.
+    auto* inspector = window->findChild<PanelInspectorView*>();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->content(), PanelInspectorView::Content::key);
 
     window->close();
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "hub/settings/hotkeyrecorderview.h"
 #include "panels/custompanelstore.h"
 #include "panels/editor/paneleditorview.h"
+#include "panels/editor/panelinspectorview.h"
 #include "panels/paneleditormodel.h"
 #include "platform/defaultsstore.h"
 #include "platform/log.h"
@@ -56,6 +57,7 @@ PanelEditorWindowController::PanelEditorWindowController(UserPreferences& prefer
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new PanelEditorView(*m_model, preferences, window);
     layout->addWidget(m_view);
+    m_view->setInspector(new PanelInspectorView(*m_model));
 
     m_view->setSaveFailed(store.lastSaveFailed());
     connect(&store, &CustomPanelStore::lastSaveFailedChanged, m_view, &PanelEditorView::setSaveFailed);

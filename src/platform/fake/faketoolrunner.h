@@ -11,6 +11,9 @@ public:
         QString program;
         QStringList arguments;
         std::function<void(Exit)> finished;
+        std::function<void(Exit, QByteArray)> finishedReading;
+        // What a reading start hands over when the process ends.
+        QByteArray output;
         bool running = true;
         bool ignoresTerminate = false;
         int terminateCount = 0;
@@ -35,6 +38,8 @@ public:
             running = false;
             if (finished)
                 finished(exit);
+            if (finishedReading)
+                finishedReading(exit, output);
         }
     };
 
@@ -47,6 +52,23 @@ public:
     std::shared_ptr<ToolProcess> start(const QString& program, const QStringList& arguments,
                                        std::function<void(Exit)> finished) override
     {
+        auto process = record(program, arguments);
+        if (process)
+            process->finished = std::move(finished);
+        return process;
+    }
+    std::shared_ptr<ToolProcess> startReadingOutput(const QString& program, const QStringList& arguments,
+                                                    std::function<void(Exit, QByteArray)> finished) override
+    {
+        auto process = record(program, arguments);
+        if (process)
+            process->finishedReading = std::move(finished);
+        return process;
+    }
+
+private:
+    std::shared_ptr<Process> record(const QString& program, const QStringList& arguments)
+    {
         if (failNextLaunch) {
             failNextLaunch = false;
             return nullptr;
@@ -54,7 +76,6 @@ public:
         auto process = std::make_shared<Process>();
         process->program = program;
         process->arguments = arguments;
-        process->finished = std::move(finished);
         process->ignoresTerminate = processesIgnoreTerminate;
         started.append(process);
         return process;

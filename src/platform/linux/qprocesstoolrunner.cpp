@@ -29,8 +29,10 @@ private:
 
 } // namespace
 
-std::shared_ptr<ToolProcess> QProcessToolRunner::start(const QString& program, const QStringList& arguments,
-                                                       std::function<void(Exit)> finished)
+namespace {
+
+// Starts the program with its output read or discarded; none when it could not be launched.
+std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments, bool readOutput)
 {
     // A relative name would be looked up on PATH or in the working folder.
     if (!QDir::isAbsolutePath(program))
@@ -38,17 +40,43 @@ std::shared_ptr<ToolProcess> QProcessToolRunner::start(const QString& program, c
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
-    process->setStandardOutputFile(QProcess::nullDevice());
+    if (!readOutput)
+        process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setStandardInputFile(QProcess::nullDevice());
-    QProcess* raw = process.get();
     process->start();
-    if (!process->waitForStarted(2000)) {
+    if (!process->waitForStarted(2000))
         return nullptr;
-    }
+    return process;
+}
+
+} // namespace
+
+std::shared_ptr<ToolProcess> QProcessToolRunner::start(const QString& program, const QStringList& arguments,
+                                                       std::function<void(Exit)> finished)
+{
+    auto process = launch(program, arguments, false);
+    if (!process)
+        return nullptr;
+    QProcess* raw = process.get();
     QObject::connect(raw, &QProcess::finished, raw, [finished = std::move(finished)](int code, QProcess::ExitStatus st) {
         if (finished)
             finished({st == QProcess::NormalExit, code});
     });
+    return std::make_shared<QProcessTool>(std::move(process));
+}
+
+std::shared_ptr<ToolProcess> QProcessToolRunner::startReadingOutput(const QString& program, const QStringList& arguments,
+                                                                    std::function<void(Exit, QByteArray)> finished)
+{
+    auto process = launch(program, arguments, true);
+    if (!process)
+        return nullptr;
+    QProcess* raw = process.get();
+    QObject::connect(raw, &QProcess::finished, raw,
+                     [raw, finished = std::move(finished)](int code, QProcess::ExitStatus st) {
+                         if (finished)
+                             finished({st == QProcess::NormalExit, code}, raw->readAllStandardOutput());
+                     });
     return std::make_shared<QProcessTool>(std::move(process));
 }

@@ -8,4 +8,6 @@ class QProcessToolRunner : public ToolRunner
 public:
     std::shared_ptr<ToolProcess> start(const QString& program, const QStringList& arguments,
                                        std::function<void(Exit)> finished) override;
+    std::shared_ptr<ToolProcess> startReadingOutput(const QString& program, const QStringList& arguments,
+                                                    std::function<void(Exit, QByteArray)> finished) override;
 };
