@@ -9,25 +9,20 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <utility>
 
 namespace {
 
-// A titled, closable window that cannot be resized or minimized, kept after it closes.
-QWidget* makeReportWindow(QWidget* content)
+// The form is the window itself, so that Return and Escape reach it from any child that leaves
+// them: a titled, closable window that cannot be resized or minimized, kept after it closes.
+QWidget* makeReportWindow(QWidget* form)
 {
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                                            | Qt::CustomizeWindowHint);
-    window->setWindowTitle(QStringLiteral("Feedback"));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(content);
-    window->adjustSize();
-    return window;
+    form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    form->setWindowTitle(QStringLiteral("Feedback"));
+    form->adjustSize();
+    return form;
 }
 
 void centreOnScreen(QWidget* window)
@@ -38,6 +33,7 @@ void centreOnScreen(QWidget* window)
     if (!screen)
         return;
     window->adjustSize();
+    window->winId();
     const QRect area = screen->availableGeometry();
     window->move(FeedbackWindowController::centredOrigin(area, window->frameGeometry().size()));
 }
@@ -109,6 +105,8 @@ void FeedbackWindowController::show(QWidget* anchor)
     if (!m_window)
         return;
     m_window->adjustSize();
+    // The native window gives the frame its size; the placement is of the whole frame.
+    m_window->winId();
     if (anchor && anchor->isVisible()) {
         m_anchor = anchor;
         m_window->move(centredOrigin(anchor->frameGeometry(), m_window->frameGeometry().size()));
@@ -146,7 +144,7 @@ FeedbackDismissal FeedbackWindowController::derivedDismissal() const
 bool FeedbackWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             recentre();
         if (event->type() == QEvent::Close && m_onDismiss) {
             // At most once per window.

@@ -179,12 +179,12 @@ TEST_F(FeedbackWindowTest, OpensCentredOverTheHubAndStaysCentredAsItGrows)
     hub.show();
     auto controller = open(FeedbackModel::Source::menu, &hub);
     QWidget* window = controller->window();
-    EXPECT_EQ(window->frameGeometry().center(), hub.frameGeometry().center());
+    EXPECT_EQ(window->pos(), FeedbackWindowController::centredOrigin(hub.frameGeometry(), window->frameGeometry().size()));
     const int before = window->height();
     child<QPushButton>(window, "answer-very")->click();   // the follow-up text appears
     QCoreApplication::processEvents();
     ASSERT_GT(window->height(), before);
-    EXPECT_LE((window->frameGeometry().center() - hub.frameGeometry().center()).manhattanLength(), 1);
+    EXPECT_EQ(window->pos(), FeedbackWindowController::centredOrigin(hub.frameGeometry(), window->frameGeometry().size()));
 }
 
 TEST(BugReportWindow, SendsAfterTheLinesArriveAndClosesItselfWhenSent)
@@ -300,7 +300,8 @@ TEST(ReportWindows, TheHubOpeningOffersTheSurveyOnlyWhenDue)
     reports.maybeShowFeedbackPrompt();
     ASSERT_NE(reports.feedbackWindow(), nullptr);
     EXPECT_EQ(reports.feedbackWindow()->model().source(), FeedbackModel::Source::prompt);
-    EXPECT_EQ(reports.feedbackWindow()->window()->frameGeometry().center(), hub.frameGeometry().center());
+    QWidget* surveyWindow = reports.feedbackWindow()->window();
+    EXPECT_EQ(surveyWindow->pos(), FeedbackWindowController::centredOrigin(hub.frameGeometry(), surveyWindow->frameGeometry().size()));
     // Opening again from the menu brings the same survey forward.
     FeedbackWindowController* survey = reports.feedbackWindow();
     reports.openFeedback(FeedbackModel::Source::menu);

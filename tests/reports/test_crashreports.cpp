@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <utime.h>
@@ -38,14 +39,14 @@ TEST(CrashEnvelope, IsByteExactForAFixedIdentifierTimeAndDSN)
         QUuid(QStringLiteral("{12345678-9ABC-DEF0-1234-56789ABCDEF0}")), QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
     const QByteArray os = AppVersion::operatingSystem().toUtf8().replace("/", "\\/");
     const QByteArray expected =
-        R"({"dsn":"https:\/\/0123456789abcdef0123456789abcdef@o7.ingest.example.io:8443\/base\/42","event_id":"123456789abcdef0123456789abcdef0"})"
+        R"j({"dsn":"https:\/\/0123456789abcdef0123456789abcdef@o7.ingest.example.io:8443\/base\/42","event_id":"123456789abcdef0123456789abcdef0"})j"
         "\n"
-        R"({"type":"event"})"
+        R"j({"type":"event"})j"
         "\n"
-        R"({"event_id":"123456789abcdef0123456789abcdef0","level":"fatal","message":{"formatted":"Murnavel crashed (Murnavel-1.ips)"},"platform":"native","release":"murnavel@1.2.3","tags":{"os":")"
-        + os + R"("},"timestamp":1700000000.25})"
+        R"j({"event_id":"123456789abcdef0123456789abcdef0","level":"fatal","message":{"formatted":"Murnavel crashed (Murnavel-1.ips)"},"platform":"native","release":"murnavel@1.2.3","tags":{"os":")j"
+        + os + R"j("},"timestamp":1700000000.25})j"
         "\n"
-        R"({"content_type":"text\/plain","filename":"Murnavel-1.ips","length":13,"type":"attachment"})"
+        R"j({"content_type":"text\/plain","filename":"Murnavel-1.ips","length":13,"type":"attachment"})j"
         "\n"
         "line 1\nline 2\n";
     EXPECT_EQ(envelope, expected);

@@ -149,7 +149,7 @@ TEST_F(UploadQueueTest, RetryReplaysOldestFirstAndStopsWhereDeliveryMustWait)
     const QList<Row> rows{
         {"all accepted", {200, 200, 200}, {}, 3},
         {"second waits", {200, 503, 200}, {b, c}, 2},
-        {"first needs sign-in", {401}, {a, b, c}, 1},
+        {"first needs sign-in (after the one refresh)", {401, 401}, {a, b, c}, 2},
         {"refused for good goes on", {400, 200, 200}, {}, 3},
         {"rate limit stops and keeps", {200, 429}, {b, c}, 2},
     };
