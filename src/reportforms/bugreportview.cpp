@@ -24,7 +24,6 @@ BugReportView::BugReportView(BugReportModel& model, std::function<void()> close,
       })
 {
     setObjectName(QStringLiteral("bugReportView"));
-    setFixedWidth(formWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
@@ -56,6 +55,7 @@ BugReportView::BugReportView(BugReportModel& model, std::function<void()> close,
     column->addWidget(m_prompt);
     m_description = FormParts::editor(90, QStringLiteral("description"), this);
     m_description->setAccessibleName(QStringLiteral("Description"));
+    m_description->setFixedWidth(formWidth - 36);   // the form's width, inside its padding
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         if (m_model)
             m_model->setDescription(m_description->toPlainText());
@@ -70,7 +70,7 @@ BugReportView::BugReportView(BugReportModel& model, std::function<void()> close,
     m_included->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_included->setArrowType(Qt::RightArrow);
     QFont includedFont = m_included->font();
-    includedFont.setPointSizeF(12);
+    includedFont.setPixelSize(12);
     m_included->setFont(includedFont);
     column->addWidget(m_included);
     m_preview = new QPlainTextEdit(this);
@@ -78,7 +78,7 @@ BugReportView::BugReportView(BugReportModel& model, std::function<void()> close,
     m_preview->setReadOnly(true);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(10);
+    mono.setPixelSize(10);
     m_preview->setFont(mono);
     m_preview->setFixedHeight(140);
     m_preview->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -38,7 +38,6 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void(FeedbackDism
       })
 {
     setObjectName(QStringLiteral("feedbackView"));
-    setFixedWidth(formWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
@@ -81,7 +80,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void(FeedbackDism
     m_quote = new QCheckBox(QStringLiteral("You can quote me (first name only)"), this);
     m_quote->setObjectName(QStringLiteral("quoteOK"));
     QFont quoteFont = m_quote->font();
-    quoteFont.setPointSizeF(12);
+    quoteFont.setPixelSize(12);
     m_quote->setFont(quoteFont);
     connect(m_quote, &QCheckBox::toggled, this, [this](bool on) {
         if (m_model)

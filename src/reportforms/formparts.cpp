@@ -5,16 +5,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace FormParts {
+#include <algorithm>
 
-namespace {
+namespace FormParts {
 
 QFont systemFont(double size)
 {
+    // Sizes are in the design's points, which are pixels at 1x, as the hub's fonts are.
     QFont font = QApplication::font();
-    font.setPointSizeF(size);
+    font.setPixelSize(std::max(1, qRound(size)));
     return font;
 }
+
+namespace {
 
 QColor secondaryColour(const QWidget* widget)
 {
@@ -68,3 +71,4 @@ void syncText(QPlainTextEdit* editor, const QString& text)
 }
 
 } // namespace FormParts
+

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QLabel;
@@ -10,6 +11,8 @@ class QWidget;
 // Pieces both report forms are built from.
 namespace FormParts {
 
+// The system font at `size` design points.
+[[nodiscard]] QFont systemFont(double size);
 // A label in the system font of `size`, secondary style when `secondary`.
 [[nodiscard]] QLabel* label(const QString& text, double size, bool secondary, QWidget* parent);
 // A multi-line editor in the system font of size 13, outlined by a rounded 1-point line.
