@@ -56,6 +56,15 @@ BugReportWindowController::BugReportWindowController(std::unique_ptr<BugReportMo
 BugReportWindowController::~BugReportWindowController()
 {
     delete m_window.data();
+    // A report on its way (waiting for its log lines, or being sent) still goes: the model
+    // stays until the send is over.
+    if (m_model && m_model->status().isSending()) {
+        BugReportModel* model = m_model.release();
+        connect(model, &BugReportModel::changed, model, [model] {
+            if (model->status().isFinished())
+                model->deleteLater();
+        });
+    }
 }
 
 void BugReportWindowController::show()

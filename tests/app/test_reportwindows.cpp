@@ -226,6 +226,29 @@ TEST(BugReportWindow, SendsAfterTheLinesArriveAndClosesItselfWhenSent)
     EXPECT_EQ(closes, 1);
 }
 
+TEST(BugReportWindow, AReportOnItsWayStillGoesWhenTheWindowGoes)
+{
+    HeldSubmit submit;
+    QFutureInterface<std::optional<QStringList>> lines;
+    UserPreferences preferences;
+    auto controller = std::make_unique<BugReportWindowController>(std::make_unique<BugReportModel>(
+        BugReportContext::current(preferences, std::nullopt), BugReportKind::bug,
+        [&] {
+            lines.reportStarted();
+            return lines.future();
+        },
+        20s, submit.function<BugReportPayload>()));
+    controller->show();
+    child<QPlainTextEdit>(controller->window(), "description")->setPlainText(QStringLiteral("Crashed on paste"));
+    child<QPushButton>(controller->window(), "send")->click();
+    controller.reset();
+    lines.reportResult(QStringList{QStringLiteral("line")});
+    lines.reportFinished();
+    spinUntil([&] { return submit.calls == 1; });
+    submit.answer.resume(UploadOutcome::sent);
+    QCoreApplication::processEvents();
+}
+
 TEST(BugReportWindow, KeepsAnUnsentReportOpenWithItsMessage)
 {
     struct Row
