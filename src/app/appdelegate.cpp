@@ -5,6 +5,7 @@
 #include "accountviews/onboardingprivacyview.h"
 #include "accountviews/signinwindowcontroller.h"
 #include "app/appicon.h"
+#include "app/paneleditorlaunch.h"
 
 #include "app/applicationhubpages.h"
 #include "app/controllerhubsession.h"
@@ -148,6 +149,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
         m_hooks.makeSignInGate = []() -> std::unique_ptr<SignInGate> {
             return std::make_unique<SignInWindowController>(SignInCoordinator::shared(), AuthSession::shared(), AppIcon::icon());
         };
+    installPanelEditor(m_hooks, m_controller->preferences());
     m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
         if (self)
             self->restoreFromPuck();

@@ -73,6 +73,16 @@ void pruneGroups(CustomPanel& panel)
     }
 }
 
+GridRect clampedIntoGrid(GridRect f, qint64 rows)
+{
+    const qint64 columns = CustomPanel::gridColumns;
+    f.width = std::clamp<qint64>(f.width, 1, columns);
+    f.height = std::clamp<qint64>(f.height, 1, rows);
+    f.x = std::min(std::max<qint64>(f.x, 0), columns - f.width);
+    f.y = std::min(std::max<qint64>(f.y, 0), rows - f.height);
+    return f;
+}
+
 void fitSize(CustomPanel& panel)
 {
     const qint64 columns = CustomPanel::gridColumns;
@@ -80,11 +90,8 @@ void fitSize(CustomPanel& panel)
     qint64 right = 0;
     qint64 bottom = 0;
     for (PanelButton& b : panel.buttons) {
-        GridRect& f = b.frame;
-        f.width = std::clamp<qint64>(f.width, 1, columns);
-        f.height = std::clamp<qint64>(f.height, 1, rows);
-        f.x = std::min(std::max<qint64>(f.x, 0), columns - f.width);
-        f.y = std::min(std::max<qint64>(f.y, 0), rows - f.height);
+        b.frame = clampedIntoGrid(b.frame, rows);
+        const GridRect& f = b.frame;
         right = std::max(right, f.x + f.width);
         bottom = std::max(bottom, f.y + f.height);
     }
