@@ -12,7 +12,7 @@ $SUDO apt-get install -y --no-install-recommends \
   g++ cmake ninja-build ccache pkg-config git \
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qcoro-qt6-dev libqt6svg6 \
   libhunspell-dev hunspell-en-us qtkeychain-qt6-dev zlib1g-dev \
-  libsoxr-dev libpulse-dev pulseaudio unicode-data nlohmann-json3-dev \
+  libsoxr-dev libpulse-dev pulseaudio unicode-data nlohmann-json3-dev libunwind-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth libx11-dev libxtst-dev libatspi2.0-dev libglib2.0-dev at-spi2-core dbus-daemon dbus-x11 \
   gnome-keyring libsecret-1-0 openbox \

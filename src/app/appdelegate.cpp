@@ -14,6 +14,7 @@
 #include "hub/hubshellview.h"
 #include "hub/settings/settingshubpages.h"
 #include "app/ownwindowscroller.h"
+#include "app/reportwindows.h"
 #include "app/owntextviewinsertion.h"
 
 #include "app/accessibilitydisplay.h"
@@ -178,6 +179,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
                 controller->refreshSelectionAvailability();
         });
     installDefaultSeams();
+    ReportWindows::install(*this);
     connect(m_updates.get(), &AppUpdater::activationRequested, this, [] {
         if (QWidget* window = QApplication::activeWindow())
             window->activateWindow();

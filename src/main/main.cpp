@@ -6,6 +6,11 @@
 #include "app/screenkeeper.h"
 #include "app/singleinstance.h"
 #include "app/terminationsignals.h"
+#include "platform/environment.h"
+#include "platform/linux/crashhandler.h"
+#include "platform/service.h"
+#include "reports/appversion.h"
+#include "reports/crashreporter.h"
 #include "platform/log.h"
 #include "transcription/pendingcleanups.h"
 
@@ -41,6 +46,9 @@ int main(int argc, char** argv)
         return instance.forward(launch.action, launch.urls) ? 0 : 1;
 
     installLinuxPlatform();
+    // A crash from here on leaves a report that the next launch sends (when the user allows it).
+    CrashHandler::install({CrashReporter::reportsFolder(), platform::service<Environment>().homePath(),
+                           AppVersion::shortVersion(), AppVersion::buildNumber(), AppVersion::operatingSystem()});
     DesktopEntry::installForBuildTree();
 
     // Every window of ours stays wholly on a screen, also when screens come, go or change size.

@@ -37,3 +37,32 @@ std::optional<SentryDSN> SentryDSN::configured()
 {
     return parse(configuredText());
 }
+
+QString SentryDSN::effectiveScheme() const
+{
+    const bool loopback = host == u"localhost" || host == u"127.0.0.1" || host == u"::1";
+    return loopback ? scheme : QStringLiteral("https");
+}
+
+namespace {
+
+QString authority(const SentryDSN& dsn)
+{
+    QString text = dsn.host.contains(u':') ? u'[' + dsn.host + u']' : dsn.host;
+    if (dsn.port >= 0)
+        text += u':' + QString::number(dsn.port);
+    return text;
+}
+
+} // namespace
+
+QUrl SentryDSN::envelopeURL() const
+{
+    return QUrl(effectiveScheme() + QStringLiteral("://") + authority(*this) + pathPrefix + QStringLiteral("/api/")
+                + projectID + QStringLiteral("/envelope/"));
+}
+
+QString SentryDSN::text() const
+{
+    return effectiveScheme() + QStringLiteral("://") + publicKey + u'@' + authority(*this) + pathPrefix + u'/' + projectID;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -21,6 +22,13 @@ struct SentryDSN
     // The build's DSN, overridden by the environment or developer file entry of the same name.
     [[nodiscard]] static QString configuredText();
     [[nodiscard]] static std::optional<SentryDSN> configured();
+
+    // https, except for a loopback host, which keeps its scheme (local servers in tests).
+    [[nodiscard]] QString effectiveScheme() const;
+    // "<scheme>://<host>[:port]<prefix>/api/<project>/envelope/".
+    [[nodiscard]] QUrl envelopeURL() const;
+    // The DSN rebuilt from its parts, without the secret: "<scheme>://<key>@<host>[:port]<prefix>/<project>".
+    [[nodiscard]] QString text() const;
 
     friend bool operator==(const SentryDSN&, const SentryDSN&) = default;
 };

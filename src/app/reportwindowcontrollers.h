@@ -1,0 +1,72 @@
+#pragma once
+
+#include "reports/feedbackprompt.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+class BugReportModel;
+class FeedbackModel;
+class QWidget;
+
+// The bug-report window: a titled, closable, fixed-size window "Feedback" over the form,
+// centred on the screen. `onClose` runs on every close.
+class BugReportWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BugReportWindowController(std::unique_ptr<BugReportModel> model, QObject* parent = nullptr);
+    ~BugReportWindowController() override;
+
+    [[nodiscard]] QWidget* window() const { return m_window; }
+    [[nodiscard]] BugReportModel& model() const { return *m_model; }
+    void show();
+
+    std::function<void()> onClose;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<BugReportModel> m_model;
+    QPointer<QWidget> m_window;
+};
+
+// The feedback survey's window "Feedback": centred over the hub window when it is shown (and
+// kept centred there as the form grows), else on the screen. Reports exactly one dismissal when
+// it closes: the form's choice, else one derived from the model.
+class FeedbackWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    FeedbackWindowController(std::unique_ptr<FeedbackModel> model, std::function<void(FeedbackDismissal)> onDismiss,
+                             QObject* parent = nullptr);
+    ~FeedbackWindowController() override;
+
+    [[nodiscard]] QWidget* window() const { return m_window; }
+    [[nodiscard]] FeedbackModel& model() const { return *m_model; }
+    // Sizes and shows the window, centred over `anchor` when it is visible.
+    void show(QWidget* anchor);
+
+    // The origin that centres a frame of `size` on `anchorFrame`.
+    [[nodiscard]] static QPoint centredOrigin(const QRect& anchorFrame, const QSize& size);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void recentre();
+    [[nodiscard]] FeedbackDismissal derivedDismissal() const;
+
+    std::unique_ptr<FeedbackModel> m_model;
+    std::function<void(FeedbackDismissal)> m_onDismiss;
+    std::optional<FeedbackDismissal> m_chosen;
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_window;
+};

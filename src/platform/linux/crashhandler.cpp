@@ -1,0 +1,294 @@
+#include "platform/linux/crashhandler.h"
+
+#include "platform/privatefiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#define UNW_LOCAL_ONLY
+#include <libunwind.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// Prepared at install, read-only at the crash.
+constexpr size_t pathCapacity = 4096;
+char g_folder[pathCapacity];
+char g_temporary[pathCapacity];
+char g_home[pathCapacity];
+size_t g_homeLength = 0;
+char g_header[2048];
+size_t g_headerLength = 0;
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+volatile sig_atomic_t g_handling = 0;
+
+// --- async-signal-safe writing ---------------------------------------------------------
+
+struct Writer
+{
+    int fd;
+    void bytes(const char* data, size_t length)
+    {
+        while (length > 0) {
+            const ssize_t n = ::write(fd, data, length);
+            if (n <= 0)
+                return;
+            data += n;
+            length -= size_t(n);
+        }
+    }
+    void text(const char* s) { bytes(s, std::strlen(s)); }
+    void decimal(unsigned long long value)
+    {
+        char buffer[24];
+        size_t i = sizeof buffer;
+        do {
+            buffer[--i] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        bytes(buffer + i, sizeof buffer - i);
+    }
+    void hex(unsigned long long value)
+    {
+        char buffer[20];
+        size_t i = sizeof buffer;
+        do {
+            buffer[--i] = "0123456789abcdef"[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        text("0x");
+        bytes(buffer + i, sizeof buffer - i);
+    }
+};
+
+const char* signalName(int sig)
+{
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    case SIGABRT: return "SIGABRT";
+    case SIGTRAP: return "SIGTRAP";
+    }
+    return "signal";
+}
+
+void writeFrames(Writer& out)
+{
+    out.text("\nFrames:\n");
+    unw_context_t context;
+    unw_cursor_t cursor;
+    if (unw_getcontext(&context) != 0 || unw_init_local(&cursor, &context) != 0)
+        return;
+    char name[512];
+    for (int frame = 0; frame < 128; ++frame) {
+        unw_word_t ip = 0;
+        unw_get_reg(&cursor, UNW_REG_IP, &ip);
+        out.text("  #");
+        out.decimal(unsigned(frame));
+        out.text(" ");
+        out.hex(ip);
+        unw_word_t offset = 0;
+        if (unw_get_proc_name(&cursor, name, sizeof name, &offset) == 0) {
+            name[sizeof name - 1] = '\0';
+            out.text(" ");
+            out.text(name);
+            out.text(" + ");
+            out.decimal(offset);
+        }
+        out.text("\n");
+        if (unw_step(&cursor) <= 0)
+            break;
+    }
+}
+
+// One line of /proc/self/maps: kept when executable, its path with the home folder as "~".
+void writeMapping(Writer& out, const char* line, size_t length)
+{
+    // "start-end perms offset dev inode   path"
+    size_t field = 0, i = 0;
+    size_t permsAt = 0;
+    while (i < length && field < 5) {
+        if (line[i] == ' ') {
+            ++field;
+            while (i < length && line[i] == ' ')
+                ++i;
+            if (field == 1)
+                permsAt = i;
+            continue;
+        }
+        ++i;
+    }
+    if (permsAt + 2 >= length || line[permsAt + 2] != 'x')
+        return;
+    const size_t pathAt = i;
+    out.text("  ");
+    out.bytes(line, pathAt);
+    if (g_homeLength > 0 && length - pathAt >= g_homeLength && std::memcmp(line + pathAt, g_home, g_homeLength) == 0
+        && (length - pathAt == g_homeLength || line[pathAt + g_homeLength] == '/')) {
+        out.text("~");
+        out.bytes(line + pathAt + g_homeLength, length - pathAt - g_homeLength);
+    } else {
+        out.bytes(line + pathAt, length - pathAt);
+    }
+    out.text("\n");
+}
+
+void writeMappings(Writer& out)
+{
+    out.text("\nExecutable mappings:\n");
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char buffer[8192];
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer + filled, sizeof buffer - filled);
+        if (n <= 0)
+            break;
+        filled += size_t(n);
+        size_t start = 0;
+        for (size_t i = 0; i < filled; ++i) {
+            if (buffer[i] == '\n') {
+                writeMapping(out, buffer + start, i - start);
+                start = i + 1;
+            }
+        }
+        // Keep the unfinished line; a line longer than the buffer is dropped.
+        if (start == 0 && filled == sizeof buffer)
+            filled = 0;
+        else {
+            std::memmove(buffer, buffer + start, filled - start);
+            filled -= start;
+        }
+    }
+    ::close(fd);
+}
+
+void handleCrash(int sig, siginfo_t* info, void*)
+{
+    if (g_handling == 0) {
+        g_handling = 1;
+        const int fd = ::open(g_temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            Writer out{fd};
+            out.bytes(g_header, g_headerLength);
+            out.text("Time: ");
+            out.decimal((unsigned long long)now.tv_sec);
+            out.text("\nSignal: ");
+            out.decimal(unsigned(sig));
+            out.text(" (");
+            out.text(signalName(sig));
+            out.text(")\nFault address: ");
+            out.hex((unsigned long long)(info ? (uintptr_t)info->si_addr : 0));
+            out.text("\n");
+            writeFrames(out);
+            writeMappings(out);
+            ::fsync(fd);
+            ::close(fd);
+
+            // "<folder>/Murnavel-<seconds>-<pid>.ips"
+            char final[pathCapacity + 64];
+            size_t length = std::strlen(g_folder);
+            std::memcpy(final, g_folder, length);
+            const auto append = [&](const char* s) {
+                const size_t n = std::strlen(s);
+                std::memcpy(final + length, s, n);
+                length += n;
+            };
+            const auto appendNumber = [&](unsigned long long value) {
+                char digits[24];
+                size_t i = sizeof digits;
+                do {
+                    digits[--i] = char('0' + value % 10);
+                    value /= 10;
+                } while (value != 0);
+                std::memcpy(final + length, digits + i, sizeof digits - i);
+                length += sizeof digits - i;
+            };
+            append("/Murnavel-");
+            appendNumber((unsigned long long)now.tv_sec);
+            append("-");
+            appendNumber((unsigned long long)::getpid());
+            append(".ips");
+            final[length] = '\0';
+            ::rename(g_temporary, final);
+        }
+    }
+    // Let the signal do what it would have done without us.
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(sig, &standard, nullptr);
+    ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), sig);
+}
+
+bool copyInto(char* target, size_t capacity, const QByteArray& bytes)
+{
+    if (size_t(bytes.size()) >= capacity)
+        return false;
+    std::memcpy(target, bytes.constData(), size_t(bytes.size()));
+    target[bytes.size()] = '\0';
+    return true;
+}
+
+} // namespace
+
+namespace CrashHandler {
+
+bool install(const Setup& setup)
+{
+    if (!PrivateFiles::ensureFolder(setup.folder))
+        return false;
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(setup.folder));
+    const QByteArray temporary = folder + "/.incomplete-" + QByteArray::number(qint64(::getpid()));
+    QByteArray home = QFile::encodeName(QDir::cleanPath(setup.homePath));
+    if (home == "/")
+        home.clear();
+    const QByteArray header = "Murnavel crash report\nVersion: " + setup.version.toUtf8() + " (" + setup.build.toUtf8()
+                              + ")\nOS: " + setup.operatingSystem.toUtf8() + "\n";
+    if (!copyInto(g_folder, sizeof g_folder, folder) || !copyInto(g_temporary, sizeof g_temporary, temporary)
+        || !copyInto(g_home, sizeof g_home, home) || !copyInto(g_header, sizeof g_header, header))
+        return false;
+    g_homeLength = size_t(home.size());
+    g_headerLength = size_t(header.size());
+
+    // A stack overflow leaves no room on the thread's own stack.
+    static char* alternateStack = new char[256 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = 256 * 1024;
+    if (::sigaltstack(&stack, nullptr) != 0)
+        return false;
+
+    // libunwind reads the unwind tables lazily: walk once now so nothing is first loaded at a crash.
+    unw_context_t context;
+    unw_cursor_t cursor;
+    if (unw_getcontext(&context) == 0 && unw_init_local(&cursor, &context) == 0) {
+        char name[64];
+        unw_word_t offset = 0;
+        unw_get_proc_name(&cursor, name, sizeof name, &offset);
+        while (unw_step(&cursor) > 0) {
+        }
+    }
+
+    struct sigaction action{};
+    action.sa_sigaction = handleCrash;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : fatalSignals)
+        ::sigaction(sig, &action, nullptr);
+    return true;
+}
+
+} // namespace CrashHandler
