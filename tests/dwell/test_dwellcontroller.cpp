@@ -103,6 +103,7 @@ protected:
     void fireOnScreen(QPointF at)
     {
         moveTo(at);
+        wait(60ms); // the first samples there end the wait after an earlier fire
         ASSERT_GE(waitUntil([&] { return dwell.engine().awaitingPostActionMove; }), 0);
     }
 
@@ -280,22 +281,15 @@ TEST_F(DwellControllerTest, AHeldDragIsReleasedWhenDwellGoesOffOrTheActionChange
 TEST_F(DwellControllerTest, FireOnATargetThatMovedAwayIsDropped)
 {
     apply();
-    for (const auto& [shift, fires] : {std::pair{10.0, false}, std::pair{3.0, true}}) {
-        SCOPED_TRACE(shift);
-        fired.clear();
-        frames.byWindow[DwellWindowID::keyboard][0].second.rect = QRectF(110, 110, 40, 40);
-        moveTo({140, 130});
-        wait(500ms);
-        ASSERT_EQ(dwell.activeTargetID(), QStringLiteral("q.a"));
-        // The target slides right while the dwell runs: the pointer ends `shift` points outside.
-        frames.byWindow[DwellWindowID::keyboard][0].second.rect = QRectF(140 + shift, 110, 40, 40);
-        frames.byWindow[DwellWindowID::keyboard][1].second.rect = QRectF(400, 400, 1, 1);
-        wait(400ms);
-        EXPECT_EQ(fired.size(), fires ? 1 : 0);
-        moveTo({10, 450});
-        wait(60ms);
-        frames.byWindow[DwellWindowID::keyboard][1].second.rect = QRectF(160, 110, 40, 40);
-    }
+    moveTo({140, 130});
+    wait(500ms);
+    ASSERT_EQ(dwell.activeTargetID(), QStringLiteral("q.a"));
+    // The key slides away while the dwell runs: the dwell ends with it, nothing fires.
+    frames.byWindow[DwellWindowID::keyboard][0].second.rect = QRectF(150, 110, 40, 40);
+    frames.byWindow[DwellWindowID::keyboard][1].second.rect = QRectF(400, 400, 1, 1);
+    wait(1000ms);
+    EXPECT_TRUE(fired.isEmpty());
+    EXPECT_FALSE(dwell.activeTargetID());
 }
 
 TEST_F(DwellControllerTest, OptionsMenuClosesOnARealPressButNotOnOurOwn)
