@@ -354,7 +354,11 @@ void DwellController::updateTrackingOverlay(const DwellHit& hit, double p)
         return;
     }
     switch (hit.kind) {
-    case DwellHit::Kind::corner: publish(m_overlay, DwellOverlayState::cornerState(hit.corner, p)); return;
+    case DwellHit::Kind::corner:
+        // An open menu stays open while a corner charges: the corner's click leaves it up.
+        if (!m_overlay.isMenu())
+            publish(m_overlay, DwellOverlayState::cornerState(hit.corner, p));
+        return;
     case DwellHit::Kind::screen: publish(m_overlay, DwellOverlayState::ring(p)); return;
     case DwellHit::Kind::none: hideIndicator(); return;
     case DwellHit::Kind::key:

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -112,9 +113,10 @@ TEST_F(DwellViewsTest, OptionsMenuIs214HighWithTheSevenTypesAndPicksOne)
     QStringList ids;
     for (auto* item : menu.items())
         ids.append(item->objectName());
-    EXPECT_EQ(ids, (QStringList{"dwell-options-pause", "dwell-options-leftClick", "dwell-options-doubleClick",
-                                "dwell-options-rightClick", "dwell-options-dragDrop", "dwell-options-scrollMenu",
-                                "dwell-options-optionsMenu"}));
+    QStringList expected;
+    for (const char16_t* raw : {u"pause", u"leftClick", u"doubleClick", u"rightClick", u"dragDrop", u"scrollMenu", u"optionsMenu"})
+        expected.append(QStringLiteral("dwell-options-") + QString::fromUtf16(raw));
+    EXPECT_EQ(ids, expected);
     EXPECT_EQ(menu.items().first()->property("dwellRole").toString(), QStringLiteral("panel"));
     QMetaObject::invokeMethod(menu.items()[3], "dwellFire");
     EXPECT_EQ(prefs.dwellAction(), DwellAction::leftClick); // right click, performed, reverted
