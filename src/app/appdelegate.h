@@ -186,6 +186,9 @@ private:
     void installDefaultSeams();
     // Switch scanning over the controller, for the hooks not given (appdelegatescan.cpp).
     void installScanningSeams();
+    // Dwell clicking: the hook (appdelegatedwell.cpp), then at launch its overlays and toolbar.
+    void installDwellSeams();
+    void installDwellOverlays();
     // Grabs the scan-select chord while scan mode is on and lets it go when off.
     void syncScanSelectGrab(bool reinstall);
     void observeAuthState();

@@ -58,6 +58,7 @@ std::optional<QString> bundleIdentifier()
 void AppDelegate::installDefaultSeams()
 {
     installScanningSeams();
+    installDwellSeams();
     if (!signInConfigured)
         signInConfigured = [] { return AccountSettings::isSignInConfigured(); };
     if (!recordFunnelStep)
@@ -231,6 +232,7 @@ void AppDelegate::finishLaunching()
     installHotkeys();
     if (m_hooks.applyScanPreferences)
         m_hooks.applyScanPreferences();
+    installDwellOverlays();
     if (m_hooks.applyDwellPreferences)
         m_hooks.applyDwellPreferences();
     releaseModifierKeys();

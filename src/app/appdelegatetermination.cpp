@@ -1,6 +1,7 @@
 // Termination, background mode, relaunch, reopen, links and desktop-entry actions.
 
 #include "app/appdelegate.h"
+#include "dwell/dwellcontroller.h"
 #include "dictation/dictationlearner.h"
 
 #include "app/floatingpanelwindow.h"
@@ -70,8 +71,11 @@ void AppDelegate::applicationWillTerminate(bool displayGone)
     m_controller->setFunctionLayerActive(false);
     m_controller->setAutoShiftSentenceStartDismissed(false);
     m_controller->setAutoShiftSentenceStartConsumed(false);
-    if (!displayGone)
+    if (!displayGone) {
         releaseModifierKeys();
+        // A dwell drag must not leave the left button down behind us.
+        m_controller->dwell().releaseHeldButton();
+    }
     m_controller->persistTypingMirrorNow();
     ModelFallback::flushPendingSaves();
     DictationLearner::flushPendingSaves();

@@ -12,8 +12,8 @@ class MurnavelController;
 // Settings, key taps, selection, clipboard and the clipboard history come from the controller
 // and the history it is given; display options from AccessibilityDisplay; notifications go to
 // NotificationCenter::defaultCenter(); the frontmost application from the installed Workspace.
-// Switch scanning's highlights and phase come from the controller. Dwell does not exist yet:
-// its getters answer "not available" and its operations do nothing.
+// Switch scanning's highlights and phase, and dwell's panel move and click type, come from the
+// controller.
 //
 // changed() follows the controller's changed(), the display options, the clipboard history and
 // the emoji picker's visibility, sent once on the next turn of the event loop however many
@@ -69,17 +69,18 @@ public:
     [[nodiscard]] bool isScanHighlighted(int keyRow, int column) const override;
     [[nodiscard]] bool isScanHighlighted(const QString& toolbarID) const override;
     [[nodiscard]] ScanPhase scanPhase() const override;
-    [[nodiscard]] bool isMovingPanel() const override { return false; }
-    [[nodiscard]] bool isPanelMoveArmed() const override { return false; }
-    void togglePanelMove(QWidget*) override {}
-    void endPanelMove() override {}
-    bool selectDwellAction(DwellAction) override { return false; }
+    // Dwell: the controller's (controllerchromesessiondwell.cpp).
+    [[nodiscard]] bool isMovingPanel() const override;
+    [[nodiscard]] bool isPanelMoveArmed() const override;
+    void togglePanelMove(QWidget* window) override;
+    void endPanelMove() override;
+    bool selectDwellAction(DwellAction action) override;
 
     [[nodiscard]] std::optional<QString> frontmostBundleID() const override;
 
 private:
     // SettingsBindings::Session
-    void applyDwellPreferences() override {}
+    void applyDwellPreferences() override;
     void applyScanPreferences() override;
     [[nodiscard]] bool isKeyboardPanelVisible() override;
     void cancelPredictionRefresh() override {}

@@ -14,6 +14,7 @@
 #include "platform/linux/posixuseridentity.h"
 #include "platform/linux/processenvironment.h"
 #include "platform/linux/qtpasteboard.h"
+#include "platform/linux/qtscreens.h"
 #include "platform/linux/qtaudioinput.h"
 #include "platform/linux/qtkeysoundoutput.h"
 #include "platform/linux/secretservicekeychain.h"
@@ -66,4 +67,5 @@ void installLinuxPlatform()
     platform::install<InputEventPoster>(xtest);
     platform::install<EventTaps>(std::make_shared<X11EventTaps>());
     platform::install<WindowStack>(std::make_shared<X11WindowStack>());
+    platform::install<Screens>(std::make_shared<QtScreens>());
 }

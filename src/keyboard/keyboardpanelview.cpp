@@ -40,6 +40,8 @@ KeyboardPanelView::KeyboardPanelView(KeyboardSession& session, QWidget* parent)
     , m_pollTimer(platform::service<Clock>().createTimer())
 {
     setObjectName(QStringLiteral("panel-surface"));
+    // Dwelling on the surface clicks where the pointer is; the dwell controller handles it.
+    setProperty("dwellRole", QStringLiteral("panel"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);

@@ -71,6 +71,7 @@ KeyView::KeyView(KeyboardSession& session, KeyboardKey key, int rowIndex, int co
 {
     connect(m_hover, &HoverAnimator::progressChanged, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("key-") + m_key.id);
+    setProperty("dwellRole", QStringLiteral("key"));
     setAccessibleName(spokenLabel());
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);

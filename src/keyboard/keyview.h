@@ -49,7 +49,7 @@ public:
     // A click: flash, tap, and on a repeating key start the repeat.
     void onKeyPress();
     // A completed dwell: flash and tap, never a repeat.
-    void dwellFire();
+    Q_INVOKABLE void dwellFire();
     void flashPressed();
 
 protected:

@@ -40,6 +40,7 @@ MinimizedPuckView::MinimizedPuckView(KeyboardSession& session, std::function<voi
     : QWidget(parent), m_session(session), m_onRestore(std::move(onRestore)), m_idleTimer(platform::service<Clock>().createTimer())
 {
     setObjectName(QStringLiteral("puck-restore"));
+    setProperty("dwellRole", QStringLiteral("key"));
     setAccessibleName(tr("Show keyboard"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -23,6 +23,13 @@ public:
     MinimizedPuckView(KeyboardSession& session, std::function<void()> onRestore, QWidget* parent = nullptr);
     ~MinimizedPuckView() override;
 
+    // A completed dwell restores the keyboard, as a click does.
+    Q_INVOKABLE void dwellFire()
+    {
+        if (m_onRestore)
+            m_onRestore();
+    }
+
     static constexpr double dragThresholdSq = 576;
 
     [[nodiscard]] bool isHovering() const { return m_hovering; }

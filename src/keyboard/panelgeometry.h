@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/screenframes.h"
+
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -84,19 +86,3 @@ struct FitInputs
 
 } // namespace PanelGeometry
 
-// Converts frames between the y-up screen space above and Qt's y-down screen space. Both share
-// the primary screen's height as the axis of the flip.
-class ScreenFlip
-{
-public:
-    explicit ScreenFlip(double primaryScreenHeight) : m_height(primaryScreenHeight) {}
-
-    [[nodiscard]] QRectF toQt(const QRectF& yUp) const
-    {
-        return QRectF(yUp.x(), m_height - yUp.y() - yUp.height(), yUp.width(), yUp.height());
-    }
-    [[nodiscard]] QRectF fromQt(const QRectF& qt) const { return toQt(qt); }
-
-private:
-    double m_height;
-};

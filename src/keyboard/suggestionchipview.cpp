@@ -64,6 +64,7 @@ void SuggestionChipView::assign(SuggestionChipItem item, int index)
     }
     setToolTip(tip);
     setObjectName(m_dwellIdentifier);
+    setProperty("dwellRole", QStringLiteral("key"));
     setAccessibleName(m_text);
     // A chip that comes back under a resting pointer is hovered at once.
     m_shownHovered = isHovered();

@@ -36,6 +36,7 @@ public:
 
     // The chip's action (a click or a completed dwell).
     void activate();
+    Q_INVOKABLE void dwellFire() { activate(); }
     void blockFromMenu();
 
     void setChromeScale(double scale);

@@ -126,7 +126,7 @@ void drawMicrophone(QPainter& p, const QRectF& box, double size)
 
 bool isKnown(const QString& name)
 {
-    return textGlyphs().contains(name) || detail::isHubSymbol(name) || detail::isPanelSymbol(name) || name.startsWith(u"speaker.") || name == u"lock.fill" || name == u"keyboard"
+    return textGlyphs().contains(name) || detail::isHubSymbol(name) || detail::isPanelSymbol(name) || detail::isDwellSymbol(name) || name.startsWith(u"speaker.") || name == u"lock.fill" || name == u"keyboard"
         || name == u"exclamationmark.circle" || name == u"info.circle" || name == u"mic";
 }
 
@@ -138,7 +138,8 @@ void draw(QPainter& painter, const QString& name, const QRectF& box, double size
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    if (detail::drawHubSymbol(painter, name, box, size) || detail::drawPanelSymbol(painter, name, box, size)) {
+    if (detail::drawHubSymbol(painter, name, box, size) || detail::drawPanelSymbol(painter, name, box, size)
+        || detail::drawDwellSymbol(painter, name, box, size)) {
     } else if (name.startsWith(u"speaker.")) {
         drawSpeaker(painter, box, size, name);
     } else if (name == u"lock.fill") {

@@ -17,4 +17,8 @@ bool drawHubSymbol(QPainter& painter, const QString& name, const QRectF& box, do
 [[nodiscard]] bool isPanelSymbol(const QString& name);
 bool drawPanelSymbol(QPainter& painter, const QString& name, const QRectF& box, double size);
 
+// The dwell click types' symbols and the scroll menu's arrows.
+[[nodiscard]] bool isDwellSymbol(const QString& name);
+bool drawDwellSymbol(QPainter& painter, const QString& name, const QRectF& box, double size);
+
 } // namespace SymbolGlyphs::detail

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A key press seen globally, in the macOS numbers the shortcuts are stored in.
 struct GlobalKeyEvent
@@ -78,4 +79,16 @@ public:
 
     // The windows at `position`, topmost first, at most `maxCount`.
     [[nodiscard]] virtual QList<StackedWindow> windowsAt(QPoint position, int maxCount) const = 0;
+
+    // Where the pointer is now, in global screen coordinates; none when it cannot be read.
+    [[nodiscard]] virtual std::optional<QPoint> pointerPosition() const { return std::nullopt; }
+    // Observes every mouse-button press (0 left, 1 right, 2 and above the others; wheel steps
+    // excluded) and every key press (`keyPress`, which key is never told), anywhere. Cannot
+    // swallow. Null when the desktop offers no such monitor.
+    static constexpr int keyPress = -1;
+    virtual std::unique_ptr<EventTapHandle> addPressMonitor(std::function<void(int button)> onPress)
+    {
+        (void)onPress;
+        return nullptr;
+    }
 };

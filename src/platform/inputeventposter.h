@@ -31,4 +31,10 @@ public:
     // One scroll-wheel event at `position` (global screen coordinates), in pixels: positive
     // `wheel1` up, positive `wheel2` left. The pointer is put back where it was afterwards.
     virtual bool postWheelAt(QPoint position, int wheel1, int wheel2) = 0;
+    // Moves the pointer to `position` (global screen coordinates), dragging a held button along.
+    virtual bool postMouseMove(QPoint position)
+    {
+        (void)position;
+        return false;
+    }
 };

@@ -1,5 +1,6 @@
 #include "typing/controllercustomkeys.h"
 #include "typing/controllerdictationinsert.h"
+#include "dwell/dwellcontroller.h"
 #include "panels/custompanelstore.h"
 #include "prediction/suggestioncasing.h"
 #include "typing/murnavelcontroller.h"
@@ -134,6 +135,9 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
         m_services.customPanels = &CustomPanelStore::shared();
     m_customKeys = std::make_unique<ControllerCustomKeys>(*this);
     installScanning();
+    m_dwell = new DwellController(*m_preferences, this);
+    forward(m_dwell, resend, Delivery::throttled, dwellChangeThrottle);
+    m_dwell->applyPreferences();
 }
 
 MurnavelController::~MurnavelController()

@@ -30,6 +30,7 @@ class DictationSession;
 struct FloatingControl;
 struct PanelCollection;
 struct PanelNavigator;
+class DwellController;
 class ScanController;
 struct ScanSurface;
 struct ScanTarget;
@@ -75,6 +76,7 @@ public:
     static constexpr QStringView typingMirrorTailKey = u"murnavel.typingMirrorTail";
     static constexpr QStringView rejectedSpellAutoFixWordsKey = u"spellAutoFixRejectedWords";
     static constexpr std::chrono::milliseconds usageChangeThrottle{400};
+    static constexpr std::chrono::milliseconds dwellChangeThrottle{100};
     static constexpr std::chrono::milliseconds idleRefreshDelay{1500};
     static constexpr std::chrono::milliseconds refreshDebounce{20};
     static constexpr int mirrorTailLength = 1024;
@@ -372,6 +374,8 @@ public:
     // The scan state machine, re-sent as the controller's changes, and the surface it steps
     // through, rebuilt a turn after the suggestions, inserts, settings or panels changed.
     [[nodiscard]] ScanController& scan();
+    // Dwell clicking, its changes re-sent as the controller's (throttled: progress ticks often).
+    [[nodiscard]] DwellController& dwell() { return *m_dwell; }
     [[nodiscard]] const ScanSurface& scanSurface() const;
     void applyScanPreferences();
     void rebuildScanSurface();
@@ -520,6 +524,7 @@ private:
     // Switch scanning.
     struct ScanState;
     std::shared_ptr<ScanState> m_scan;
+    DwellController* m_dwell = nullptr;
     void installScanning();
     void scheduleScanRebuild();
     [[nodiscard]] QStringList scanToolbarIDs() const;

@@ -36,7 +36,7 @@ TEST_F(ControllerChromeSessionTest, AnswersForTheControllerAndSaysWhatIsNotThere
     EXPECT_EQ(s.scanPhase(), ScanPhase::idle);
     EXPECT_FALSE(s.isScanHighlighted(QStringLiteral("ai-emoji")));
     EXPECT_FALSE(s.isPanelMoveArmed());
-    EXPECT_FALSE(s.selectDwellAction(DwellAction::pause));
+    EXPECT_TRUE(s.selectDwellAction(DwellAction::pause)); // the controller's dwell takes it
     EXPECT_TRUE(s.listedFloatingPanels().isEmpty());
     EXPECT_FALSE(s.showEmojiPicker());
 

@@ -99,3 +99,11 @@ bool FakeEventPoster::postWheelAt(QPoint position, int wheel1, int wheel2)
     e.deltaX = wheel2;
     return record(e);
 }
+
+bool FakeEventPoster::postMouseMove(QPoint position)
+{
+    Event e;
+    e.kind = Event::Kind::mouseMove;
+    e.position = position;
+    return record(e);
+}

@@ -16,7 +16,7 @@ class FakeEventPoster : public KeyEventPoster, public InputEventPoster
 public:
     struct Event
     {
-        enum class Kind { keyCode, unicode, media, modifierRelease, mouseButton, scroll, wheelAt };
+        enum class Kind { keyCode, unicode, media, modifierRelease, mouseButton, scroll, wheelAt, mouseMove };
         Kind kind = Kind::keyCode;
         quint16 keyCode = 0;   // keyCode, modifierRelease
         QString text;          // unicode
@@ -51,6 +51,7 @@ public:
     bool postMouseButton(int button, bool down, QPoint position, quint64 flags) override;
     bool postScroll(int deltaX, int deltaY, quint64 flags) override;
     bool postWheelAt(QPoint position, int wheel1, int wheel2) override;
+    bool postMouseMove(QPoint position) override;
 
 private:
     bool record(Event event);

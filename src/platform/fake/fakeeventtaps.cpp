@@ -1,7 +1,7 @@
 #include "platform/fake/fakeeventtaps.h"
 
 namespace {
-enum Kind { keyMonitor, mouseMonitor, chordTap, stampingTap };
+enum Kind { keyMonitor, mouseMonitor, chordTap, stampingTap, pressMonitor };
 }
 
 struct FakeEventTaps::Entry
@@ -12,6 +12,7 @@ struct FakeEventTaps::Entry
     std::function<void(const GlobalMouseEvent&)> onPress;
     std::function<bool(const GlobalMouseEvent&)> chord;
     std::function<quint64(const GlobalMouseEvent&)> stamp;
+    std::function<void(int)> onAnyPress;
 };
 
 class FakeEventTaps::Handle : public EventTapHandle
@@ -50,6 +51,23 @@ int FakeEventTaps::keyMonitorCount() const { return int(live(keyMonitor).size())
 int FakeEventTaps::mouseMonitorCount() const { return int(live(mouseMonitor).size()); }
 int FakeEventTaps::chordTapCount() const { return int(live(chordTap).size()); }
 int FakeEventTaps::stampingTapCount() const { return int(live(stampingTap).size()); }
+int FakeEventTaps::pressMonitorCount() const { return int(live(pressMonitor).size()); }
+
+std::unique_ptr<EventTapHandle> FakeEventTaps::addPressMonitor(std::function<void(int button)> onPress)
+{
+    if (!m_monitorsAllowed)
+        return nullptr;
+    auto e = std::make_shared<Entry>();
+    e->kind = pressMonitor;
+    e->onAnyPress = std::move(onPress);
+    return add(std::move(e));
+}
+
+void FakeEventTaps::pressAnywhere(int button)
+{
+    for (const auto& e : live(pressMonitor))
+        e->onAnyPress(button);
+}
 
 std::unique_ptr<EventTapHandle> FakeEventTaps::addKeyMonitor(const HotkeyChord&,
     std::function<void(const GlobalKeyEvent&)> onKeyDown)

@@ -39,6 +39,14 @@ public:
     [[nodiscard]] int mouseMonitorCount() const;
     [[nodiscard]] int chordTapCount() const;
     [[nodiscard]] int stampingTapCount() const;
+    [[nodiscard]] int pressMonitorCount() const;
+
+    // The pointer position the desktop reports (none: it cannot be read).
+    std::optional<QPoint> pointer = QPoint(0, 0);
+    [[nodiscard]] std::optional<QPoint> pointerPosition() const override { return pointer; }
+    // A press anywhere (a mouse button, or EventTaps::keyPress): every press monitor sees it.
+    void pressAnywhere(int button);
+    std::unique_ptr<EventTapHandle> addPressMonitor(std::function<void(int button)> onPress) override;
     [[nodiscard]] int enableCount() const { return *m_enables; }
 
     std::unique_ptr<EventTapHandle> addKeyMonitor(const HotkeyChord& chord,

@@ -15,6 +15,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -107,6 +108,41 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
     QHash<int, Stamp> stamps;
     QSet<KeyCode> keysDown;
     std::optional<Held> held;
+    // Press monitors over XInput2 raw events (every device, whoever has the focus or a grab).
+    int xiOpcode = -1;
+    QHash<int, std::function<void(int)>> pressMonitors;
+
+    void selectRawPresses(bool on)
+    {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        if (on) {
+            XISetMask(bits, XI_RawButtonPress);
+            XISetMask(bits, XI_RawKeyPress);
+        }
+        XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+        XISelectEvents(display, root, &mask, 1);
+        XFlush(display);
+    }
+
+    void onGeneric(XGenericEventCookie& cookie)
+    {
+        if (cookie.extension != xiOpcode || !XGetEventData(display, &cookie))
+            return;
+        std::optional<int> pressed;
+        if (cookie.evtype == XI_RawKeyPress) {
+            pressed = EventTaps::keyPress;
+        } else if (cookie.evtype == XI_RawButtonPress) {
+            const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+            if (!isScrollButton(unsigned(raw->detail)))
+                pressed = chordButton(unsigned(raw->detail));
+        }
+        XFreeEventData(display, &cookie);
+        if (!pressed)
+            return;
+        const auto monitors = pressMonitors; // a handler may remove monitors
+        for (const auto& onPress : monitors)
+            onPress(*pressed);
+    }
 
     // NumLock has no part in a chord, so a chord works with it on or off. Caps Lock does: a
     // key chord does not match with it on (the key then stays with the application), while
@@ -196,6 +232,7 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
             case ButtonRelease: onButtonRelease(event.xbutton); break;
             case MotionNotify: onMotion(event.xmotion); break;
             case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+            case GenericEvent: onGeneric(event.xcookie); break;
             default: break;
             }
         }
@@ -370,6 +407,28 @@ private:
     bool m_isKey;
 };
 
+class X11EventTaps::PressMonitor : public EventTapHandle
+{
+public:
+    PressMonitor(std::weak_ptr<Private> d, int id) : m_d(std::move(d)), m_id(id) {}
+    ~PressMonitor() override
+    {
+        const auto d = m_d.lock();
+        if (!d || !d->display)
+            return;
+        d->pressMonitors.remove(m_id);
+        if (d->pressMonitors.isEmpty()) {
+            X11ErrorTrap::begin(d->display);
+            d->selectRawPresses(false);
+            (void)X11ErrorTrap::end(d->display);
+        }
+    }
+
+private:
+    std::weak_ptr<Private> m_d;
+    int m_id;
+};
+
 X11EventTaps::X11EventTaps(const QByteArray& displayName)
     : d(std::make_shared<Private>())
 {
@@ -383,6 +442,10 @@ X11EventTaps::X11EventTaps(const QByteArray& displayName)
     d->numLockMask = XkbKeysymToModifiers(d->display, XK_Num_Lock);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(d->display, True, &supported);
+    int xiEvent = 0, xiError = 0, xiMajor = 2, xiMinor = 0;
+    if (XQueryExtension(d->display, "XInputExtension", &d->xiOpcode, &xiEvent, &xiError)
+        && XIQueryVersion(d->display, &xiMajor, &xiMinor) != Success)
+        d->xiOpcode = -1;
     (void)X11ErrorTrap::end(d->display);
     d->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->display), QSocketNotifier::Read);
     QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->notifier.get(),
@@ -556,4 +619,32 @@ QList<StackedWindow> X11EventTaps::windowsAt(QPoint position, int maxCount) cons
         XFree(children);
     (void)X11ErrorTrap::end(d->display);
     return result;
+}
+
+std::optional<QPoint> X11EventTaps::pointerPosition() const
+{
+    if (!d->display)
+        return std::nullopt;
+    Window rootReturn = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d->display, d->root, &rootReturn, &child, &x, &y, &wx, &wy, &mask))
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
+std::unique_ptr<EventTapHandle> X11EventTaps::addPressMonitor(std::function<void(int button)> onPress)
+{
+    if (!d->display || d->xiOpcode < 0)
+        return nullptr;
+    const int id = d->nextId++;
+    if (d->pressMonitors.isEmpty()) {
+        X11ErrorTrap::begin(d->display);
+        d->selectRawPresses(true);
+        if (X11ErrorTrap::end(d->display) != 0)
+            return nullptr;
+    }
+    d->pressMonitors.insert(id, std::move(onPress));
+    d->queueDispatch();
+    return std::make_unique<PressMonitor>(d, id);
 }

@@ -397,3 +397,13 @@ bool XTestEventPoster::postWheelAt(QPoint position, int wheel1, int wheel2)
     XFlush(d->display);
     return X11ErrorTrap::end(d->display) == 0;
 }
+
+bool XTestEventPoster::postMouseMove(QPoint position)
+{
+    if (!isAvailable())
+        return false;
+    X11ErrorTrap::begin(d->display);
+    XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+    XFlush(d->display);
+    return X11ErrorTrap::end(d->display) == 0;
+}

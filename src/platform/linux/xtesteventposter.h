@@ -40,6 +40,7 @@ public:
     bool postScroll(int deltaX, int deltaY, quint64 flags) override;
     // X11 has no pixel wheel: the pixels become whole notches (at least one).
     bool postWheelAt(QPoint position, int wheel1, int wheel2) override;
+    bool postMouseMove(QPoint position) override;
 
     // The distance one wheel notch scrolls in a typical toolkit (three lines).
     static constexpr int pixelsPerWheelNotch = 60;
