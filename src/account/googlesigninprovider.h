@@ -37,7 +37,7 @@ public:
 
     QCoro::Task<ProviderCredential> signIn() override;
     // Ends a waiting attempt as cancelled (the user gave up on the browser).
-    void cancel();
+    void cancel() override;
 
 private:
     Config m_config;

@@ -145,7 +145,15 @@ QCoro::Task<> SignInCoordinator::signInWithGoogle()
 {
     m_funnel.record(SignInFunnel::Step::googleStarted);
     setPhase(Phase::working());
-    co_await run(SignInFunnel::Step::googleCancelled, providerWork(m_google(), googleProviderID.toString()));
+    std::shared_ptr<SignInProvider> provider = m_google();
+    m_googleAttempt = provider;
+    co_await run(SignInFunnel::Step::googleCancelled, providerWork(std::move(provider), googleProviderID.toString()));
+}
+
+void SignInCoordinator::cancelGoogleSignIn()
+{
+    if (const std::shared_ptr<SignInProvider> attempt = m_googleAttempt.lock())
+        attempt->cancel();
 }
 
 QCoro::Task<> SignInCoordinator::sendEmailLink(QString address)
@@ -173,7 +181,7 @@ QCoro::Task<bool> SignInCoordinator::handle(QUrl url)
     const std::optional<QString> pending = m_defaults.stringReading(pendingEmailKey.toString());
     if (!pending) {
         m_funnel.record(SignInFunnel::Step::signInFailed);
-        setPhase(Phase::failed(QStringLiteral("Enter your email again, then open the new link on this Mac.")));
+        setPhase(Phase::failed(QStringLiteral("Enter your email again, then open the new link on this computer.")));
         co_return true;
     }
     setPhase(Phase::working());

@@ -57,6 +57,9 @@ public:
 
     QCoro::Task<> signInWithApple();
     QCoro::Task<> signInWithGoogle();
+    // Google runs in the browser, which has no Cancel of ours: this ends a waiting attempt as
+    // cancelled (no message). Nothing happens when no Google attempt runs.
+    void cancelGoogleSignIn();
     QCoro::Task<> sendEmailLink(QString address);
     // The application shell hands over every "murnavel:" URL it is asked to open; true when it
     // was a sign-in link of this application.
@@ -85,4 +88,5 @@ private:
     ProviderFactory m_google;
     QString m_supportEmail;
     Phase m_phase;
+    std::weak_ptr<SignInProvider> m_googleAttempt;
 };

@@ -23,4 +23,6 @@ public:
     // False where the provider does not exist on this system; the view hides it.
     [[nodiscard]] virtual bool isAvailable() const { return true; }
     virtual QCoro::Task<ProviderCredential> signIn() = 0;
+    // Ends a waiting attempt as cancelled; providers whose attempt cannot wait do nothing.
+    virtual void cancel() {}
 };

@@ -1,5 +1,10 @@
 #include "app/appdelegate.h"
 #include "app/dictationlaunch.h"
+#include "account/authsession.h"
+#include "account/signincoordinator.h"
+#include "accountviews/onboardingprivacyview.h"
+#include "accountviews/signinwindowcontroller.h"
+#include "app/appicon.h"
 
 #include "app/applicationhubpages.h"
 #include "app/controllerhubsession.h"
@@ -122,6 +127,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
             SettingsHubPages::install(pages, *self->m_settingsServices);
             auto* shell = new HubShellView(*self->m_hubSession, std::move(pages));
             SettingsHubPages::installUpdateNotice(*shell);
+            shell->setPrivacyCardFactory([](const HubPrivacyCardArgs& args) { return new OnboardingPrivacyView(args); });
             return shell;
         };
     if (!m_hooks.makeSettingsContent)
@@ -136,6 +142,10 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
             QObject::connect(pending, &HubPendingValue::changed, &coordinator,
                              [&coordinator](const std::optional<QString>& category) { coordinator.setPendingCategory(category); });
             return SettingsHubPages::makeSettingsPanel(*self->m_hubSession, *self->m_settingsServices, *pending);
+        };
+    if (!m_hooks.makeSignInGate)
+        m_hooks.makeSignInGate = []() -> std::unique_ptr<SignInGate> {
+            return std::make_unique<SignInWindowController>(SignInCoordinator::shared(), AuthSession::shared(), AppIcon::icon());
         };
     m_puckHost = std::make_unique<MinimizedPuckHost>(*m_session, [self = QPointer<AppDelegate>(this)] {
         if (self)

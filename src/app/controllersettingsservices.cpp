@@ -1,5 +1,10 @@
 #include "app/controllersettingsservices.h"
 
+#include "account/accountsettings.h"
+#include "account/authsession.h"
+#include "accountviews/accountdiagnosticssection.h"
+#include "accountviews/accountpanelview.h"
+#include "ai/rewriteenginetiercalls.h"
 #include "panels/custompanelstore.h"
 #include "platform/accessibility.h"
 #include "platform/audioinput.h"
@@ -57,4 +62,17 @@ CustomPanelStore& ControllerSettingsServices::panelStore()
 QString ControllerSettingsServices::version() const
 {
     return QCoreApplication::applicationVersion();
+}
+
+QWidget* ControllerSettingsServices::makeAccountPage()
+{
+    return new AccountPanelView(AuthSession::shared(), AccountSettings::isSignInConfigured());
+}
+
+QWidget* ControllerSettingsServices::makeDiagnosticsPage()
+{
+    std::shared_ptr<RewriteEngine> engine = m_controller.sharedRewriter();
+    return new AccountDiagnosticsSection(
+        [permissions = &m_permissions] { return permissions->accessibilityTrusted(); },
+        AccountDiagnosticsSection::tierProbe(engine ? std::make_shared<RewriteEngineTierCalls>(std::move(engine)) : nullptr));
 }

@@ -24,6 +24,8 @@ public:
     void eraseAllUserData() override;
     [[nodiscard]] CustomPanelStore& panelStore() override;
     [[nodiscard]] QString version() const override;
+    [[nodiscard]] QWidget* makeAccountPage() override;
+    [[nodiscard]] QWidget* makeDiagnosticsPage() override;
 
 private:
     MurnavelController& m_controller;

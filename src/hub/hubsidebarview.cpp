@@ -372,7 +372,7 @@ QString HubSidebarView::displayedUserName(const QString& fullName)
 
 QString HubSidebarView::displayedComputerName(const QString& computerName)
 {
-    return computerName.isEmpty() ? QStringLiteral("Mac") : computerName;
+    return computerName.isEmpty() ? QStringLiteral("Computer") : computerName;
 }
 
 QString HubSidebarView::userInitials(const QString& fullName)

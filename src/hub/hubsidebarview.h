@@ -93,7 +93,7 @@ public:
     // The avatar's letters: the first characters of the first two space-separated words,
     // upper-cased; "MV" when none.
     [[nodiscard]] static QString userInitials(const QString& fullName);
-    // "Murnavel user" when the system gives no name, "Mac" when it gives no computer name.
+    // "Murnavel user" when the system gives no name, "Computer" when it gives no computer name.
     [[nodiscard]] static QString displayedUserName(const QString& fullName);
     [[nodiscard]] static QString displayedComputerName(const QString& computerName);
 

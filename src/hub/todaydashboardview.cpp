@@ -120,7 +120,7 @@ QWidget* TodayDashboardView::gettingStartedBanner(const Inputs& in) const
     column->addWidget(gettingStartedRow(QStringLiteral("keyboard"), QStringLiteral("Show or hide the on-screen keyboard"),
                                         in.keyboardChord, HubDesignTokens::violet()));
     column->addWidget(gettingStartedRow(QStringLiteral("mic.fill"),
-                                        QStringLiteral("Press and hold to dictate — text goes wherever your cursor is"),
+                                        QStringLiteral("Tap to dictate — text goes wherever your cursor is"),
                                         in.dictationChord, HubDesignTokens::coral()));
     dashboardSurface(banner);
     return banner;

@@ -37,6 +37,9 @@ const QHash<QString, QString>& hubTextGlyphs()
         {QStringLiteral("star.fill"), QStringLiteral("\u2605")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("\u26A0")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("\u2630")},
+        // The sign-in window's buttons.
+        {QStringLiteral("envelope"), QStringLiteral("\u2709")},
+        {QStringLiteral("arrow.uturn.left"), QStringLiteral("\u21B6")},
     };
     return glyphs;
 }
@@ -175,6 +178,13 @@ void drawMagnifier(QPainter& p, const QRectF& box, double s, bool circled)
     p.drawLine(QPointF(lens.x() + s * 0.2, lens.y() + s * 0.2), QPointF(c.x() + s * 0.4, c.y() + s * 0.4));
 }
 
+void drawLaptop(QPainter& p, const QRectF& box, double s)
+{
+    const QPointF c = box.center();
+    p.drawRoundedRect(QRectF(c.x() - s * 0.32, c.y() - s * 0.32, s * 0.64, s * 0.44), s * 0.05, s * 0.05);
+    p.drawLine(QPointF(c.x() - s * 0.46, c.y() + s * 0.24), QPointF(c.x() + s * 0.46, c.y() + s * 0.24));
+}
+
 void drawTrash(QPainter& p, const QRectF& box, double s)
 {
     const QPointF c = box.center();
@@ -196,7 +206,8 @@ bool isHubSymbol(const QString& name)
                                    QStringLiteral("trash"), QStringLiteral("chart.bar"), QStringLiteral("waveform"), QStringLiteral("text.book.closed"),
                                    QStringLiteral("square.grid.3x2"), QStringLiteral("questionmark.circle"),
                                    QStringLiteral("checkmark.circle.fill"), QStringLiteral("flame.fill"),
-                                   QStringLiteral("trophy.fill"), QStringLiteral("mic.fill")};
+                                   QStringLiteral("trophy.fill"), QStringLiteral("mic.fill"),
+                                   QStringLiteral("laptopcomputer"), QStringLiteral("g.circle.fill")};
     return hubTextGlyphs().contains(name) || drawn.contains(name);
 }
 
@@ -224,6 +235,10 @@ bool drawHubSymbol(QPainter& p, const QString& name, const QRectF& box, double s
         drawTrophy(p, box, s);
     else if (name == u"mic.fill")
         drawMicFill(p, box, s);
+    else if (name == u"laptopcomputer")
+        drawLaptop(p, box, s);
+    else if (name == u"g.circle.fill")
+        drawCircledText(p, box, s, QStringLiteral("G"), false);
     else if (const auto it = hubTextGlyphs().constFind(name); it != hubTextGlyphs().cend()) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(std::max(1, qRound(s)));

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         return *code;
 
     QApplication::setApplicationName(QStringLiteral("Murnavel"));
+    QApplication::setApplicationVersion(QStringLiteral(MURNAVEL_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("murnavel.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.murnavel.app"));
     QApplication app(argc, argv);

@@ -201,10 +201,10 @@ QString MurnavelController::axRole(const AXElementRef& element)
 
 // --- History ------------------------------------------------------------------------------------
 
-std::optional<QUuid> MurnavelController::recordDictationHistory(const DictationHistoryEntry& entry)
+std::optional<TranscriptionRecord> MurnavelController::recordDictationHistory(const DictationHistoryEntry& entry)
 {
     const QString finalText = entry.finalText.trimmed();
-    if (finalText.isEmpty())
+    if (finalText.isEmpty() && !entry.failureReason)
         return std::nullopt;
     auto& services = dictationServices();
     TranscriptionHistoryStore& history = services.history ? *services.history
@@ -212,6 +212,11 @@ std::optional<QUuid> MurnavelController::recordDictationHistory(const DictationH
                                                           : TranscriptionHistoryStore::shared();
     TranscriptionRecord record;
     record.id = QUuid::createUuid();
+    if (entry.audioFileURL)
+        record.audioFilename = history.archiveAudio(*entry.audioFileURL, record.id);
+    // A failure without words is kept for its recording alone.
+    if (finalText.isEmpty() && !record.audioFilename)
+        return std::nullopt;
     record.createdAt = platform::service<Clock>().now();
     record.finalText = finalText;
     record.rawText = entry.rawText.trimmed();
@@ -220,16 +225,16 @@ std::optional<QUuid> MurnavelController::recordDictationHistory(const DictationH
     record.appDisplayName = services.transcriptTargetName ? services.transcriptTargetName(bundleID)
                                                           : entry.targetBundleID;
     record.durationSeconds = entry.speakingSeconds;
-    if (entry.audioFileURL)
-        record.audioFilename = history.archiveAudio(*entry.audioFileURL, record.id);
     record.source = entry.source;
+    record.failureReason = entry.failureReason;
     auto records = history.records();
     records.prepend(record);
     history.setRecords(records);
     history.pruneOverflow();
-    history.purgeExpiredAudio();
+    if (!entry.failureReason)
+        history.purgeExpiredAudio();   // the retention sweep follows successful dictations
     history.schedulePersist();
-    return record.id;
+    return record;
 }
 
 // --- Insertion ----------------------------------------------------------------------------------
@@ -261,8 +266,9 @@ std::optional<QUuid> MurnavelController::applyDictationTranscript(const Dictatio
     const auto profile = AppProfile::profile(bundleID);
     const bool axResistant = profile && profile->insertionMethod != InsertionMethod::standard;
 
-    const std::optional<QUuid> recordID = recordDictationHistory(
-        {formatted, request.rawText, bundleID, request.speakingSeconds, request.audioFileURL, request.source});
+    const std::optional<TranscriptionRecord> record = recordDictationHistory(
+        {formatted, request.rawText, bundleID, request.speakingSeconds, request.audioFileURL, request.source, {}});
+    const std::optional<QUuid> recordID = record ? std::optional(record->id) : std::nullopt;
     if (request.audioFileURL)
         QFile::remove(*request.audioFileURL);
 

@@ -21,7 +21,9 @@ class SpeculativePolishCache;
 class Timer;
 class TranscriptionHistoryStore;
 
-// The history record of one dictation, made before its insertion is tried.
+// The history record of one dictation, made before its insertion is tried, or of one that
+// failed (with `failureReason`; its text may then be empty, and without archived audio nothing
+// is kept).
 struct DictationHistoryEntry
 {
     QString finalText;
@@ -30,6 +32,7 @@ struct DictationHistoryEntry
     double speakingSeconds = 0;
     std::optional<QString> audioFileURL;
     std::optional<TranscriptionSource> source;
+    std::optional<QString> failureReason;
 };
 
 // What dictation insertion and learning reach beyond the typing road. The session side fills

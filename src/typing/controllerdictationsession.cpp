@@ -6,7 +6,6 @@
 #include "ai/speculativepolishcache.h"
 #include "audio/dictationrecorder.h"
 #include "audio/systemaudiomuter.h"
-#include "history/transcriptionhistorystore.h"
 #include "platform/accessibility.h"
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
@@ -20,6 +19,7 @@
 #include "settings/userpreferences.h"
 #include "transcription/batchhttp.h"
 #include "transcription/languagecodes.h"
+#include "typing/controllerdictationinsert.h"
 #include "typing/murnavelcontroller.h"
 #include "vocabulary/vocabularystore.h"
 
@@ -155,11 +155,6 @@ DictationRecorder& DictationSession::recorder()
     if (!m_services.recorder)
         m_services.recorder = std::make_shared<DictationRecorder>();
     return *m_services.recorder;
-}
-
-TranscriptionHistoryStore& DictationSession::history()
-{
-    return m_services.history ? *m_services.history : TranscriptionHistoryStore::shared();
 }
 
 VocabularyStore& DictationSession::vocabulary()
@@ -839,7 +834,7 @@ void DictationSession::abandonDictationTranscription(AbandonReason reason)
         return;
     }
     if (!archiveFailedRecording(finish->pin, finish->fileURL, finish->speakingSeconds, sourceFor(engine),
-                                QStringLiteral("Cancelled"), {}))
+                                QStringLiteral("Cancelled")))
         pathLog().error(u"could not archive cancelled dictation audio; recording is lost");
     endSessionQuietly();
 }
@@ -1054,13 +1049,12 @@ QCoro::Task<> DictationSession::insertTranscript(std::shared_ptr<Finish> finish,
         m_pinWasUnavailableAtStart = false;
         // The transcript and its recording go to the history first: the recording is deleted
         // when the finish ends, and the pill's copy lasts only 12 s.
-        bool saved = false;
-        if (audioFile && !trimmedText(raw).isEmpty()) {
-            const DictationFailure blocked(DictationFailureKind::insertionBlocked, false, false, DictationEngines::current());
-            saved = archiveFailedRecording(finish->pin, *audioFile, finish->speakingSeconds, source, blocked.title, raw);
-        }
         DictationFailure failure(DictationFailureKind::insertionBlocked, false, false, DictationEngines::current());
-        failure.audioSaved = saved;
+        if (!trimmedText(raw).isEmpty()) {
+            const std::optional<TranscriptionRecord> record = m_controller.recordDictationHistory(
+                {raw, raw, bundleIDOfPin(finish->pin), finish->speakingSeconds, audioFile, source, failure.title});
+            failure.audioSaved = record && record->audioFilename;
+        }
         presentDictationFailure(failure, raw);
         // The error line names what to do, rather than repeat the pill.
         setLastError(MurnavelController::accessibilityWaitingMessage.toString());
@@ -1147,31 +1141,11 @@ bool DictationSession::copyDictationFailureText()
 
 bool DictationSession::archiveFailedRecording(const std::optional<DictationPin>& pin, const QString& fileURL,
                                               double speakingSeconds, TranscriptionSource source,
-                                              const QString& reason, const QString& transcript)
+                                              const QString& reason)
 {
-    TranscriptionHistoryStore& history = this->history();
-    const QUuid id = QUuid::createUuid();
-    const QString bundleID = bundleIDOfPin(pin);
-    const QString appName = transcriptTargetName(bundleID.isEmpty() ? std::nullopt : std::optional<QString>(bundleID));
-    const std::optional<QString> audio = history.archiveAudio(fileURL, id);
-    if (!audio)
-        return false;
-    TranscriptionRecord record;
-    record.id = id;
-    record.createdAt = platform::service<Clock>().now();
-    record.finalText = trimmedText(transcript);
-    record.rawText = record.finalText;
-    record.appDisplayName = appName;
-    record.durationSeconds = speakingSeconds;
-    record.audioFilename = audio;
-    record.source = source;
-    record.failureReason = reason;
-    QList<TranscriptionRecord> records = history.records();
-    records.prepend(record);
-    history.setRecords(records);
-    history.pruneOverflow();
-    history.schedulePersist();
-    return true;
+    const std::optional<TranscriptionRecord> record = m_controller.recordDictationHistory(
+        {{}, {}, bundleIDOfPin(pin), speakingSeconds, fileURL, source, reason});
+    return record && record->audioFilename;
 }
 
 void DictationSession::handleDictationTranscriptionFailure(DictationFailureKind kind, bool usingPersonalKey,
@@ -1184,7 +1158,7 @@ void DictationSession::handleDictationTranscriptionFailure(DictationFailureKind 
     bool saved = false;
     if (kind != DictationFailureKind::noSpeech) {
         const DictationFailure unsaved(kind, false, usingPersonalKey, engine);
-        saved = archiveFailedRecording(pin, fileURL, speakingSeconds, source, unsaved.title, {});
+        saved = archiveFailedRecording(pin, fileURL, speakingSeconds, source, unsaved.title);
         if (!saved)
             pathLog().error(u"could not archive failed dictation audio; recording is lost");
     }

@@ -32,7 +32,6 @@ class Pasteboard;
 class SpeculativePolishCache;
 class SystemAudioMuter;
 class Timer;
-class TranscriptionHistoryStore;
 class VocabularyStore;
 
 // The insertion target pinned when a dictation begins: the text around the caret and the
@@ -100,7 +99,6 @@ public:
         // Asks the user for the microphone when it is not yet granted; answers once.
         std::function<void(std::function<void(bool granted)>)> requestMicrophoneAccess;
         std::function<int()> microphoneStatus;
-        TranscriptionHistoryStore* history = nullptr;
         VocabularyStore* vocabulary = nullptr;
         Pasteboard* pasteboard = nullptr;
         std::shared_ptr<SpeculativePolishCache> speculativePolish;
@@ -202,7 +200,6 @@ private:
     };
 
     DictationRecorder& recorder();
-    TranscriptionHistoryStore& history();
     VocabularyStore& vocabulary();
     Pasteboard& pasteboard();
     void setArmed(bool value);
@@ -241,9 +238,10 @@ private:
     QCoro::Task<> insertTranscript(std::shared_ptr<Finish> finish, QString raw, std::optional<QString> audioFile,
                                    TranscriptionSource source, bool pinWasUnavailableAtStart);
     void exitFinish(const std::shared_ptr<Finish>& finish);
+    // The recording of a dictation that produced no text, kept in the history; false when it
+    // could not be archived.
     bool archiveFailedRecording(const std::optional<DictationPin>& pin, const QString& fileURL,
-                                double speakingSeconds, TranscriptionSource source, const QString& reason,
-                                const QString& transcript);
+                                double speakingSeconds, TranscriptionSource source, const QString& reason);
 
     MurnavelController& m_controller;
     Services m_services;

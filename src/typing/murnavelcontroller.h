@@ -35,6 +35,7 @@ struct ScanSurface;
 struct ScanTarget;
 struct DictationEditWatch;
 struct DictationHistoryEntry;
+struct TranscriptionRecord;
 struct DictationTranscriptInsertion;
 struct PolishedDictationTranscript;
 struct TypingContextPair;
@@ -284,6 +285,8 @@ public:
     // The engine the AI chips run; none until the application installs one.
     void setRewriteEngine(std::shared_ptr<RewriteEngine> engine);
     [[nodiscard]] RewriteEngine* rewriter() const;
+    // The same engine, shared with those that may outlive a call (the diagnostics probe).
+    [[nodiscard]] std::shared_ptr<RewriteEngine> sharedRewriter() const;
     // True from the moment a rewrite has passed its checks until it ends.
     [[nodiscard]] bool rewriteBusy() const;
     // Rewrites the focused field's selection (or whole text, or answers the copied message)
@@ -315,7 +318,7 @@ public:
     [[nodiscard]] QString dictationPrecedingText(const std::optional<TypingContextPair>& pin);
     [[nodiscard]] static bool isEnglishOrAutoLanguageCode(const QString& code);
     std::optional<QUuid> applyDictationTranscript(const DictationTranscriptInsertion& request);
-    std::optional<QUuid> recordDictationHistory(const DictationHistoryEntry& entry);
+    std::optional<TranscriptionRecord> recordDictationHistory(const DictationHistoryEntry& entry);
     [[nodiscard]] QString dictationPasteText(const QString& text, const std::optional<TypingContextPair>& pin);
     void setDictationInsertDebug(const QString& message);
     [[nodiscard]] const QString& lastDictationInsertDebug() const;

@@ -92,6 +92,11 @@ RewriteEngine* MurnavelController::rewriter() const
     return rewriteState().engine.get();
 }
 
+std::shared_ptr<RewriteEngine> MurnavelController::sharedRewriter() const
+{
+    return rewriteState().engine;
+}
+
 bool MurnavelController::rewriteBusy() const
 {
     return rewriteState().busy;

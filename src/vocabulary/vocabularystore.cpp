@@ -135,6 +135,11 @@ void VocabularyStore::eraseAllData()
     m_contents.typingReplacementRules.clear();
     Q_EMIT typingReplacementRulesChanged(m_contents.typingReplacementRules);
     m_contents.didMigrateKeyterms = false;
+    // The words taught to the spell checker would otherwise come back at the next launch.
+    if (SpellChecker* checker = installedSpellChecker())
+        for (const QString& token : taughtTokens())
+            checker->unlearnWord(token);
+    platform::service<DefaultsStore>().remove(taughtTokensKey.toString());
     // The user asked for everything to go: an unreadable file and the copies set aside from
     // earlier ones included.
     m_file.remove();

@@ -3,6 +3,7 @@
 #include "account/authsession.h"
 #include "account/idtokencache.h"
 #include "account/networksession.h"
+#include "account/resumeonce.h"
 #include "account/signincoordinator.h"
 #include "account/signinerror.h"
 #include "support/testplatform.h"
@@ -138,7 +139,7 @@ TEST_F(CoordinatorTest, CompletesALinkSignIn)
 TEST_F(CoordinatorTest, LinkWithoutPendingAddressOrAlreadyUsed)
 {
     EXPECT_EQ(settle(coordinator.handle(QUrl(QStringLiteral("murnavel://auth?oobCode=C")))).value, true);
-    EXPECT_EQ(coordinator.phase(), Phase::failed(QStringLiteral("Enter your email again, then open the new link on this Mac.")));
+    EXPECT_EQ(coordinator.phase(), Phase::failed(QStringLiteral("Enter your email again, then open the new link on this computer.")));
     EXPECT_EQ(steps, (QStringList{QStringLiteral("email_link_opened"), QStringLiteral("sign_in_failed")}));
     EXPECT_EQ(firebase.count(), 0);
 
@@ -202,6 +203,31 @@ TEST_F(CoordinatorTest, ProviderFailures)
         EXPECT_EQ(coordinator.phase(), c.phase);
     }
     EXPECT_EQ(firebase.count(), 0);
+    EXPECT_FALSE(session.state().isSignedIn);
+}
+
+// A Google attempt waiting on the browser ends as cancelled when the user gives up on it.
+TEST_F(CoordinatorTest, CancelsAWaitingGoogleAttempt)
+{
+    class WaitingProvider : public SignInProvider
+    {
+    public:
+        QCoro::Task<ProviderCredential> signIn() override { co_return ProviderCredential{co_await m_browser, std::nullopt}; }
+        void cancel() override { m_browser.resumeWithError(SignInError::cancelled()); }
+
+    private:
+        ResumeOnce<QString> m_browser;
+    };
+    SignInCoordinator waiting{api, session, testplatform::defaults(), funnel, provider(appleResult),
+                              [] { return std::make_unique<WaitingProvider>(); }, QString()};
+    waiting.cancelGoogleSignIn();   // nothing runs: nothing happens
+    const auto attempt = start(waiting.signInWithGoogle());
+    EXPECT_EQ(waiting.phase(), Phase::working());
+    EXPECT_FALSE(attempt->done);
+    waiting.cancelGoogleSignIn();
+    spinUntil([&] { return attempt->done; });
+    EXPECT_EQ(waiting.phase(), Phase::idle());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("google_started"), QStringLiteral("google_cancelled")}));
     EXPECT_FALSE(session.state().isSignedIn);
 }
 

@@ -258,6 +258,10 @@ TEST_F(SettingsEndToEnd, OptionsMenuHubSettingsRowAndDwellMenuReachTheSettings)
         return hub && hub->extents.width() >= 1000;
     }, 15s)) << "the hub did not open; murnavel said:\n" << output().toStdString();
 
+    // The first opening shows the privacy card over the hub; "Got it" puts it away.
+    clickWhenShown(QStringLiteral("Got it"));
+    ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("Got it")).has_value(); }, 15s));
+
     // The hub's Settings row opens the settings window at General.
     clickWhenShown(QStringLiteral("Settings"));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("Launch at login")).has_value(); }, 15s))

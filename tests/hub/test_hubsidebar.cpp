@@ -103,7 +103,7 @@ TEST(HubSidebar, FooterShowsTheComputersUser)
     sidebar.hide();
     sidebar.show();
     EXPECT_EQ(sidebar.findChild<QLabel*>(QStringLiteral("hub-user-name"))->text(), QStringLiteral("Murnavel user"));
-    EXPECT_EQ(sidebar.findChild<QLabel*>(QStringLiteral("hub-computer-name"))->text(), QStringLiteral("Mac"));
+    EXPECT_EQ(sidebar.findChild<QLabel*>(QStringLiteral("hub-computer-name"))->text(), QStringLiteral("Computer"));
     EXPECT_EQ(sidebar.findChild<QLabel*>(QStringLiteral("hub-user-initials"))->text(), QStringLiteral("MU"));
 }
 

@@ -135,8 +135,9 @@ TEST_F(VocabularyPanelTest, TheComposerAddsWordsAndRulesOrSaysWhyNot)
         EXPECT_EQ(view->banner(), c.banner) << c.word.toStdString();
         EXPECT_EQ(view->bannerIsError(), c.banner.has_value());
         EXPECT_EQ(view->isAdding(), c.staysOpen);
-        if (c.staysOpen)
+        if (c.staysOpen) {
             EXPECT_EQ(view->addField()->text(), c.word);
+        }
     }
     EXPECT_EQ(titles(*view).filter(QStringLiteral("hello")), QStringList{QStringLiteral("hello")});
     ASSERT_EQ(vocabulary->typingReplacementRules().size(), 1);

@@ -3,6 +3,7 @@
 #include "platform/defaultsstore.h"
 #include "platform/log.h"
 #include "platform/service.h"
+#include "typing/controllerdictationinsert.h"
 #include "support/loopbackserver.h"
 
 #include <cmath>
@@ -100,7 +101,6 @@ void DictationSessionTest::SetUp()
     };
     services.recordFunnelStep = [this](SignInFunnel::Step step) { steps.append(step); };
     services.microphoneStatus = [] { return 3; };
-    services.history = history.get();
     services.vocabulary = vocabulary.get();
     services.announce = [this](const QString& text) { announcements.append(text); };
     services.applyDictationTranscript = [this](const DictationTranscriptInsertion& insertion) {
@@ -125,6 +125,10 @@ DictationSession& DictationSessionTest::session()
     if (!m_session) {
         // A fresh microphone per session: the fake plays its audio once.
         services.recorder = std::make_shared<DictationRecorder>(backend);
+        // The history records go through the insertion side's writer, named as the app names them.
+        MurnavelController::DictationServices& insertion = controller().dictationServices();
+        insertion.history = history.get();
+        insertion.transcriptTargetName = &DictationSession::transcriptTargetName;
         m_session = std::make_unique<DictationSession>(controller(), services);
     }
     return *m_session;

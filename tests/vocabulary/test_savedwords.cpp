@@ -96,6 +96,21 @@ TEST_F(SavedWordsTest, TeachesUnknownTypingWordsAndForgetsThemWhenNoWordUsesThem
     EXPECT_TRUE(taughtRecord().isEmpty());
 }
 
+TEST_F(SavedWordsTest, EraseForgetsEveryTaughtWord)
+{
+    VocabularyStore store;
+    ASSERT_FALSE(store.add(QStringLiteral("Zorblax"), VocabularyList::typing));
+    ASSERT_FALSE(store.add(QStringLiteral("Quuxly meeting"), VocabularyList::typing));
+    ASSERT_EQ(taughtRecord(), (QStringList{u"Quuxly"_s, u"Zorblax"_s}));
+    store.eraseAllData();
+    EXPECT_FALSE(checker().hasLearnedWord(u"Zorblax"_s));
+    EXPECT_FALSE(checker().hasLearnedWord(u"Quuxly"_s));
+    EXPECT_FALSE(testplatform::defaults().stringArrayReading(VocabularyStore::taughtTokensKey.toString()));
+    // A new store (the next launch) teaches nothing back.
+    VocabularyStore next;
+    EXPECT_FALSE(checker().hasLearnedWord(u"Zorblax"_s));
+}
+
 TEST_F(SavedWordsTest, RenamingTeachesTheNewWordAndForgetsTheOld)
 {
     VocabularyStore store;

@@ -148,7 +148,7 @@ QWidget* HistoryPanelView::promoBanner() const
     QColor soft(Qt::white);
     soft.setAlphaF(0.85);
     auto* body = hubPageLabel(
-        QStringLiteral("Hold your dictation hotkey, speak, and Murnavel inserts the text into whatever app you're in."), 12,
+        QStringLiteral("Tap your dictation hotkey, speak, and Murnavel inserts the text into whatever app you're in."), 12,
         QFont::Normal, soft);
     body->setWordWrap(true);
     text->addWidget(body);

@@ -363,7 +363,7 @@ void InsertsPanelView::deleteInsert(const QUuid& id)
 // ---- InsertRow ----
 
 InsertRow::InsertRow(const TextInsert& insert, std::function<void()> onEdit, std::function<void()> onDelete, QWidget* parent)
-    : QWidget(parent)
+    : HubHoverRow(parent)
 {
     setObjectName(QStringLiteral("insert-row"));
     setMinimumHeight(56);
@@ -383,10 +383,6 @@ InsertRow::InsertRow(const TextInsert& insert, std::function<void()> onEdit, std
     row->addLayout(text, 1);
     row->addSpacing(8);
 
-    m_actions = new QWidget;
-    auto* actions = new QHBoxLayout(m_actions);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(4);
     auto* edit = new HubIconButton(QStringLiteral("pencil"), 13, HubDesignTokens::ink2(), QSize(22, 22));
     nameControl(edit, QStringLiteral("insert-edit"), QStringLiteral("Edit"));
     edit->setToolTip(QStringLiteral("Edit"));
@@ -395,14 +391,7 @@ InsertRow::InsertRow(const TextInsert& insert, std::function<void()> onEdit, std
     nameControl(remove, QStringLiteral("insert-delete"), QStringLiteral("Delete"));
     remove->setToolTip(QStringLiteral("Delete"));
     connect(remove, &QAbstractButton::clicked, this, std::move(onDelete));
-    actions->addWidget(edit);
-    actions->addWidget(remove);
-    row->addWidget(m_actions, 0, Qt::AlignVCenter);
-    // Keeps its place while hidden, so the text does not reflow under the pointer.
-    QSizePolicy keep = m_actions->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_actions->setSizePolicy(keep);
-    m_actions->hide();
+    row->addWidget(makeActions({edit, remove}), 0, Qt::AlignVCenter);
 }
 
 QString InsertRow::expansionLine(const QString& expansion)
@@ -410,31 +399,4 @@ QString InsertRow::expansionLine(const QString& expansion)
     QString line = expansion;
     line.replace(QChar(u'\n'), QChar(u' '));
     return line;
-}
-
-void InsertRow::setHovering(bool hovering)
-{
-    m_hovering = hovering;
-    m_actions->setVisible(hovering);
-    update();
-}
-
-void InsertRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    setHovering(true);
-}
-
-void InsertRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    setHovering(false);
-}
-
-void InsertRow::paintEvent(QPaintEvent*)
-{
-    if (!m_hovering)
-        return;
-    QPainter p(this);
-    p.fillRect(rect(), HubDesignTokens::borderLight());
 }

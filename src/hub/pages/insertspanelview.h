@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/pages/hubcontentservices.h"
+#include "hub/pages/pagewidgets.h"
 #include "vocabulary/insertsstore.h"
 
 #include <QWidget>
@@ -88,25 +89,12 @@ private:
 
 // One insert of the list: the trigger chip over the expansion (line breaks as spaces, two
 // lines at most), and while the pointer is over it the edit and delete buttons.
-class InsertRow : public QWidget
+class InsertRow : public HubHoverRow
 {
     Q_OBJECT
 public:
     InsertRow(const TextInsert& insert, std::function<void()> onEdit, std::function<void()> onDelete,
               QWidget* parent = nullptr);
-    [[nodiscard]] bool isHovering() const { return m_hovering; }
-    [[nodiscard]] QWidget* actions() const { return m_actions; }
     // The expansion as the row shows it: line feeds as spaces.
     [[nodiscard]] static QString expansionLine(const QString& expansion);
-
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void setHovering(bool hovering);
-
-    QWidget* m_actions = nullptr;
-    bool m_hovering = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -302,6 +303,49 @@ private:
 };
 
 } // namespace
+
+QWidget* HubHoverRow::makeActions(const QList<QWidget*>& widgets)
+{
+    m_actions = new QWidget;
+    auto* strip = new QHBoxLayout(m_actions);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(4);
+    for (QWidget* widget : widgets)
+        strip->addWidget(widget);
+    QSizePolicy keep = m_actions->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_actions->setSizePolicy(keep);
+    m_actions->hide();
+    return m_actions;
+}
+
+void HubHoverRow::setHovering(bool hovering)
+{
+    m_hovering = hovering;
+    if (m_actions)
+        m_actions->setVisible(hovering);
+    update();
+}
+
+void HubHoverRow::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void HubHoverRow::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+void HubHoverRow::paintEvent(QPaintEvent*)
+{
+    if (!m_hovering || !m_fill)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), HubDesignTokens::borderLight());
+}
 
 HubRowsCard::HubRowsCard(double dividerInset, double radius, QWidget* parent) : QWidget(parent), m_dividerInset(dividerInset)
 {

@@ -172,6 +172,32 @@ private:
     double m_dividerInset;
 };
 
+// A list row whose actions show only while the pointer is over it, over a light fill. The
+// actions keep their place while hidden, so the text does not reflow under the pointer.
+class HubHoverRow : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    [[nodiscard]] bool isHovering() const { return m_hovering; }
+    [[nodiscard]] QWidget* actions() const { return m_actions; }
+
+protected:
+    // The row's action strip, holding these widgets, hidden until the pointer comes in.
+    [[nodiscard]] QWidget* makeActions(const QList<QWidget*>& widgets);
+    void setHoverFill(bool on) { m_fill = on; }
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setHovering(bool hovering);
+
+    QWidget* m_actions = nullptr;
+    bool m_hovering = false;
+    bool m_fill = true;
+};
+
 // The composer's frame: violetSoft at 50 % in a radius-10 shape, a 1-high violet outline at
 // 30 %, 14 inside.
 class HubComposerFrame : public QWidget

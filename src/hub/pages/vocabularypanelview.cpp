@@ -731,14 +731,15 @@ void VocabularyPanelView::removeRule(const QUuid& id)
 
 DictionaryRow::DictionaryRow(const Content& content, QList<QWidget*> actions, std::function<void(const QString&)> onEditTextChanged,
                              std::function<void()> onCommitEdit, std::function<void()> onCancelEdit, QWidget* parent)
-    : QWidget(parent), m_editing(content.isEditing)
+    : HubHoverRow(parent)
 {
     setObjectName(QStringLiteral("dictionary-row"));
     setMinimumHeight(50);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 0, 18, 0);
     row->setSpacing(10);
-    if (m_editing) {
+    if (content.isEditing) {
+        setHoverFill(false);
         for (QWidget* action : actions)
             action->deleteLater();
         m_editor = hubPlainLineEdit({}, 14, QStringLiteral("dictionary-row-editor"));
@@ -772,43 +773,5 @@ DictionaryRow::DictionaryRow(const Content& content, QList<QWidget*> actions, st
     }
     row->addStretch(1);
     row->addSpacing(8);
-    m_actions = new QWidget;
-    auto* actionRow = new QHBoxLayout(m_actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(4);
-    for (QWidget* action : actions)
-        actionRow->addWidget(action);
-    QSizePolicy keep = m_actions->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_actions->setSizePolicy(keep);
-    m_actions->hide();
-    row->addWidget(m_actions);
-}
-
-void DictionaryRow::setHovering(bool hovering)
-{
-    m_hovering = hovering;
-    if (m_actions)
-        m_actions->setVisible(hovering);
-    update();
-}
-
-void DictionaryRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    setHovering(true);
-}
-
-void DictionaryRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    setHovering(false);
-}
-
-void DictionaryRow::paintEvent(QPaintEvent*)
-{
-    if (!m_hovering || m_editing)
-        return;
-    QPainter p(this);
-    p.fillRect(rect(), HubDesignTokens::borderLight());
+    row->addWidget(makeActions(actions));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/pages/hubcontentservices.h"
+#include "hub/pages/pagewidgets.h"
 #include "vocabulary/learnedwordsummary.h"
 #include "vocabulary/vocabularystore.h"
 #include "vocabulary/vocabularytypes.h"
@@ -148,7 +149,7 @@ private:
 // A row of the Dictionary list: the title with its learned or star mark and, while the
 // pointer is over it, the entry's actions; or, for the saved word being renamed, an editor
 // with "Save" and "Cancel".
-class DictionaryRow : public QWidget
+class DictionaryRow : public HubHoverRow
 {
     Q_OBJECT
 public:
@@ -165,20 +166,8 @@ public:
     DictionaryRow(const Content& content, QList<QWidget*> actions, std::function<void(const QString&)> onEditTextChanged,
                   std::function<void()> onCommitEdit, std::function<void()> onCancelEdit, QWidget* parent = nullptr);
 
-    [[nodiscard]] bool isHovering() const { return m_hovering; }
-    [[nodiscard]] QWidget* actions() const { return m_actions; }
     [[nodiscard]] QLineEdit* editor() const { return m_editor; }
 
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    void setHovering(bool hovering);
-
-    bool m_editing;
-    bool m_hovering = false;
-    QWidget* m_actions = nullptr;
     QLineEdit* m_editor = nullptr;
 };

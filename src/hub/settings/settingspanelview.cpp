@@ -313,10 +313,10 @@ QWidget* SettingsPanelView::buildPage(SettingsCategory category)
     case SettingsCategory::accessibility: page = new AccessibilityPanelView(m_session, m_services); break;
     case SettingsCategory::privacy: page = new PrivacyPanelView(m_session, m_services); break;
     case SettingsCategory::account:
-        page = m_accountFactory ? m_accountFactory() : nullptr;
+        page = m_accountFactory ? m_accountFactory() : m_services.makeAccountPage();
         break;
     case SettingsCategory::diagnostics:
-        page = m_diagnosticsFactory ? m_diagnosticsFactory() : nullptr;
+        page = m_diagnosticsFactory ? m_diagnosticsFactory() : m_services.makeDiagnosticsPage();
         break;
     }
     return page ? page : unavailable(SettingsCategories::title(category));

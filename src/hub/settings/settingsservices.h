@@ -9,6 +9,7 @@
 
 class AlertPresenter;
 class CustomPanelStore;
+class QWidget;
 
 // The login item's state as the system reports it.
 enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
@@ -34,4 +35,8 @@ public:
     [[nodiscard]] virtual CustomPanelStore& panelStore() = 0;
     // The application's version for the settings footer; empty when unknown.
     [[nodiscard]] virtual QString version() const = 0;
+    // The Account and Diagnostics pages, built by the account views; none leaves the page
+    // saying it is not available.
+    [[nodiscard]] virtual QWidget* makeAccountPage() { return nullptr; }
+    [[nodiscard]] virtual QWidget* makeDiagnosticsPage() { return nullptr; }
 };
