@@ -78,9 +78,12 @@ void AppDelegate::installDefaultSeams()
 
 void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch)
 {
-    // Keys stored by versions that kept personal provider keys in the keychain.
-    APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.anthropic.apikey"));
-    APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.elevenlabs.apikey"));
+    // Keys stored by versions that kept personal provider keys in the keychain. Each removal
+    // waits on the keyring (hundreds of milliseconds while it starts): after the keyboard is up.
+    QMetaObject::invokeMethod(this, [] {
+        APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.anthropic.apikey"));
+        APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.elevenlabs.apikey"));
+    }, Qt::QueuedConnection);
     SystemCandidateSource::prewarm();
     if (signInConfigured()) {
         if (!authSession)

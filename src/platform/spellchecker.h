@@ -52,6 +52,13 @@ public:
     // The order of completions: lower-cased word → rank, 0 the most common. Ranked words come
     // first; words without a rank follow, shorter first.
     virtual void setCompletionRanks(const QHash<QString, qint64>& ranks) = 0;
+    // The same ranks, made by `ranks` when the checker needs them: a checker that builds its
+    // index on a worker calls it there, so a large map is neither built on the caller's thread
+    // nor kept once the index has it.
+    virtual void setCompletionRankSource(std::function<QHash<QString, qint64>()> ranks)
+    {
+        setCompletionRanks(ranks());
+    }
 
     // Words of the dictionary that begin with `partialWord` (ignoring case), most common first,
     // at most `limit`; the word itself may be among them. Fast enough for the typing road (an

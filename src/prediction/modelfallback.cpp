@@ -421,6 +421,7 @@ int ModelFallback::seedLoadCallersForTesting() { return g_seedLoadCallers; }
 void ModelFallback::setSeedParseHookForTesting(std::function<void()> hook) { g_seedParseHook = std::move(hook); }
 
 bool ModelFallback::hasCachedSeeds() { return state().cachedBundleNgrams != nullptr; }
+std::shared_ptr<const NgramSeeds> ModelFallback::cachedSeeds() { return state().cachedBundleNgrams; }
 
 // ---- Readable state --------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ public:
     // read and built once per process (per reset, in tests).
     [[nodiscard]] static const NgramSeeds& bundleNgrams();
     [[nodiscard]] static bool hasCachedSeeds();
+    // The adopted seeds, kept alive for a reader on another thread; null before they are.
+    [[nodiscard]] static std::shared_ptr<const NgramSeeds> cachedSeeds();
     // How many times this process has read and built the seeds (for tests and benchmarks).
     [[nodiscard]] static qint64 seedParseCount();
     // Tests: how many callers asked the seed load since the last reset, and a hook run on the

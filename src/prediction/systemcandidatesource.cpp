@@ -75,9 +75,10 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
 
 void prewarm()
 {
+    // The ranks start the checker's one index build; a request of its own would build an
+    // unranked index first, only to throw it away when the ranks come.
     if (platform::isInstalled<SpellChecker>())
         shareSeedRanks(platform::service<SpellChecker>());
-    candidates(QStringLiteral("Hello wor"), [](const QStringList&) {});
 }
 
 void shareSeedRanks(SpellChecker& checker)
@@ -87,9 +88,13 @@ void shareSeedRanks(SpellChecker& checker)
         return;
     shared = &checker;
     // Never loads the seeds on this thread: the ranks follow when the warm-up has them.
+    // The rank map of 60,000 words is made where the checker builds its index, not here.
     ModelFallback::whenSeedsReady([target = &checker] {
-        if (platform::isInstalled<SpellChecker>() && &platform::service<SpellChecker>() == target)
-            target->setCompletionRanks(ModelFallback::bundleNgrams().unigramRankMap());
+        if (!platform::isInstalled<SpellChecker>() || &platform::service<SpellChecker>() != target)
+            return;
+        target->setCompletionRankSource([seeds = ModelFallback::cachedSeeds()] {
+            return seeds ? seeds->unigramRankMap() : QHash<QString, qint64>();
+        });
     });
 }
 

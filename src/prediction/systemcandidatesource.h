@@ -25,7 +25,7 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
 // come first, by how strongly; the rest keep the dictionary's order. Main thread.
 [[nodiscard]] QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions);
 
-// Starts one request at launch so the first real one finds the checker loaded.
+// At launch: the checker's completion index is built, ranked by the seeds, once they are loaded.
 void prewarm();
 
 // Gives the checker the seed words' frequency ranks to order its completions (once per checker),

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -172,6 +173,28 @@ TEST(HunspellCompletions, PrefixIndexRankedBySeedFrequency)
     });
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(future.get().value(0), QStringLiteral("their"));
+}
+
+// The launch hands the checker a rank source, not a map: it is called on the checker's worker,
+// once, for the one index build.
+TEST(HunspellCompletions, RankSourceIsReadOnTheWorkerForTheOneBuild)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    HunspellSpellChecker checker;
+    auto calls = std::make_shared<std::atomic_int>(0);
+    auto onCaller = std::make_shared<std::atomic_bool>(false);
+    const auto caller = std::this_thread::get_id();
+    checker.setCompletionRankSource([calls, onCaller, caller] {
+        ++*calls;
+        if (std::this_thread::get_id() == caller)
+            *onCaller = true;
+        return QHash<QString, qint64>{{QStringLiteral("these"), 0}, {QStringLiteral("there"), 1}};
+    });
+    checker.waitForCompletionIndex();
+    EXPECT_EQ(checker.completions(QStringLiteral("the"), 2), (QStringList{QStringLiteral("these"), QStringLiteral("there")}));
+    EXPECT_EQ(*calls, 1);
+    EXPECT_FALSE(*onCaller);
 }
 
 TEST_F(PredictionEngineTest, TierProbeRowsInOrderAndRewriteNotConfigured)

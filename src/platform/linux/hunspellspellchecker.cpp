@@ -9,9 +9,14 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include <hunspell.hxx>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,15 @@ const Log logger(u"spellcheck");
 std::string utf8(const QString& text)
 {
     return text.toStdString();
+}
+
+// An index build frees tens of megabytes of temporaries on its worker thread; glibc keeps them
+// in that thread's arena unless asked to hand them back.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -36,8 +50,9 @@ HunspellSpellChecker::HunspellSpellChecker(const QString& directory, const QStri
     m_language = language;
     m_worker = std::make_unique<QThreadPool>();
     m_worker->setMaxThreadCount(1);
+    // The completion index waits until it is needed, or until its ranks come: built twice at
+    // start-up it cost a second of work competing with the first paint.
     m_preload = std::thread([this] { checker(); });
-    m_worker->start([this] { buildCompletionIndex(); });
 }
 
 HunspellSpellChecker::~HunspellSpellChecker()
@@ -166,11 +181,12 @@ void HunspellSpellChecker::buildCompletionIndex() const
     Hunspell* hunspell = checker();
     if (!hunspell)
         return;
-    QHash<QString, qint64> ranks;
+    std::function<QHash<QString, qint64>()> rankSource;
     {
         QMutexLocker lock(&m_indexMutex);
-        ranks = m_ranks;
+        rankSource = m_rankSource;
     }
+    const QHash<QString, qint64> ranks = rankSource ? rankSource() : QHash<QString, qint64>();
     QHash<QString, CompletionIndex::Entry> byLowered;
     QFile dic(m_dicPath);
     if (dic.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -188,9 +204,11 @@ void HunspellSpellChecker::buildCompletionIndex() const
             auto it = byLowered.find(lowered);
             // "may" and "May": the lower-case form is the general one.
             if (it == byLowered.end())
-                byLowered.insert(lowered, {lowered, word, ranks.value(lowered, std::numeric_limits<qint64>::max())});
+                // One shared string when both forms are the same word.
+                byLowered.insert(lowered, {lowered, word == lowered ? lowered : word,
+                                           ranks.value(lowered, std::numeric_limits<qint64>::max())});
             else if (word == lowered)
-                it->display = word;
+                it->display = it->lowered;
         }
     }
     // A stem listed only capitalised that the dictionary also accepts in lower case ("Is/H"
@@ -227,9 +245,21 @@ void HunspellSpellChecker::buildCompletionIndex() const
         const qsizetype keep = std::min(CompletionIndex::shortPrefixTopCount, top.size());
         std::partial_sort(top.begin(), top.begin() + keep, top.end(), &CompletionIndex::better);
         top.resize(keep);
+        top.squeeze();
     }
-    QMutexLocker lock(&m_indexMutex);
-    m_index = std::move(index);
+    {
+        QMutexLocker lock(&m_indexMutex);
+        m_index = std::move(index);
+    }
+    releaseFreedMemory();
+}
+
+void HunspellSpellChecker::requestIndexBuildLocked() const
+{
+    if (m_indexRequested || !m_worker)
+        return;
+    m_indexRequested = true;
+    m_worker->start([this] { buildCompletionIndex(); });
 }
 
 std::shared_ptr<const HunspellSpellChecker::CompletionIndex> HunspellSpellChecker::completionIndex() const
@@ -240,25 +270,37 @@ std::shared_ptr<const HunspellSpellChecker::CompletionIndex> HunspellSpellChecke
 
 void HunspellSpellChecker::waitForCompletionIndex() const
 {
+    {
+        QMutexLocker lock(&m_indexMutex);
+        requestIndexBuildLocked();
+    }
     if (m_worker)
         m_worker->waitForDone();
 }
 
 void HunspellSpellChecker::setCompletionRanks(const QHash<QString, qint64>& ranks)
 {
-    {
-        QMutexLocker lock(&m_indexMutex);
-        if (m_ranks == ranks)
-            return;
-        m_ranks = ranks;
-    }
+    setCompletionRankSource([ranks] { return ranks; });
+}
+
+void HunspellSpellChecker::setCompletionRankSource(std::function<QHash<QString, qint64>()> ranks)
+{
+    QMutexLocker lock(&m_indexMutex);
+    m_rankSource = std::move(ranks);
+    m_indexRequested = true;
     if (m_worker)
         m_worker->start([this] { buildCompletionIndex(); });
 }
 
 QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizetype limit) const
 {
-    const auto index = completionIndex();
+    std::shared_ptr<const CompletionIndex> index;
+    {
+        QMutexLocker lock(&m_indexMutex);
+        index = m_index;
+        if (!index)
+            requestIndexBuildLocked();
+    }
     if (!index || partialWord.isEmpty() || limit <= 0)
         return {};
     const QString prefix = partialWord.toLower();
@@ -299,7 +341,13 @@ void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std
             handler({});
             return;
         }
-        if (!completionIndex())
+        bool build = false;
+        {
+            QMutexLocker lock(&m_indexMutex);
+            build = !m_index;
+            m_indexRequested = true;
+        }
+        if (build)
             buildCompletionIndex();
         qsizetype start = text.size();
         while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == u'\'' || text.at(start - 1) == u'\u2019'))

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -40,16 +41,20 @@ public:
     [[nodiscard]] bool hasLearnedWord(const QString& word) const override;
 
     void setCompletionRanks(const QHash<QString, qint64>& ranks) override;
+    void setCompletionRankSource(std::function<QHash<QString, qint64>()> ranks) override;
     [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
     // Answered on the checker's worker thread, one request after the other.
     void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;
 
-    // Blocks until the completion index is built (tools and tests that need it at once).
+    // Blocks until the completion index is built, starting the build when nothing asked for it
+    // yet (tools and tests that need it at once).
     void waitForCompletionIndex() const;
 
 private:
     struct CompletionIndex;
     void buildCompletionIndex() const;
+    // Queues a build on the worker unless one was already asked for (m_indexMutex held).
+    void requestIndexBuildLocked() const;
     [[nodiscard]] std::shared_ptr<const CompletionIndex> completionIndex() const;
 
 
@@ -69,10 +74,11 @@ private:
     QSet<QString> m_added;                          // learned words hunspell did not know
 
     // Completions: a prefix index over the dictionary's words (its stems plus the ranked
-    // words it accepts), built off the main thread and swapped in whole.
-    mutable QMutex m_indexMutex;                    // guards m_index and m_ranks
+    // words it accepts), built off the main thread when first needed and swapped in whole.
+    mutable QMutex m_indexMutex;                    // guards the three below
     mutable std::shared_ptr<const CompletionIndex> m_index;
-    QHash<QString, qint64> m_ranks;
+    std::function<QHash<QString, qint64>()> m_rankSource;
+    mutable bool m_indexRequested = false;
     mutable QMutex m_buildMutex;                    // one build at a time
     mutable std::unique_ptr<QThreadPool> m_worker;  // one thread: index builds and candidates
     std::atomic<quint64> m_latestCandidateRequest = 0;
