@@ -79,11 +79,10 @@ void AppDelegate::installDefaultSeams()
 void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch)
 {
     // Keys stored by versions that kept personal provider keys in the keychain. Each removal
-    // waits on the keyring (hundreds of milliseconds while it starts): after the keyboard is up.
-    QMetaObject::invokeMethod(this, [] {
-        APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.anthropic.apikey"));
-        APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.elevenlabs.apikey"));
-    }, Qt::QueuedConnection);
+    // waits on the keyring; deferring them lets the launch finish before the accessibility
+    // grant is answered, and a grant answered late leaves the first field unread.
+    APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.anthropic.apikey"));
+    APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.elevenlabs.apikey"));
     SystemCandidateSource::prewarm();
     if (signInConfigured()) {
         if (!authSession)
