@@ -17,6 +17,7 @@ struct SuggestionChipItem
     ChipCorrection correction;
     TextInsert insert;
     QString word;
+    friend bool operator==(const SuggestionChipItem&, const SuggestionChipItem&) = default;
 };
 
 // Every correction, then every insert, then as many words as fill the row to nine chips.

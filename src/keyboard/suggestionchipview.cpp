@@ -1,5 +1,6 @@
 #include "keyboard/suggestionchipview.h"
 
+#include "keyboard/accessibletext.h"
 #include "keyboard/hoveranimator.h"
 
 #include "settings/designtokens.h"
@@ -40,36 +41,42 @@ SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowVi
 
 void SuggestionChipView::assign(SuggestionChipItem item, int index)
 {
+    // A row is assigned after every key; a chip keeping its item and text keeps its look.
+    const QString text = item.kind == SuggestionChipItem::Kind::correction ? item.correction.correction
+                         : item.kind == SuggestionChipItem::Kind::insert   ? item.insert.trigger
+                                                                           : m_session.formattedSuggestion(item.word);
+    if (m_item && *m_item == item && m_index == index && m_text == text)
+        return;
+    const bool resized = text != m_text;
     m_item = std::move(item);
     m_index = index;
+    m_text = text;
     setAttribute(Qt::WA_Hover);
     QString tip;
     switch (m_item->kind) {
     case SuggestionChipItem::Kind::correction:
-        m_text = m_item->correction.correction;
         m_dwellIdentifier = QStringLiteral("correction-") + m_item->correction.original + unitSeparator
                             + m_item->correction.correction;
         tip = tr("Correct \u201C%1\u201D to \u201C%2\u201D").arg(m_item->correction.original, m_item->correction.correction);
         break;
     case SuggestionChipItem::Kind::insert:
-        m_text = m_item->insert.trigger;
         // The row item's own key: the UUID in upper case, as the inserts file spells it.
         m_dwellIdentifier = SuggestionRowItem::insert(m_item->insert).id();
         tip = tr("Insert: %1").arg(m_item->insert.expansion);
         break;
     case SuggestionChipItem::Kind::word:
-        m_text = m_session.formattedSuggestion(m_item->word);
         m_dwellIdentifier = QStringLiteral("suggest-") + m_text;
         break;
     }
-    setToolTip(tip);
+    accessibletext::setToolTip(*this, tip);
     setObjectName(m_dwellIdentifier);
     setProperty("dwellRole", QStringLiteral("key"));
-    setAccessibleName(m_text);
+    accessibletext::setName(*this, m_text);
     // A chip that comes back under a resting pointer is hovered at once.
     m_shownHovered = isHovered();
     m_hover->setHovering(m_shownHovered, true);
-    updateGeometry();
+    if (resized)
+        updateGeometry();
     update();
 }
 
@@ -124,6 +131,8 @@ void SuggestionChipView::blockFromMenu()
 
 void SuggestionChipView::setChromeScale(double scale)
 {
+    if (scale == m_chromeScale)
+        return;
     m_chromeScale = scale;
     updateGeometry();
     update();
