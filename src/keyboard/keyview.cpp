@@ -269,7 +269,8 @@ QPixmap KeyView::cachedFace(bool hovered)
     key.locked = isModifierLocked();
     key.fontScale = prefs.themeFontScale();
     key.typeface = prefs.keyboardTypeface();
-    auto& slot = m_faces[hovered ? 1 : 0];
+    // A press flash has its own slots, so the faces around it are still there when it ends.
+    auto& slot = m_faces[(key.colours.pressed ? 2 : 0) + (hovered ? 1 : 0)];
     if (slot && slot->first == key)
         return slot->second;
     QPixmap pixmap((QSizeF(key.size) * key.devicePixelRatio).toSize().expandedTo(QSize(1, 1)));

@@ -83,7 +83,8 @@ private:
         KeyboardTypeface typeface = KeyboardTypeface::sfPro;
         friend bool operator==(const FaceKey&, const FaceKey&) = default;
     };
-    // The resting or the hovered face, drawn once until what it shows changes.
+    // The resting or the hovered face (pressed or not, as the key is now), drawn once until
+    // what it shows changes.
     [[nodiscard]] QPixmap cachedFace(bool hovered);
     void paintFace(QPainter& p, const FaceKey& face) const;
 
@@ -102,7 +103,7 @@ private:
     bool m_hovering = false;
     // 0 ... 1 through the 0.12 s hover transition; follows m_hovering at once under reduce motion.
     HoverAnimator* m_hover = nullptr;
-    // The two ends of the hover transition: a repaint (a press flash, a hover frame, a
-    // neighbour's change) copies them rather than laying out shapes and text again.
-    std::array<std::optional<std::pair<FaceKey, QPixmap>>, 2> m_faces;
+    // The two ends of the hover transition, resting and pressed: a repaint (a press flash, a
+    // hover frame, a neighbour's change) copies them rather than laying out shapes and text.
+    std::array<std::optional<std::pair<FaceKey, QPixmap>>, 4> m_faces;
 };

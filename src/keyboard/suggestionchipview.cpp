@@ -140,7 +140,7 @@ void SuggestionChipView::setChromeScale(double scale)
 
 QSize SuggestionChipView::sizeHint() const
 {
-    const QFontMetricsF metrics(m_row.chipFont());
+    const QFontMetricsF& metrics = m_row.chipMetrics();
     const double cs = m_chromeScale;
     return QSizeF(metrics.horizontalAdvance(m_text) + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
         .toSize()
