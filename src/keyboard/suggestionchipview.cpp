@@ -142,7 +142,14 @@ QSize SuggestionChipView::sizeHint() const
 {
     const QFontMetricsF& metrics = m_row.chipMetrics();
     const double cs = m_chromeScale;
-    return QSizeF(metrics.horizontalAdvance(m_text) + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
+    // The row lays its chips out after every key; a chip's text is measured once per text and font.
+    const QFont font = m_row.chipFont();
+    if (m_measuredText != m_text || m_measuredFont != font) {
+        m_measuredText = m_text;
+        m_measuredFont = font;
+        m_measuredWidth = metrics.horizontalAdvance(m_text);
+    }
+    return QSizeF(m_measuredWidth + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
         .toSize()
         .grownBy(QMargins(1, 0, 1, 0));
 }
