@@ -45,8 +45,12 @@ void SuggestionChipView::assign(SuggestionChipItem item, int index)
     const QString text = item.kind == SuggestionChipItem::Kind::correction ? item.correction.correction
                          : item.kind == SuggestionChipItem::Kind::insert   ? item.insert.trigger
                                                                            : m_session.formattedSuggestion(item.word);
-    if (m_item && *m_item == item && m_index == index && m_text == text)
+    if (m_item && *m_item == item && m_index == index && m_text == text) {
+        // Scan steps light and unlight chips without changing their items.
+        if (isScanHighlighted() != m_paintedScanHighlight)
+            update();
         return;
+    }
     const bool resized = text != m_text;
     m_item = std::move(item);
     m_index = index;
@@ -262,7 +266,8 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
         p.setPen(QPen(palette.accent, std::max(1.0, metrics.lineWidth())));
         p.drawLine(QPointF(textBox.center().x() - w / 2, y), QPointF(textBox.center().x() + w / 2, y));
     }
-    if (isScanHighlighted()) {
+    m_paintedScanHighlight = isScanHighlighted();
+    if (m_paintedScanHighlight) {
         p.setPen(QPen(palette.focusAccent, m_session.displayOptions().increaseContrast ? 4.5 : 3));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
