@@ -9,7 +9,7 @@
 //
 // BM_WindowsAt30: X11EventTaps::windowsAt on a private Xvfb holding 30 mapped top-level windows,
 // with the dwell controller's walk limit; the argument is how many of them lie under the point
-// (0: the walk looks at all 30 and finds none; 30: it stops at the limit).
+// (0: the walk looks at all 30 and finds none; 30: the topmost, another application's, ends it).
 //
 //   build/bench/dwell/bench_dwell [--benchmark_filter=...]
 
