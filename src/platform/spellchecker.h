@@ -71,7 +71,10 @@ public:
     // overtakes before it starts is answered empty without being worked on.
     virtual void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) = 0;
 
-    // How many candidates requestCandidates() offers.
+    // How many completions requestCandidates() hands over, most common first: more than a text
+    // field shows, so that the caller can bring forward the ones the sentence calls for.
+    static constexpr qsizetype candidatePool = 64;
+    // How many candidates a text field shows.
     static constexpr qsizetype candidateLimit = 12;
 
     // The first word of `text`, at or after `from`, that the checker does not accept.

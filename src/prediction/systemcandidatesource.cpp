@@ -53,23 +53,27 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
 
 QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions)
 {
+    const QStringList common = completions.mid(0, SpellChecker::candidateLimit);
     if (completions.size() < 2)
-        return completions;
+        return common;
     const QString before = SuggestionCasing::contextBeforeTrailingPartialWord(textBeforeCaret);
     if (before.trimmed().isEmpty())
-        return completions;
+        return common;
     const QHash<QString, double> scores = ModelFallback::contextualNextWordScores(TypingContext::atEnd(before));
     if (scores.isEmpty())
-        return completions;
+        return common;
     QList<QPair<double, qsizetype>> ranked;
     ranked.reserve(completions.size());
     for (qsizetype i = 0; i < completions.size(); ++i)
         ranked.append({scores.value(completions.at(i).toLower(), 0.0), i});
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList out;
-    out.reserve(completions.size());
-    for (const auto& [score, i] : std::as_const(ranked))
+    out.reserve(SpellChecker::candidateLimit);
+    for (const auto& [score, i] : std::as_const(ranked)) {
+        if (out.size() >= SpellChecker::candidateLimit)
+            break;
         out.append(completions.at(i));
+    }
     return out;
 }
 

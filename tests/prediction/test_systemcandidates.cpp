@@ -6,6 +6,7 @@
 #include "prediction/predictiontierprobe.h"
 #include "prediction/systemcandidaterace.h"
 #include "prediction/systemcandidatesource.h"
+#include "platform/spellchecker.h"
 
 #include <QFileInfo>
 
@@ -283,4 +284,26 @@ TEST_F(PredictionEngineTest, OnDeviceNextWordsAnswerEmptyWithoutAModelOrAFragmen
     EXPECT_FALSE(answer) << "answers on a later turn, never inside the call";
     drain();
     EXPECT_EQ(answer, FoundationModelsNextWordService::Answer{});
+}
+
+// The dictionary hands over more completions than a text field shows: the ones the sentence
+// calls for come forward from anywhere in that pool, and no more than a field's worth is offered.
+TEST_F(ModelFallbackTest, ContextBringsCompletionsForwardFromTheWholePool)
+{
+    useSeeds(R"({"unigrams": [], "bigrams": {"nuclear": ["power", "plant"]}, "trigrams": {}})");
+    QStringList pool;
+    for (int i = 0; i < 20; ++i)
+        pool.append(QStringLiteral("p%1").arg(i));
+    pool.insert(15, QStringLiteral("plant"));
+    pool.insert(18, QStringLiteral("power"));
+    ASSERT_GT(pool.size(), SpellChecker::candidateLimit);
+
+    const QStringList ranked = SystemCandidateSource::rankByContext(QStringLiteral("Their nuclear p"), pool);
+    ASSERT_EQ(ranked.size(), SpellChecker::candidateLimit);
+    EXPECT_EQ(ranked.mid(0, 3), (QStringList{QStringLiteral("power"), QStringLiteral("plant"), QStringLiteral("p0")}));
+
+    // Without a context that knows any of them, the most common ones, as many as a field shows.
+    EXPECT_EQ(SystemCandidateSource::rankByContext(QStringLiteral("p"), pool), pool.mid(0, SpellChecker::candidateLimit));
+    EXPECT_EQ(SystemCandidateSource::rankByContext(QStringLiteral("Their unknown p"), pool),
+              pool.mid(0, SpellChecker::candidateLimit));
 }

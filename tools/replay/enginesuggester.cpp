@@ -31,7 +31,7 @@ EngineSuggester::EngineSuggester()
             while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == u'\''))
                 --start;
             reply(start < text.size() ? SystemCandidateSource::rankByContext(
-                          text, checker->completions(text.mid(start), SpellChecker::candidateLimit))
+                          text, checker->completions(text.mid(start), SpellChecker::candidatePool))
                                       : QStringList());
         },
         PredictionEngine::defaultPaintDeadlineSeconds);

@@ -28,7 +28,14 @@ QString detokenize(const QStringList& words)
 bool readBrown(const QString& folder, const QString& categories, int holdOutEvery, QStringList& training,
     QStringList& heldOut, QString& error)
 {
-    static const QRegularExpression name(QStringLiteral("^c([a-r])(\\d\\d)$"));
+    // Categories K to R stay unread: they are the text no seed has seen, kept for evaluation.
+    static const QRegularExpression name(QStringLiteral("^c([a-j])(\\d\\d)$"));
+    for (const QChar c : categories) {
+        if (c < u'a' || c > u'j') {
+            error = QStringLiteral("only Brown categories a to j can be read, not ") + c;
+            return false;
+        }
+    }
     const QDir dir(folder);
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     int used = 0;

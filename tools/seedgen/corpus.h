@@ -7,7 +7,7 @@
 namespace corpus {
 
 // The Brown corpus in its tagged form ("word/tag" tokens, one sentence per line), reading only
-// the files of the given categories (letters, e.g. "abcdefghij"). Files whose two-digit number
+// the files of the given categories (letters a to j, e.g. "abcdefghij"). Files whose two-digit number
 // is a multiple of `holdOutEvery` (0: none) go to `heldOut` instead of `training`.
 bool readBrown(const QString& folder, const QString& categories, int holdOutEvery, QStringList& training,
     QStringList& heldOut, QString& error);

@@ -123,7 +123,7 @@ void FakeSpellChecker::requestCandidates(const QString& textBeforeCaret, std::fu
         qsizetype start = textBeforeCaret.size();
         while (start > 0 && textBeforeCaret.at(start - 1).isLetter())
             --start;
-        handler(completions(textBeforeCaret.mid(start), candidateLimit));
+        handler(completions(textBeforeCaret.mid(start), candidatePool));
     }
 }
 

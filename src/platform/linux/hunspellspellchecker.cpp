@@ -163,7 +163,7 @@ struct HunspellSpellChecker::CompletionIndex
     // too long to rank on each keystroke.
     QHash<QString, QList<const Entry*>> shortPrefixTops;
     static constexpr qsizetype shortPrefixLength = 2;
-    static constexpr qsizetype shortPrefixTopCount = 32;
+    static constexpr qsizetype shortPrefixTopCount = SpellChecker::candidatePool;
 
     static bool better(const Entry* a, const Entry* b)
     {
@@ -355,7 +355,7 @@ void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std
         const QString partial = text.mid(start);
         QStringList candidates;
         if (!partial.isEmpty() && partial.at(0).isLetter()) {
-            candidates = completions(partial, candidateLimit);
+            candidates = completions(partial, candidatePool);
             // A word nothing completes is likely misspelled: offer corrections as a text field would.
             if (candidates.isEmpty() && !isCorrect(partial))
                 candidates = guesses(partial).mid(0, 3);
