@@ -32,6 +32,7 @@ public:
     ~AtspiAccessibility() override;
 
     [[nodiscard]] bool isProcessTrusted() const override;
+    [[nodiscard]] bool isTrustAnswered() const override;
     bool requestTrustWithPrompt() override;
     void requestTrust() override;
     void observeTrust(QObject* context, std::function<void(bool)> onChange) override;
