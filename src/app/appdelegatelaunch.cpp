@@ -237,8 +237,13 @@ void AppDelegate::finishLaunching()
     if (m_hooks.applyDwellPreferences)
         m_hooks.applyDwellPreferences();
     releaseModifierKeys();
+    // The text before the caret, kept for the next launch 1.5 s after typing stops, is no
+    // setting: nothing bound or shown follows it, and the typing that wrote it stays idle after.
     m_observers.append(connect(&platform::service<DefaultsStore>(), &DefaultsStore::valueChanged, this,
-                               &AppDelegate::scheduleReconcile));
+                               [this](const QString& key) {
+                                   if (key != MurnavelController::typingMirrorTailKey)
+                                       scheduleReconcile();
+                               }));
     // The grant's answer may come after the menu is built.
     m_observers.append(connect(m_permissions.get(), &PermissionsManager::accessibilityTrustedChanged, this,
                                &AppDelegate::rebuildStatusMenu));

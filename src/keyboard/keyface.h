@@ -32,6 +32,7 @@ struct ColourState
     bool scanHighlighted = false;
     bool optionDeadKey = false;
     bool increaseContrast = false;
+    friend bool operator==(const ColourState&, const ColourState&) = default;
 };
 
 struct Style

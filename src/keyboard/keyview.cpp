@@ -253,27 +253,75 @@ void KeyView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void KeyView::paintEvent(QPaintEvent*)
+QPixmap KeyView::cachedFace(bool hovered)
 {
     const auto& prefs = m_session.preferences();
-    const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
-    const double d = KeyFace::baseDimension(width(), height());
-    const double r = KeyFace::cornerRadius(d, m_panelScale);
-    // The drawn look moves towards the hover look over the short transition.
-    KeyFace::ColourState resting = colourState();
-    resting.hovering = false;
-    KeyFace::ColourState hovered = resting;
-    hovered.hovering = true;
-    const KeyFace::Style style = KeyFace::blend(KeyFace::style(palette, resting, d, m_panelScale),
-                                                KeyFace::style(palette, hovered, d, m_panelScale), m_hover->progress());
     const KeyboardKey shown = displayedKey();
-    const QString label = KeyFace::displayLabel(shown, labelState());
+    FaceKey key;
+    key.size = size();
+    key.devicePixelRatio = devicePixelRatioF();
+    key.panelScale = m_panelScale;
+    key.colours = colourState();
+    key.colours.hovering = hovered;
+    key.palette = DesignTokens::palette(prefs.themePreset(), prefs);
+    key.symbol = shown.sfSymbol.value_or(QString());
+    key.label = key.symbol.isEmpty() ? KeyFace::displayLabel(shown, labelState()) : QString();
+    key.locked = isModifierLocked();
+    key.fontScale = prefs.themeFontScale();
+    key.typeface = prefs.keyboardTypeface();
+    // A press flash has its own slots, so the faces around it are still there when it ends.
+    auto& slot = m_faces[(key.colours.pressed ? 2 : 0) + (hovered ? 1 : 0)];
+    if (slot && slot->first == key)
+        return slot->second;
+    QPixmap pixmap((QSizeF(key.size) * key.devicePixelRatio).toSize().expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(key.devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        paintFace(p, key);
+    }
+    slot.emplace(std::move(key), pixmap);
+    return pixmap;
+}
 
+void KeyView::paintEvent(QPaintEvent*)
+{
+    const double t = m_hover->progress();
     QPainter p(this);
+    if (t <= 0.0 || t >= 1.0) {
+        p.drawPixmap(0, 0, cachedFace(t >= 1.0));
+        return;
+    }
+    // Through the short transition the face moves from the resting look to the hovered one:
+    // the two faces mixed in proportion (premultiplied, so a clear outline fades in).
+    const QPixmap from = cachedFace(false);
+    const QPixmap to = cachedFace(true);
+    QImage mix(from.size(), QImage::Format_ARGB32_Premultiplied);
+    mix.setDevicePixelRatio(from.devicePixelRatio());
+    mix.fill(Qt::transparent);
+    {
+        QPainter m(&mix);
+        m.setCompositionMode(QPainter::CompositionMode_Plus);
+        m.setOpacity(1.0 - t);
+        m.drawPixmap(0, 0, from);
+        m.setOpacity(t);
+        m.drawPixmap(0, 0, to);
+    }
+    p.drawImage(0, 0, mix);
+}
+
+void KeyView::paintFace(QPainter& p, const FaceKey& key) const
+{
+    const auto& palette = key.palette;
+    const double d = KeyFace::baseDimension(key.size.width(), key.size.height());
+    const double r = KeyFace::cornerRadius(d, m_panelScale);
+    const KeyFace::Style style = KeyFace::style(palette, key.colours, d, m_panelScale);
+    const QString& label = key.label;
+
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    QRectF face = QRectF(rect());
+    QRectF face = QRectF(QPointF(0, 0), QSizeF(key.size));
     // The ledge stands below the face, so the face leaves room for it.
     const double ledgeRoom = style.ledgeVisible ? KeyFace::ledgeDrop(d, m_panelScale) : 0.0;
     face.setHeight(face.height() - ledgeRoom);
@@ -292,12 +340,12 @@ void KeyView::paintEvent(QPaintEvent*)
 
     const double pad = KeyFace::labelPadding(d, m_panelScale);
     const QRectF inner = face.adjusted(pad, pad, -pad, -pad);
-    if (shown.sfSymbol && !shown.sfSymbol->isEmpty()) {
-        const double size = KeyFace::symbolSize(d, m_panelScale, prefs.themeFontScale());
-        SymbolGlyphs::draw(p, *shown.sfSymbol, inner, size, palette.ink);
+    if (!key.symbol.isEmpty()) {
+        const double size = KeyFace::symbolSize(d, m_panelScale, key.fontScale);
+        SymbolGlyphs::draw(p, key.symbol, inner, size, palette.ink);
     } else if (!label.isEmpty()) {
-        const double size = KeyFace::glyphSize(label, d, m_panelScale, prefs.themeFontScale());
-        QFont font = DesignTokens::globalFont(size, QFont::DemiBold, prefs.keyboardTypeface());
+        const double size = KeyFace::glyphSize(label, d, m_panelScale, key.fontScale);
+        QFont font = DesignTokens::globalFont(size, QFont::DemiBold, key.typeface);
         // Shrink a label that does not fit, down to its allowed minimum.
         const double natural = QFontMetricsF(font).horizontalAdvance(label);
         if (natural > inner.width() && natural > 0) {
@@ -310,7 +358,7 @@ void KeyView::paintEvent(QPaintEvent*)
                    QFontMetrics(font).elidedText(label, Qt::ElideRight, static_cast<int>(inner.width()) + 1));
     }
 
-    if (isModifierLocked()) {
+    if (key.locked) {
         const double size = KeyFace::lockBadgeSize(d, m_panelScale);
         const double bpad = KeyFace::lockBadgePadding(d, m_panelScale);
         const QRectF badge(face.right() - bpad - size, face.top() + bpad, size, size);

@@ -2,13 +2,18 @@
 
 #include "keyboard/keyface.h"
 #include "keyboard/keyrepeater.h"
+#include "settings/designtokens.h"
 #include "settings/keyboardkey.h"
+#include "settings/themepreset.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class KeyboardSession;
 class KeyboardLayoutProvider;
@@ -63,6 +68,26 @@ private:
     [[nodiscard]] KeyFace::LabelState labelState() const;
     [[nodiscard]] KeyFace::ColourState colourState() const;
 
+    // Everything a face is drawn from.
+    struct FaceKey
+    {
+        QSize size;
+        qreal devicePixelRatio = 1;
+        double panelScale = 1;
+        KeyFace::ColourState colours;
+        DesignTokens::ThemePalette palette;
+        QString label;
+        QString symbol;
+        bool locked = false;
+        double fontScale = 1;
+        KeyboardTypeface typeface = KeyboardTypeface::sfPro;
+        friend bool operator==(const FaceKey&, const FaceKey&) = default;
+    };
+    // The resting or the hovered face (pressed or not, as the key is now), drawn once until
+    // what it shows changes.
+    [[nodiscard]] QPixmap cachedFace(bool hovered);
+    void paintFace(QPainter& p, const FaceKey& face) const;
+
     KeyboardSession& m_session;
     KeyboardKey m_key;
     int m_rowIndex;
@@ -78,4 +103,7 @@ private:
     bool m_hovering = false;
     // 0 ... 1 through the 0.12 s hover transition; follows m_hovering at once under reduce motion.
     HoverAnimator* m_hover = nullptr;
+    // The two ends of the hover transition, resting and pressed: a repaint (a press flash, a
+    // hover frame, a neighbour's change) copies them rather than laying out shapes and text.
+    std::array<std::optional<std::pair<FaceKey, QPixmap>>, 4> m_faces;
 };

@@ -71,9 +71,19 @@ QFont PredictionRowView::chipFont() const
                                     prefs.keyboardTypeface());
 }
 
+const QFontMetricsF& PredictionRowView::chipMetrics() const
+{
+    QFont font = chipFont();
+    if (!m_metrics || m_metrics->first != font) {
+        QFontMetricsF metrics(font);
+        m_metrics.emplace(std::move(font), std::move(metrics));
+    }
+    return m_metrics->second;
+}
+
 int PredictionRowView::rowHeight() const
 {
-    return qCeil(QFontMetricsF(chipFont()).height() + 2 * 5.5 * m_chromeScale) + 2;
+    return qCeil(chipMetrics().height() + 2 * 5.5 * m_chromeScale) + 2;
 }
 
 void PredictionRowView::setChromeScale(double scale)
@@ -156,7 +166,8 @@ void PredictionRowView::relayout()
         chip->setChromeScale(m_chromeScale);
         const QSize size = chip->sizeHint();
         chip->setGeometry(x, (height - size.height()) / 2, size.width(), size.height());
-        chip->show();
+        if (chip->isHidden())
+            chip->show();
         x += size.width() + gap;
     }
     m_strip->resize(std::max(x - gap, viewport()->width()), height);

@@ -4,8 +4,12 @@
 #include "prediction/suggestionrow.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QScrollArea>
+
+#include <optional>
+#include <utility>
 
 class SuggestionChipView;
 
@@ -17,6 +21,7 @@ struct SuggestionChipItem
     ChipCorrection correction;
     TextInsert insert;
     QString word;
+    friend bool operator==(const SuggestionChipItem&, const SuggestionChipItem&) = default;
 };
 
 // Every correction, then every insert, then as many words as fill the row to nine chips.
@@ -45,6 +50,9 @@ public:
     [[nodiscard]] int rowHeight() const;
 
     [[nodiscard]] QFont chipFont() const;
+    // The chip font's metrics, measured again only when the font changes (the row is laid
+    // out after every key).
+    [[nodiscard]] const QFontMetricsF& chipMetrics() const;
 
     // Hover bookkeeping of the chips: an exit clears only the chip's own key, so a late exit
     // of one chip never clears its neighbour's hover.
@@ -64,4 +72,5 @@ private:
     QList<SuggestionChipView*> m_chips;
     double m_chromeScale = 1.0;
     QString m_hoveredSuggestion;
+    mutable std::optional<std::pair<QFont, QFontMetricsF>> m_metrics;
 };

@@ -1,5 +1,6 @@
 #include "keyboard/suggestionchipview.h"
 
+#include "keyboard/accessibletext.h"
 #include "keyboard/hoveranimator.h"
 
 #include "settings/designtokens.h"
@@ -40,36 +41,46 @@ SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowVi
 
 void SuggestionChipView::assign(SuggestionChipItem item, int index)
 {
+    // A row is assigned after every key; a chip keeping its item and text keeps its look.
+    const QString text = item.kind == SuggestionChipItem::Kind::correction ? item.correction.correction
+                         : item.kind == SuggestionChipItem::Kind::insert   ? item.insert.trigger
+                                                                           : m_session.formattedSuggestion(item.word);
+    if (m_item && *m_item == item && m_index == index && m_text == text) {
+        // Scan steps light and unlight chips without changing their items.
+        if (isScanHighlighted() != m_paintedScanHighlight)
+            update();
+        return;
+    }
+    const bool resized = text != m_text;
     m_item = std::move(item);
     m_index = index;
+    m_text = text;
     setAttribute(Qt::WA_Hover);
     QString tip;
     switch (m_item->kind) {
     case SuggestionChipItem::Kind::correction:
-        m_text = m_item->correction.correction;
         m_dwellIdentifier = QStringLiteral("correction-") + m_item->correction.original + unitSeparator
                             + m_item->correction.correction;
         tip = tr("Correct \u201C%1\u201D to \u201C%2\u201D").arg(m_item->correction.original, m_item->correction.correction);
         break;
     case SuggestionChipItem::Kind::insert:
-        m_text = m_item->insert.trigger;
         // The row item's own key: the UUID in upper case, as the inserts file spells it.
         m_dwellIdentifier = SuggestionRowItem::insert(m_item->insert).id();
         tip = tr("Insert: %1").arg(m_item->insert.expansion);
         break;
     case SuggestionChipItem::Kind::word:
-        m_text = m_session.formattedSuggestion(m_item->word);
         m_dwellIdentifier = QStringLiteral("suggest-") + m_text;
         break;
     }
-    setToolTip(tip);
+    accessibletext::setToolTip(*this, tip);
     setObjectName(m_dwellIdentifier);
     setProperty("dwellRole", QStringLiteral("key"));
-    setAccessibleName(m_text);
+    accessibletext::setName(*this, m_text);
     // A chip that comes back under a resting pointer is hovered at once.
     m_shownHovered = isHovered();
     m_hover->setHovering(m_shownHovered, true);
-    updateGeometry();
+    if (resized)
+        updateGeometry();
     update();
 }
 
@@ -124,6 +135,8 @@ void SuggestionChipView::blockFromMenu()
 
 void SuggestionChipView::setChromeScale(double scale)
 {
+    if (scale == m_chromeScale)
+        return;
     m_chromeScale = scale;
     updateGeometry();
     update();
@@ -131,9 +144,16 @@ void SuggestionChipView::setChromeScale(double scale)
 
 QSize SuggestionChipView::sizeHint() const
 {
-    const QFontMetricsF metrics(m_row.chipFont());
+    const QFontMetricsF& metrics = m_row.chipMetrics();
     const double cs = m_chromeScale;
-    return QSizeF(metrics.horizontalAdvance(m_text) + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
+    // The row lays its chips out after every key; a chip's text is measured once per text and font.
+    const QFont font = m_row.chipFont();
+    if (m_measuredText != m_text || m_measuredFont != font) {
+        m_measuredText = m_text;
+        m_measuredFont = font;
+        m_measuredWidth = metrics.horizontalAdvance(m_text);
+    }
+    return QSizeF(m_measuredWidth + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
         .toSize()
         .grownBy(QMargins(1, 0, 1, 0));
 }
@@ -246,7 +266,8 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
         p.setPen(QPen(palette.accent, std::max(1.0, metrics.lineWidth())));
         p.drawLine(QPointF(textBox.center().x() - w / 2, y), QPointF(textBox.center().x() + w / 2, y));
     }
-    if (isScanHighlighted()) {
+    m_paintedScanHighlight = isScanHighlighted();
+    if (m_paintedScanHighlight) {
         p.setPen(QPen(palette.focusAccent, m_session.displayOptions().increaseContrast ? 4.5 : 3));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);

@@ -59,6 +59,10 @@ private:
     QString m_text;
     QString m_dwellIdentifier;
     double m_chromeScale = 1.0;
+    bool m_paintedScanHighlight = false;
+    mutable QString m_measuredText;
+    mutable QFont m_measuredFont;
+    mutable double m_measuredWidth = 0;
     bool m_shownHovered = false;
     HoverAnimator* m_hover = nullptr;
 };

@@ -187,6 +187,9 @@ public:
     }
 
     [[nodiscard]] virtual qint32 ownProcessID() const = 0;
+    // Every question to an element is a round trip to its application (seldom under a
+    // millisecond, at times far longer), so paths that must not wait ask the last answer.
+    [[nodiscard]] virtual bool readsAreRoundTrips() const { return false; }
 
     // "AXFocusedApplication" and "AXFocusedUIElement" of the system-wide element. `error`, when
     // given, receives the failure code (AXError::apiDisabled when the layer is switched off).

@@ -77,7 +77,8 @@ public:
     virtual std::unique_ptr<EventTapHandle> createStampingTap(
         std::function<quint64(const GlobalMouseEvent&)> stamp) = 0;
 
-    // The windows at `position`, topmost first, at most `maxCount`.
+    // The windows at `position`, topmost first, at most `maxCount`. The list ends with the first
+    // window of another application: nothing under it can take the point.
     [[nodiscard]] virtual QList<StackedWindow> windowsAt(QPoint position, int maxCount) const = 0;
 
     // Where the pointer is now, in global screen coordinates; none when it cannot be read.

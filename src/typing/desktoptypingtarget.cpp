@@ -51,6 +51,11 @@ void DesktopTypingTarget::readFocusedFieldLater(std::function<void(std::optional
         [done = std::move(done)](const ReaderResult<TypingContextPair>& result) { done(liveFieldOf(result)); });
 }
 
+bool DesktopTypingTarget::readsWait() const
+{
+    return platform::service<Accessibility>().readsAreRoundTrips();
+}
+
 bool DesktopTypingTarget::focusedFieldIsSecure()
 {
     const AXElementRef element = platform::service<Accessibility>().systemWideFocusedElement();

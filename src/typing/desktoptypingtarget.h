@@ -23,6 +23,7 @@ public:
     [[nodiscard]] bool isTrusted() const override;
     [[nodiscard]] std::optional<LiveField> readFocusedField() override;
     void readFocusedFieldLater(std::function<void(std::optional<LiveField>)> done) override;
+    [[nodiscard]] bool readsWait() const override;
     [[nodiscard]] bool focusedFieldIsSecure() override;
     bool tapKey(const KeyboardKey& key, quint64 flags) override;
     bool tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> targetPID) override;

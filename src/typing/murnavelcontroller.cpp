@@ -309,6 +309,7 @@ void MurnavelController::applicationActivated(qint32 pid)
     noteExternalCaretMove();
     adoptIncomingMirror(QString(), true);
     m_input->mirrorAwaitsField = true;
+    m_input->lastReadField.reset();
     startContextReconciliationTimer();
     m_customKeys->coordinator.appActivated(m_lastActivatedBundleID);
 }

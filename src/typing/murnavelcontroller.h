@@ -410,6 +410,7 @@ private:
 
     // Key-tap road.
     [[nodiscard]] std::optional<LiveField> readLivePair();
+    [[nodiscard]] std::optional<LiveField> fieldBeforeKey();
     [[nodiscard]] HostClass hostClass(const std::optional<LiveField>& field) const;
     void dropDeferredSpaces(const QString& reason);
     void recordUsageKeystroke(const KeyboardKey& key);

@@ -87,7 +87,7 @@ bool MurnavelController::applyTypingAutocorrectIfNeeded(const KeyboardKey& key, 
     const auto partial = nonEmpty(TypingContext::trailingPartialWordRaw(m_localPredictionContextText, 64));
     if (!partial)
         return false;
-    const auto pair = readLivePair();
+    const auto pair = fieldBeforeKey();
     if (caretIsInFrontOfWordCharacter(pair))
         return false;
     const QString bundle = resolvedTypingTargetBundleID(pair);

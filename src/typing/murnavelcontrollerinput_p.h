@@ -34,6 +34,9 @@ struct MurnavelController::InputState
     // No field read has been reconciled with the mirror since launch, the last application
     // switch or an erase: the next key tap reads the field before it is cased and spaced.
     bool mirrorAwaitsField = true;
+    // The last field a read found (blocking or not), until the application or the text behind
+    // the mirror changes hands; what a key decides before it goes out where reads wait.
+    std::optional<LiveField> lastReadField;
 
     // Clipboard.
     bool clipboardHasText = false;

@@ -218,6 +218,7 @@ void MurnavelController::eraseAllUserData()
     m_input->lastSeenFieldLength.reset();
     m_input->lastExternalRewritePin.reset();
     m_input->mirrorAwaitsField = true;
+    m_input->lastReadField.reset();
     auto& defaults = platform::service<DefaultsStore>();
     defaults.remove(typingMirrorTailKey.toString());
     d->rejectedSpellAutoFixWords.clear();

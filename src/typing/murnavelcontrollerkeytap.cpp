@@ -91,7 +91,19 @@ bool capsLockShiftsKey(const KeyboardKey& key)
 
 std::optional<LiveField> MurnavelController::readLivePair()
 {
-    return m_services.target->readFocusedField();
+    auto field = m_services.target->readFocusedField();
+    if (field)
+        m_input->lastReadField = field;
+    return field;
+}
+
+std::optional<LiveField> MurnavelController::fieldBeforeKey()
+{
+    // Where a read waits on the other application, the key does not wait for one: the last
+    // answer stands for the field's process and element, the mirror for what was typed since.
+    if (m_services.target->readsWait() && m_input->lastReadField)
+        return m_input->lastReadField;
+    return readLivePair();
 }
 
 MurnavelController::HostClass MurnavelController::hostClass(const std::optional<LiveField>& field) const
@@ -172,6 +184,9 @@ bool MurnavelController::liveFieldHasActiveSelection()
     // A field that just failed or answered slowly is not asked again on every key.
     if (m_input->axRefreshCooldownUntil && monotonicNow() < *m_input->axRefreshCooldownUntil)
         return false;
+    // Where a read waits, only a selection the last read saw is worth a read before the key.
+    if (m_services.target->readsWait() && !m_lastContextHadSelection)
+        return false;
     const auto field = readLivePair();
     if (!field || !field->processID || *field->processID == m_services.target->ownProcessID())
         return false;
@@ -222,7 +237,7 @@ bool MurnavelController::injectPendingSuggestionSpaceIfNeeded(quint64 flags, con
 {
     if (!m_pendingSuggestionSpace)
         return false;
-    const auto field = readLivePair();
+    const auto field = fieldBeforeKey();
     const HostClass host = hostClass(field);
     const bool liveLineBreak = caretFollowsLineBreakNow(field);
     const bool armed = m_pendingSuggestionSpaceArmedOnLineBreak;
@@ -261,7 +276,7 @@ void MurnavelController::flushPendingPunctuationSpace(quint64 flags)
 {
     if (!m_pendingPunctuationSpace)
         return;
-    const auto field = readLivePair();
+    const auto field = fieldBeforeKey();
     bool posted = false;
     if (hostClass(field).keystrokeSpacingHost)
         posted = m_services.target->tapKeyCode(spaceCode, flags, resolveInjectionTarget(field, true));

@@ -172,6 +172,8 @@ void MurnavelController::readFieldThenApply(FieldReadApply apply)
             if (!self)
                 return;
             m_input->fieldReadInFlight = false;
+            if (field)
+                m_input->lastReadField = field;
             if (generation == m_input->fieldReadGeneration)
                 apply(field, monotonicNow() - started);
             if (auto next = std::exchange(m_input->queuedFieldRead, nullptr))

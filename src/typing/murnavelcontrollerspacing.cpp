@@ -81,7 +81,9 @@ bool MurnavelController::handleCharacterFormattingIfNeeded(const KeyboardKey& ke
 
     waitForPasteSettleWindowIfNeeded();
     m_compositionState->logInjectionCheckpoint(QStringLiteral("smartPunct before injectors"));
-    const auto field = readLivePair();
+    // Only taking back a space of ours needs the field's text as it is now.
+    const bool ownsSpace = m_compositionState->trailingSpaceOwned() && !m_pendingSuggestionSpace;
+    const auto field = ownsSpace ? readLivePair() : fieldBeforeKey();
     const QString bundle = resolvedTypingTargetBundleID(field);
     const bool addSpace = shouldInsertSpaceAfterPunctuation(bundle);
     if (!addSpace)
@@ -152,7 +154,7 @@ bool MurnavelController::handleCharacterFormattingIfNeeded(const KeyboardKey& ke
 
 bool MurnavelController::injectManualSpaceIfElectronHost(quint64 flags)
 {
-    const auto field = readLivePair();
+    const auto field = fieldBeforeKey();
     if (!hostClass(field).keystrokeSpacingHost)
         return false;
     const auto target = resolveInjectionTarget(field, true);

@@ -50,6 +50,9 @@ public:
     {
         done(readFocusedField());
     }
+    // A read waits on the other application (a round trip per question). Where it does, what
+    // is decided before a key goes out comes from the mirror and the last read's answer.
+    [[nodiscard]] virtual bool readsWait() const { return false; }
     // The focused element is a password field; asked without reading its text.
     [[nodiscard]] virtual bool focusedFieldIsSecure() = 0;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/anthropicmessages.h"
-#include "rawhttpserver.h"
+#include "support/loopbackserver.h"
 #include "support/asynctest.h"
 #include "support/testplatform.h"
 
@@ -35,6 +35,6 @@ protected:
     }
     static QByteArray messages(const QByteArray& content) { return R"({"content":)" + content + "}"; }
 
-    RawHttpServer anthropic;
-    RawHttpServer proxy;
+    LoopbackServer anthropic;
+    LoopbackServer proxy;
 };

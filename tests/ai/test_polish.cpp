@@ -35,7 +35,7 @@ TEST_F(PolishTest, OwnKeyRequestUsesTheFixedModelAndThePolishPrompt)
     EXPECT_EQ(polish(QStringLiteral("  ") + raw + QStringLiteral("\n"), {QStringLiteral("Cafe")}),
               QStringLiteral("So we should meet at the cafe tomorrow."));
     ASSERT_EQ(anthropic.count(), 1);
-    const RawRequest& r = anthropic.requests().first();
+    const HttpRequest& r = anthropic.requests().first();
     EXPECT_EQ(r.requestLine, "POST /v1/messages HTTP/1.1");
     EXPECT_EQ(r.value("x-api-key"), QByteArray("sk-test-key"));
     EXPECT_EQ(r.value("anthropic-version"), QByteArray("2023-06-01"));
@@ -55,7 +55,7 @@ TEST_F(PolishTest, ProxyPayloadKeepsTheVocabularyUntouched)
     const QStringList vocabulary{QStringLiteral(" Cafe "), QStringLiteral("cafe"), QString()};
     EXPECT_TRUE(polish(raw, vocabulary, PolishIntensity::none));
     ASSERT_EQ(proxy.count(), 1);
-    const RawRequest& r = proxy.requests().first();
+    const HttpRequest& r = proxy.requests().first();
     EXPECT_EQ(r.requestLine, "POST /v1/polish HTTP/1.1");
     EXPECT_TRUE(r.values("x-api-key").isEmpty());
     EXPECT_EQ(r.body, R"({"intensity":"none","text":)" + jsonString(raw)
@@ -113,14 +113,14 @@ TEST_F(PolishTest, OwnKeyCallEndsAtTheTimeOutEvenWhileTheAnswerTrickles)
     useKey();
     anthropic.trickleAll(R"({"content":[{"type":"te)");
     auto outcome = start(service.polish(raw, 1.75, {}, VibeTone::casual, PolishIntensity::light));
-    ASSERT_TRUE(waitFor([&] { return anthropic.heldCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return anthropic.heldCount() == 1; }));
     testplatform::clock().advance(std::chrono::milliseconds(1749));
     QCoreApplication::processEvents();
     EXPECT_FALSE(outcome->done);
     testplatform::clock().advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(waitFor([&] { return outcome->done; }));
+    ASSERT_TRUE(spinUntil([&] { return outcome->done; }));
     EXPECT_EQ(*outcome->value, std::nullopt);
-    EXPECT_TRUE(waitFor([&] { return anthropic.droppedCount() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return anthropic.droppedCount() == 1; }));
 }
 
 TEST(PolishChecksTest, PlausibleLengthBounds)

@@ -38,7 +38,7 @@ TEST_F(RewriteEngineTest, OwnKeyRequestIsTheMessagesCallByteForByte)
     ASSERT_EQ(outcome.value, QStringLiteral("The cat."));
     ASSERT_EQ(anthropic.count(), 1);
     EXPECT_EQ(proxy.count(), 0);
-    const RawRequest& r = anthropic.requests().first();
+    const HttpRequest& r = anthropic.requests().first();
     EXPECT_EQ(r.requestLine, "POST /v1/messages HTTP/1.1");
     EXPECT_EQ(r.value("content-type"), QByteArray("application/json"));
     EXPECT_EQ(r.value("x-api-key"), QByteArray("sk-test-key"));
@@ -61,7 +61,7 @@ TEST_F(RewriteEngineTest, ProxyRequestCarriesTextKindAndInstallHeaderButNoKey)
     ASSERT_EQ(outcome.value, QStringLiteral("Hola"));
     ASSERT_EQ(proxy.count(), 1);
     EXPECT_EQ(anthropic.count(), 0);
-    const RawRequest& r = proxy.requests().first();
+    const HttpRequest& r = proxy.requests().first();
     EXPECT_EQ(r.requestLine, "POST /v1/rewrite HTTP/1.1");
     EXPECT_EQ(r.value("content-type"), QByteArray("application/json"));
     EXPECT_TRUE(r.value("x-murnavel-install").has_value());
@@ -185,10 +185,10 @@ TEST_F(RewriteEngineTest, TransportFailures)
 TEST_F(RewriteEngineTest, ModelRefusingTemperatureIsAskedOnceMoreWithoutIt)
 {
     useKey();
-    anthropic.setHandler([](const RawRequest& r) -> std::optional<RawResponse> {
+    anthropic.setHandler([](const HttpRequest& r) -> std::optional<HttpResponse> {
         if (r.body.contains("temperature"))
-            return RawResponse{400, R"({"type":"error","error":{"type":"invalid_request_error","message":"`temperature` is deprecated for this model."}})"};
-        return RawResponse{200, R"({"content":[{"type":"text","text":"ok"}]})"};
+            return HttpResponse{400, R"({"type":"error","error":{"type":"invalid_request_error","message":"`temperature` is deprecated for this model."}})"};
+        return HttpResponse{200, R"({"content":[{"type":"text","text":"ok"}]})"};
     });
     EXPECT_EQ(rewrite().value, QStringLiteral("ok"));
     ASSERT_EQ(anthropic.count(), 2);

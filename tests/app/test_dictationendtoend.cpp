@@ -3,7 +3,7 @@
 // servers here.
 
 // Qt first: the X11 headers define None and friends.
-#include "rawhttpserver.h"
+#include "support/loopbackserver.h"
 #include "transcription/streamserver.h"
 
 #include "platform/wavwriter.h"
@@ -202,7 +202,7 @@ protected:
         return extra;
     }
 
-    RawHttpServer m_proxy;
+    LoopbackServer m_proxy;
 
     // A generous wait for the stream's last words: a loaded machine answers late.
     void writeDefaults()
@@ -231,7 +231,7 @@ protected:
 
 TEST_F(DictationEndToEnd, AFailedUploadKeepsTheRecordingAndItsPillCopies)
 {
-    RawHttpServer groq;
+    LoopbackServer groq;
     groq.answerAll(500, R"({"error":"down"})");
     startTarget(QStringLiteral("line"), QString());
     QProcessEnvironment extra = dictationEnvironment();
@@ -297,7 +297,7 @@ TEST_F(DictationEndToEnd, TheShortcutStreamsToAssemblyAIAndItsTurnLandsInTheFiel
                             R"("transcript":"Streamed words arrive."})");
     });
     // The batch upload is only the fallback: it must not be needed.
-    RawHttpServer batch;
+    LoopbackServer batch;
     batch.answerAll(500, R"({"error":"not this way"})");
     startTarget(QStringLiteral("line"), QString());
     writeDefaults();
@@ -339,7 +339,7 @@ TEST_F(DictationEndToEnd, TheShortcutStreamsToAssemblyAIAndItsTurnLandsInTheFiel
 
 TEST_F(DictationEndToEnd, TwoClicksOnTheChipUploadToGroqAndTheTextLandsInTheField)
 {
-    RawHttpServer groq;
+    LoopbackServer groq;
     groq.answerAll(200, R"({"text":"Uploaded words arrive."})");
     startTarget(QStringLiteral("line"), QString());
     QProcessEnvironment extra = dictationEnvironment();
@@ -373,7 +373,7 @@ TEST_F(DictationEndToEnd, TwoClicksOnTheChipUploadToGroqAndTheTextLandsInTheFiel
 
 TEST_F(DictationEndToEnd, APasswordFieldGetsThePillAndNothingIsSentOrKept)
 {
-    RawHttpServer groq;
+    LoopbackServer groq;
     groq.answerAll(200, R"({"text":"never"})");
     startTarget(QStringLiteral("password"), QString());
     QProcessEnvironment extra;

@@ -1,7 +1,10 @@
 // End to end on a private desktop: the real `murnavel` with dwell on beside another
-// application whose field has the focus. The test only moves the pointer (XTest motion) and
-// waits; resting on the keyboard's keys (found through the accessible tree) types into the
-// field, each key once. A dwell drag holds the left button, and quitting lets it go.
+// application. The test only moves the pointer (XTest motion) and waits; resting on the
+// keyboard's keys (found through the accessible tree) types into the other application's field,
+// each key once. With dwell on the whole screen, resting on the other application's button
+// clicks it with the click type picked on the dwell toolbar, and a one-shot type goes back to a
+// left click. A corner opens the options menu; our own click in another corner leaves it open,
+// the user's click closes it. A dwell drag holds the left button, and quitting lets it go.
 
 // Qt and our headers first: X11's macros must not reach them.
 #include "platform/linux/jsondefaultsstore.h"
@@ -12,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using namespace testprocess;
 using namespace atspinodes;
@@ -21,6 +26,12 @@ namespace {
 class DwellEndToEnd : public KeyboardProcessTest
 {
 protected:
+    void TearDown() override
+    {
+        m_clicks.reset();
+        KeyboardProcessTest::TearDown();
+    }
+
     void startDwellingKeyboard(const QVariantHash& settings)
     {
         ASSERT_TRUE(m_home.isValid());
@@ -47,6 +58,59 @@ protected:
         XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
         XFlush(m_display);
     }
+
+    // The other application with one large button (murnavel_clicktarget, at the screen's top
+    // right); its presses so far read back as lastReportedText().
+    void startClickTarget()
+    {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_clicks = std::make_unique<Helper>(environment);
+        ASSERT_TRUE(m_clicks->start(QStringLiteral(MURNAVEL_CLICKTARGET_PATH), {}));
+        ASSERT_TRUE(m_clicks->waitForLine("READY")) << "the click target did not show";
+        ASSERT_TRUE(waitUntil([&] {
+            for (const Node& node : accessibleNodes(m_clicks->processID()))
+                if (node.name == u"Click target")
+                    m_button = node.extents;
+            return m_button.isValid();
+        }, 30s)) << "the click target is not in the accessible tree";
+    }
+
+    // The keyboard's showing accessible nodes by name, once it has started and shows `needed`.
+    QHash<QString, QRect> waitForKeyboardNodes(const QStringList& needed)
+    {
+        QHash<QString, QRect> nodes;
+        EXPECT_TRUE(waitUntil([&] {
+            nodes.clear();
+            for (const Node& node : accessibleNodes(qint32(m_keyboard.processId())))
+                nodes.insert(node.name, node.extents);
+            return keyboardOutput().contains(u"Murnavel started")
+                && std::all_of(needed.begin(), needed.end(), [&](const QString& name) { return nodes.contains(name); });
+        }, 30s)) << "missing " << needed.join(u", ").toStdString() << "; keyboard said:\n" << keyboardOutput().toStdString();
+        return nodes;
+    }
+
+    // Whether the options menu shows (hidden widgets have no extents, so they are not listed).
+    bool optionsMenuShown()
+    {
+        const QList<Node> nodes = accessibleNodes(qint32(m_keyboard.processId()));
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [](const Node& node) { return node.name.startsWith(u"dwell-options-"); });
+    }
+
+    // The click type as the keyboard last saved it.
+    QString savedDwellAction()
+    {
+        QFile defaults(m_home.filePath(QStringLiteral("defaults.json")));
+        if (!defaults.open(QIODevice::ReadOnly))
+            return {};
+        const auto values = JsonDefaultsStore::decode(defaults.readAll());
+        return values ? values->value(QStringLiteral("dwellAction")).toString() : QString();
+    }
+
+    std::unique_ptr<Helper> m_clicks;
+    QRect m_button;
 
     unsigned int buttonMask()
     {
@@ -79,6 +143,78 @@ TEST_F(DwellEndToEnd, RestingOnKeysTypesEachKeyOnce)
             << "resting on " << QString::fromUtf16(key).toStdString() << " the field shows "
             << m_target->lastReportedText().toStdString() << "\nkeyboard said:\n" << keyboardOutput().toStdString();
     }
+}
+
+TEST_F(DwellEndToEnd, ClickTypesFromTheToolbarClickAnotherApplicationAndOneShotsRevert)
+{
+    startClickTarget();
+    startDwellingKeyboard({{QStringLiteral("dwellScope"), QStringLiteral("screen")},
+                           {QStringLiteral("dwellShowToolbar"), true},
+                           {QStringLiteral("dwellScreenMilliseconds"), 300.0}});
+    moveTo(QPoint(300, 40)); // a resting place over nothing while the keyboard starts
+    const QHash<QString, QRect> nodes = waitForKeyboardNodes(
+        {QStringLiteral("dwell-toolbar-doubleClick"), QStringLiteral("dwell-toolbar-rightClick")});
+    ASSERT_FALSE(HasFailure());
+    // The pointer never rests anywhere else: on the whole screen, every rest clicks.
+    const QPoint button = m_button.center();
+    const struct
+    {
+        const char16_t* tool; // the toolbar button picked first, if any
+        const char16_t* pressesAfter;
+    } steps[] = {
+        {nullptr, u"left"},
+        {u"dwell-toolbar-doubleClick", u"left left double"},
+        {u"dwell-toolbar-rightClick", u"left left double right"},
+    };
+    for (const auto& step : steps) {
+        if (step.tool) {
+            const QString tool = QString::fromUtf16(step.tool);
+            const QString action = tool.mid(tool.lastIndexOf(u'-') + 1);
+            moveTo(nodes.value(tool).center());
+            ASSERT_TRUE(waitUntil([&] { return savedDwellAction() == action; }, 15s))
+                << "resting on " << tool.toStdString() << " saved " << savedDwellAction().toStdString()
+                << "\nkeyboard said:\n" << keyboardOutput().toStdString();
+        }
+        moveTo(button);
+        const QString expected = QString::fromUtf16(step.pressesAfter);
+        ASSERT_TRUE(waitUntil([&] { return m_clicks->lastReportedText() == expected; }, 15s))
+            << "expected " << expected.toStdString() << ", the target received "
+            << m_clicks->lastReportedText().toStdString() << "\nkeyboard said:\n" << keyboardOutput().toStdString();
+        // One action each: a double or right click goes back to a left click.
+        ASSERT_TRUE(waitUntil([&] { return savedDwellAction() == u"leftClick"; }, 15s))
+            << "after " << expected.toStdString() << " the click type is " << savedDwellAction().toStdString();
+    }
+}
+
+TEST_F(DwellEndToEnd, OurCornerClickLeavesTheOptionsMenuOpenTheUsersClickClosesIt)
+{
+    startClickTarget();
+    startDwellingKeyboard({{QStringLiteral("dwellScope"), QStringLiteral("screen")},
+                           {QStringLiteral("dwellScreenMilliseconds"), 300.0},
+                           {QStringLiteral("dwellCornerTopLeft"), QStringLiteral("optionsMenu")},
+                           {QStringLiteral("dwellCornerTopRight"), QStringLiteral("leftClick")}});
+    moveTo(QPoint(300, 40));
+    waitForKeyboardNodes({});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(optionsMenuShown());
+
+    moveTo(QPoint(2, 2));
+    ASSERT_TRUE(waitUntil([&] { return optionsMenuShown(); }, 15s))
+        << "no options menu; keyboard said:\n" << keyboardOutput().toStdString();
+
+    // The top-right corner lies on the other application's button: our corner click lands there.
+    const QString before = m_clicks->lastReportedText();
+    moveTo(QPoint(1021, 2));
+    ASSERT_TRUE(waitUntil([&] { return m_clicks->lastReportedText() != before; }, 15s))
+        << "no corner click; keyboard said:\n" << keyboardOutput().toStdString();
+    EXPECT_EQ(m_clicks->lastReportedText(), (before.isEmpty() ? QString() : before + u' ') + QStringLiteral("left"));
+    // The desktop reports our press to the keyboard as it reports it to the target; a press
+    // taken for the user's would close the menu within moments.
+    EXPECT_FALSE(waitUntil([&] { return !optionsMenuShown(); }, 1500ms)) << "our own click closed the options menu";
+
+    click(m_button.center());
+    EXPECT_TRUE(waitUntil([&] { return !optionsMenuShown(); }, 15s))
+        << "the user's click left the options menu open; keyboard said:\n" << keyboardOutput().toStdString();
 }
 
 TEST_F(DwellEndToEnd, ADragHeldAtQuitIsReleased)

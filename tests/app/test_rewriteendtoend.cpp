@@ -3,7 +3,7 @@
 // or the cloud proxy) and puts the answer in place of the selection only.
 
 // Qt first: the X11 headers define None and friends.
-#include "rawhttpserver.h"
+#include "support/loopbackserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +24,7 @@ class RewriteEndToEnd : public KeyboardProcessTest
 protected:
     // Starts the keyboard beside "Hello wrold, bye" with "wrold" selected, clicks "rewrite" until
     // the server hears the request, and waits for the answer to reach the field.
-    void rewriteSelection(RawHttpServer& server, const QProcessEnvironment& extra, const QByteArray& answer)
+    void rewriteSelection(LoopbackServer& server, const QProcessEnvironment& extra, const QByteArray& answer)
     {
         startTarget(QStringLiteral("line"), QStringLiteral("Hello wrold, bye"), QStringLiteral("6,5"));
         server.answerAll(200, answer);
@@ -52,14 +52,14 @@ protected:
 
 TEST_F(RewriteEndToEnd, WithThePersonalKeyTheMessagesAPIAnswers)
 {
-    RawHttpServer anthropic;
+    LoopbackServer anthropic;
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("MURNAVEL_ANTHROPIC_URL"), anthropic.baseURL().toString());
     extra.insert(QStringLiteral("MURNAVEL_ANTHROPIC_KEY"), QStringLiteral("sk-e2e"));
     rewriteSelection(anthropic, extra, R"({"content":[{"type":"text","text":"world"}]})");
     if (HasFatalFailure())
         return;
-    const RawRequest& r = anthropic.requests().first();
+    const HttpRequest& r = anthropic.requests().first();
     EXPECT_EQ(r.requestLine, "POST /v1/messages HTTP/1.1");
     EXPECT_EQ(r.value("x-api-key"), QByteArray("sk-e2e"));
     EXPECT_EQ(r.value("anthropic-version"), QByteArray("2023-06-01"));
@@ -72,7 +72,7 @@ TEST_F(RewriteEndToEnd, WithThePersonalKeyTheMessagesAPIAnswers)
 
 TEST_F(RewriteEndToEnd, WithoutAKeyTheCloudProxyAnswers)
 {
-    RawHttpServer proxy;
+    LoopbackServer proxy;
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("MURNAVEL_PROXY_BASE_URL"), proxy.baseURL().toString());
     // No key anywhere: the process environment is the test's, which may carry one.
@@ -81,7 +81,7 @@ TEST_F(RewriteEndToEnd, WithoutAKeyTheCloudProxyAnswers)
     rewriteSelection(proxy, extra, R"({"output":"world"})");
     if (HasFatalFailure())
         return;
-    const RawRequest& r = proxy.requests().first();
+    const HttpRequest& r = proxy.requests().first();
     EXPECT_EQ(r.requestLine, "POST /v1/rewrite HTTP/1.1");
     EXPECT_TRUE(r.value("x-murnavel-install").has_value());
     EXPECT_TRUE(r.values("x-api-key").isEmpty());

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -184,6 +185,63 @@ TEST(SuggestionRow, HoverSurvivesLateExitAndScanHighlightsOneChip)
     session.prefs->setScanModeEnabled(true);
     EXPECT_TRUE(row.chips()[2]->isScanHighlighted());
     EXPECT_FALSE(row.chips()[1]->isScanHighlighted());
+}
+
+namespace {
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+} // namespace
+
+// The row is republished after every key: chips whose item, text and scan light stayed the same
+// are neither repainted nor renamed; a scan step repaints the chips it lights and unlights.
+TEST(SuggestionRow, RepublishingRepaintsOnlyWhatChanged)
+{
+    RecordingSession session;
+    session.prefs->setScanModeEnabled(true);
+    session.offer.words = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    PredictionRowView row(session);
+    row.resize(600, 40);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    PaintCounter counter;
+    const QList<SuggestionChipView*> chips = row.chips();
+    for (SuggestionChipView* chip : chips)
+        chip->installEventFilter(&counter);
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    counter.paints.clear();
+
+    session.publishSuggestions();
+    settle();
+    EXPECT_TRUE(counter.paints.isEmpty());
+
+    session.scanChip = 1;
+    session.publishKeys();
+    settle();
+    EXPECT_GT(counter.paints.value(chips[1]), 0);
+    EXPECT_EQ(counter.paints.value(chips[0]), 0);
+    EXPECT_EQ(counter.paints.value(chips[2]), 0);
+
+    counter.paints.clear();
+    session.offer.words = {QStringLiteral("one"), QStringLiteral("twenty"), QStringLiteral("three")};
+    session.publishSuggestions();
+    settle();
+    EXPECT_EQ(row.chips()[1]->accessibleName(), QStringLiteral("twenty"));
+    EXPECT_GT(counter.paints.value(chips[1]), 0);
+    EXPECT_EQ(counter.paints.value(chips[0]), 0);
 }
 
 TEST(SuggestionRow, ChipCallsSurviveTheRowRebuildingUnderThem)

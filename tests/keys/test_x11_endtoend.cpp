@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -293,4 +295,16 @@ TEST(X11Windows, OwnWindowsUnderAPoint)
     EXPECT_TRUE(ModifierMouseTap::ownPanelWindow(taps.windowsAt(QPoint(50, 50), 12)));
     EXPECT_TRUE(ModifierMouseTap::ownPanelWindow(taps.windowsAt(QPoint(150, 50), 12)));
     EXPECT_FALSE(ModifierMouseTap::ownPanelWindow(taps.windowsAt(QPoint(500, 400), 12)));
+
+    // Another application's window over the panel ends the walk: nothing under it is listed.
+    Display* other = XOpenDisplay(qgetenv("DISPLAY").constData());
+    ASSERT_NE(other, nullptr);
+    const Window cover = XCreateSimpleWindow(other, DefaultRootWindow(other), 140, 30, 40, 40, 0, 0, 0);
+    XMapRaised(other, cover);
+    XSync(other, False);
+    const QStringList covered{u"other "_s};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return identifiers(QPoint(150, 50)) == covered; }, 10000))
+        << identifiers(QPoint(150, 50)).join(u", "_s).toStdString();
+    EXPECT_FALSE(ModifierMouseTap::ownPanelWindow(taps.windowsAt(QPoint(150, 50), 12)));
+    XCloseDisplay(other);
 }

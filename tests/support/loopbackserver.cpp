@@ -11,6 +11,31 @@ QString HttpRequest::path() const
     return QUrl(QString::fromLatin1(target)).path();
 }
 
+QList<QByteArray> HttpRequest::values(const QByteArray& name) const
+{
+    QList<QByteArray> out;
+    for (const auto& [n, v] : headersAsSent)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            out << v;
+    return out;
+}
+
+std::optional<QByteArray> HttpRequest::value(const QByteArray& name) const
+{
+    const QList<QByteArray> all = values(name);
+    if (all.size() != 1)
+        return std::nullopt;
+    return all.first();
+}
+
+QList<QByteArray> HttpRequest::names() const
+{
+    QList<QByteArray> out;
+    for (const auto& header : headersAsSent)
+        out << header.first.toLower();
+    return out;
+}
+
 LoopbackServer::LoopbackServer()
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::onConnection);
@@ -25,7 +50,21 @@ QUrl LoopbackServer::baseURL() const
 
 void LoopbackServer::answerAll(int status, QByteArray body)
 {
+    m_trickle.reset();
     m_handler = [status, body](const HttpRequest&) { return HttpResponse{status, body}; };
+}
+
+void LoopbackServer::trickleAll(QByteArray bodyStart)
+{
+    m_trickle = std::move(bodyStart);
+}
+
+int LoopbackServer::heldCount() const
+{
+    int n = 0;
+    for (const auto& socket : m_held)
+        n += socket != nullptr;
+    return n;
 }
 
 void LoopbackServer::onConnection()
@@ -52,13 +91,19 @@ void LoopbackServer::onData(QTcpSocket* socket)
             return;
         HttpRequest request;
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.requestLine = lines.value(0).trimmed();
+        const QList<QByteArray> first = request.requestLine.split(' ');
         request.method = first.value(0);
         request.target = first.value(1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headersAsSent.append({name, value});
+            request.headers.insert(name.toLower(), value);
         }
         const qsizetype length = request.headers.value("content-length", "0").toLongLong();
         if (buffer.size() < headerEnd + 4 + length)
@@ -67,6 +112,12 @@ void LoopbackServer::onData(QTcpSocket* socket)
         request.raw = buffer.left(headerEnd + 4 + length);
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
+        if (m_trickle) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n"
+                          + *m_trickle);
+            m_held.append(socket);
+            continue;
+        }
         const std::optional<HttpResponse> response = m_handler ? m_handler(request) : HttpResponse{404, {}};
         if (response)
             respond(socket, *response);

@@ -99,12 +99,13 @@ private:
 };
 
 
-// Starts Xvfb on a free display and returns that display's name (":N"), or nothing.
+// Starts Xvfb on a free display and returns that display's name (":N"), or nothing. The server
+// keeps its state when its last client leaves: a reset then would refuse the next connection.
 inline std::optional<QString> startXvfb(Helper& xvfb, const QString& screen = QStringLiteral("1024x768x24"))
 {
     if (!xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")}))
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")}))
         return std::nullopt;
     const auto display = xvfb.waitForLine("");
     if (!display || display->trimmed().isEmpty())

@@ -407,6 +407,36 @@ TEST_F(KeyTapTest, ReadCooldownHoldsBackTheSelectionRead)
     EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("Hell"));   // an ordinary Delete for the mirror
 }
 
+// Where a read waits on the other application, keys that end words, spaces and deletes go
+// out without one once a read has answered, and type what they type where reads are free.
+TEST_F(KeyTapTest, WhereReadsWaitKeysGoByTheLastAnswer)
+{
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "reads wait" : "reads are free");
+        m_controller.reset();
+        target->setField(QString());
+        target->waits = waits;
+        auto& c = controller();
+        c.refreshPredictionsNow();
+        const int reads = target->reads;
+        type(QStringLiteral("Hello world, it works"));
+        tap(keys::del());
+        type(QStringLiteral("s. Ok "));
+        EXPECT_EQ(target->text, QStringLiteral("Hello world, it works. Ok "));
+        if (waits)
+            EXPECT_EQ(target->reads, reads);
+        else
+            EXPECT_GT(target->reads, reads);
+    }
+
+    // Another application: its first key reads once, the keys after it go by that answer.
+    auto& c = controller();
+    c.applicationActivated(200);
+    const int reads = target->reads;
+    type(QStringLiteral("so "));
+    EXPECT_EQ(target->reads, reads + 1);
+}
+
 TEST_F(KeyTapTest, ChipCasingUnderLatches)
 {
     auto& c = controller();

@@ -21,6 +21,7 @@ class RecordingTarget : public TypingTarget
 public:
     bool trusted = true;
     bool readable = true;
+    bool waits = false;  // reads stand for round trips: keys go by the last answer
     bool secure = false;
     int failPosts = 0;   // the next n posting calls fail
     QString text;        // the field's text
@@ -51,6 +52,7 @@ public:
             return std::nullopt;
         return LiveField{text, caret, selectionLength, pid, secure, description};
     }
+    bool readsWait() const override { return waits; }
     bool focusedFieldIsSecure() override { return secure; }
     bool tapKey(const KeyboardKey& key, quint64 flags) override;
     bool tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> targetPID) override;

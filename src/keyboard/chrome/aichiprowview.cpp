@@ -7,6 +7,7 @@
 #include "keyboard/chrome/chromenotifications.h"
 #include "keyboard/chrome/chromesession.h"
 #include "keyboard/chrome/dictationchip.h"
+#include "keyboard/accessibletext.h"
 #include "keyboard/dictationwording.h"
 #include "platform/clock.h"
 #include "platform/service.h"
@@ -363,8 +364,9 @@ void AIChipRowView::refresh()
         face.opacity = stripOpacity * (face.interactive ? 1.0 : 0.42);
         ChipButton* chip = m_chips[id];
         chip->setFace(face);
-        chip->setToolTip(helpText(id));
-        chip->setAccessibleDescription(face.interactive ? QString() : helpText(id));
+        const QString help = helpText(id);
+        accessibletext::setToolTip(*chip, help);
+        accessibletext::setDescription(*chip, face.interactive ? QString() : help);
         chip->setProperty("dwellCornerRadius", m.corner);
     }
     {
@@ -373,7 +375,7 @@ void AIChipRowView::refresh()
         face.interactive = isInteractive(tone);
         face.opacity = stripOpacity * (face.interactive ? 1.0 : 0.42);
         m_chips[tone]->setFace(face);
-        m_chips[tone]->setAccessibleDescription(face.interactive ? QString() : toneHelp);
+        accessibletext::setDescription(*m_chips[tone], face.interactive ? QString() : toneHelp);
     }
     {
         ChipButton::Face face = base;
@@ -407,7 +409,7 @@ void AIChipRowView::refresh()
     look.increaseContrast = base.increaseContrast;
     look.scanHighlighted = m_session.isScanHighlighted(QStringLiteral("ai-dictate"));
     m_dictation->setState(DictationChipState::of(m_session), look);
-    m_dictation->setToolTip(DictationWording::chipToolTip(m_session.dictationUsesPersonalKey()));
+    accessibletext::setToolTip(*m_dictation, DictationWording::chipToolTip(m_session.dictationUsesPersonalKey()));
 
     m_scroll->setFixedHeight(m_strip->sizeHint().height());
     updateGeometry();

@@ -1,5 +1,6 @@
 #include "keyboard/chrome/aicontextheaderview.h"
 
+#include "keyboard/accessibletext.h"
 #include "keyboard/chrome/busyspinner.h"
 #include "keyboard/chrome/chromegeometry.h"
 #include "keyboard/chrome/chromelook.h"
@@ -98,6 +99,13 @@ void AIContextHeaderView::refresh()
     const UserPreferences& prefs = m_session.preferences();
     const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
     const auto m = ChromeGeometry::header(m_panelScale, prefs.themeFontScale(), prefs.luxuryThemeEnabled());
+    // Refreshed at every change of the session, so after every key: the bar is laid out and
+    // repainted only when something it shows changed.
+    Look look{palette, m_panelScale, prefs.themeFontScale(), prefs.luxuryThemeEnabled(), prefs.keyboardTypeface(),
+              m_session.reduceMotion(), m_session.rewriteBusy(), m_session.isMovingPanel(), m_session.isPanelMoveArmed(), width()};
+    if (m_shownLook && *m_shownLook == look)
+        return;
+    m_shownLook = std::move(look);
     setProperty("dwellCornerRadius", m.corner);
 
     auto* row = static_cast<QHBoxLayout*>(layout());
@@ -113,11 +121,11 @@ void AIContextHeaderView::refresh()
     m_spinner->setVisible(m_session.rewriteBusy());
 
     if (m_session.isMovingPanel())
-        m_dragArea->setToolTip(QStringLiteral("Dwell again to set the keyboard down"));
+        accessibletext::setToolTip(*m_dragArea, QStringLiteral("Dwell again to set the keyboard down"));
     else if (m_session.isPanelMoveArmed())
-        m_dragArea->setToolTip(QStringLiteral("Dwell to pick the keyboard up"));
+        accessibletext::setToolTip(*m_dragArea, QStringLiteral("Dwell to pick the keyboard up"));
     else
-        m_dragArea->setToolTip(QStringLiteral("Drag to move — or pick Drag and Drop to move it by dwell"));
+        accessibletext::setToolTip(*m_dragArea, QStringLiteral("Drag to move — or pick Drag and Drop to move it by dwell"));
 
     m_titleSize = m.titleSize;
     layoutTitle();

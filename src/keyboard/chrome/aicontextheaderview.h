@@ -1,7 +1,12 @@
 #pragma once
 
+#include "settings/designtokens.h"
+#include "settings/themepreset.h"
+
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class ChromeSession;
 class ChromeSymbolButton;
@@ -66,4 +71,20 @@ private:
     QPointer<QWidget> m_hostWindow;
     double m_titleSize = 18.7;
     QString m_shownTitle;
+    // What the last refresh laid out and painted.
+    struct Look
+    {
+        DesignTokens::ThemePalette palette;
+        double panelScale = 1;
+        double fontScale = 1;
+        bool luxury = false;
+        KeyboardTypeface typeface = KeyboardTypeface::sfPro;
+        bool reduceMotion = false;
+        bool busy = false;
+        bool moving = false;
+        bool moveArmed = false;
+        int width = 0;   // the title's room
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    std::optional<Look> m_shownLook;
 };

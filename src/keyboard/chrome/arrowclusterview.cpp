@@ -123,6 +123,13 @@ ArrowClusterView::ArrowClusterView(ChromeSession& session, int rowIndex, int col
         m_keys.append(new ArrowKeyButton(*key, *this));
     connect(&m_session, &ChromeSession::changed, this, [this] {
         relayout();
+        // The session changes after every key; the keys repaint only when their look did.
+        auto look = std::make_tuple(DesignTokens::palette(m_session.preferences().themePreset(), m_session.preferences()),
+                                    m_session.isScanHighlighted(m_rowIndex, m_columnIndex),
+                                    m_session.increaseContrast());
+        if (m_shownLook && *m_shownLook == look)
+            return;
+        m_shownLook = std::move(look);
         for (ArrowKeyButton* key : m_keys)
             key->update();
     });

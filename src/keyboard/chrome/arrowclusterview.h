@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/designtokens.h"
 #include "settings/keyboardkey.h"
 
 #include <QAbstractButton>
@@ -77,4 +78,7 @@ private:
     std::optional<QSizeF> m_keySize;
     std::optional<QString> m_hoveredArrowID;
     QList<ArrowKeyButton*> m_keys; // left, up, down, right
+    // What the keys were last painted with besides their size and hover: the theme, the scan
+    // highlight and the contrast setting.
+    std::optional<std::tuple<DesignTokens::ThemePalette, bool, bool>> m_shownLook;
 };

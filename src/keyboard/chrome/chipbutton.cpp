@@ -18,6 +18,9 @@ ChipButton::ChipButton(Style style, QWidget* parent) : QAbstractButton(parent), 
 
 void ChipButton::setFace(const Face& face)
 {
+    // The row sets every chip's face after each key; an unchanged chip is not repainted.
+    if (face == m_face)
+        return;
     const bool resize = face.title != m_face.title || face.metrics.fontSize != m_face.metrics.fontSize
         || face.metrics.paddingH != m_face.metrics.paddingH || face.typeface != m_face.typeface;
     m_face = face;

@@ -31,6 +31,7 @@ public:
         KeyboardTypeface typeface = KeyboardTypeface::sfPro;
         bool reduceMotion = false;
         bool increaseContrast = false;
+        friend bool operator==(const Face&, const Face&) = default;
     };
 
     ChipButton(Style style, QWidget* parent = nullptr);

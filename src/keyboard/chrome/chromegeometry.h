@@ -70,6 +70,7 @@ struct ChipMetrics
     double dictationSpacing = 8;
     double dictationIconSize = 17.6;
     double dictationFontSize = 14.3;
+    friend bool operator==(const ChipMetrics&, const ChipMetrics&) = default;
 };
 
 [[nodiscard]] ChipMetrics chips(double panelScale, double chromeScale, double themeFontScale, bool luxury);

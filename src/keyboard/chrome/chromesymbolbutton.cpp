@@ -23,6 +23,9 @@ ChromeSymbolButton::ChromeSymbolButton(QString symbol, const QString& accessible
 
 void ChromeSymbolButton::setStyle(const Style& style)
 {
+    if (m_styled && style == m_style)
+        return;
+    m_styled = true;
     m_style = style;
     setProperty("dwellCornerRadius", 9 * style.panelScale);
     setFixedSize(sizeHint());

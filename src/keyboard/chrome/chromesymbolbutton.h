@@ -20,6 +20,7 @@ public:
         double panelScale = 1;
         double glyphScale = 1; // panelScale × themeFontScale
         bool reduceMotion = false;
+        friend bool operator==(const Style&, const Style&) = default;
     };
 
     ChromeSymbolButton(QString symbol, const QString& accessibleLabel, const QString& help, double glyphSize,
@@ -41,5 +42,6 @@ private:
     double m_glyphSize;
     double m_glyphWeight;
     Style m_style;
+    bool m_styled = false;   // a style has been set: an equal one changes nothing
     HoverAnimator* m_hover;
 };

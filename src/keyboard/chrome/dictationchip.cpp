@@ -3,6 +3,7 @@
 #include "keyboard/chrome/chromeglyphs.h"
 #include "keyboard/chrome/chromelook.h"
 #include "keyboard/chrome/chromesession.h"
+#include "keyboard/accessibletext.h"
 #include "keyboard/hoveranimator.h"
 
 #include <QPainter>
@@ -40,10 +41,13 @@ DictationChip::DictationChip(QWidget* parent) : QAbstractButton(parent), m_hover
 
 void DictationChip::setState(const DictationChipState& state, const Look& look)
 {
+    if (m_shown && state == m_state && look == m_look)
+        return;
+    m_shown = true;
     m_state = state;
     m_look = look;
     setEnabled(state.enabled);
-    setAccessibleName(state.label);
+    accessibletext::setName(*this, state.label);
     setFixedSize(sizeHint());
     update();
 }

@@ -17,6 +17,7 @@ struct DictationChipState
     double iconOpacity = 0.85;
     bool enabled = true;
     double opacity = 1;
+    friend bool operator==(const DictationChipState&, const DictationChipState&) = default;
 
     // Stalled, transcribing, listening or idle, in that order; disabled while a rewrite or a
     // transcription runs unless it is listening or stalled (cancelling must stay possible),
@@ -38,6 +39,7 @@ public:
         bool reduceMotion = false;
         bool increaseContrast = false;
         bool scanHighlighted = false;
+        friend bool operator==(const Look&, const Look&) = default;
     };
 
     explicit DictationChip(QWidget* parent = nullptr);
@@ -62,5 +64,6 @@ private:
 
     DictationChipState m_state;
     Look m_look;
+    bool m_shown = false;   // a state has been set: an equal one changes nothing
     HoverAnimator* m_hover;
 };

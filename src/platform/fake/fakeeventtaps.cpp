@@ -162,8 +162,12 @@ void FakeEventTaps::addWindow(QRect frame, StackedWindow window)
 QList<StackedWindow> FakeEventTaps::windowsAt(QPoint position, int maxCount) const
 {
     QList<StackedWindow> result;
-    for (auto it = m_windows.crbegin(); it != m_windows.crend() && result.size() < maxCount; ++it)
-        if (it->first.contains(position))
-            result.append(it->second);
+    for (auto it = m_windows.crbegin(); it != m_windows.crend() && result.size() < maxCount; ++it) {
+        if (!it->first.contains(position))
+            continue;
+        result.append(it->second);
+        if (!it->second.isOwn)
+            break;
+    }
     return result;
 }

@@ -33,6 +33,7 @@ public:
 
     [[nodiscard]] bool isProcessTrusted() const override;
     [[nodiscard]] bool isTrustAnswered() const override;
+    [[nodiscard]] bool readsAreRoundTrips() const override { return true; }
     bool requestTrustWithPrompt() override;
     void requestTrust() override;
     void observeTrust(QObject* context, std::function<void(bool)> onChange) override;

@@ -12,8 +12,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -562,10 +570,25 @@ std::unique_ptr<EventTapHandle> X11EventTaps::createStampingTap(std::function<qu
     return std::make_unique<Grab>(d, id, false);
 }
 
+namespace {
+
+// Replies to requests sent together, read in one wait; unread ones are discarded.
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+XcbReply<Reply> takeReply(Reply* reply, xcb_generic_error_t* error)
+{
+    std::free(error);
+    return XcbReply<Reply>(reply, &std::free);
+}
+
+} // namespace
+
 QList<StackedWindow> X11EventTaps::windowsAt(QPoint position, int maxCount) const
 {
     QList<StackedWindow> result;
-    if (!d->display)
+    if (!d->display || maxCount <= 0)
         return result;
     QHash<WId, QWindow*> own;
     if (QApplication::platformName() == u"xcb")
@@ -573,31 +596,44 @@ QList<StackedWindow> X11EventTaps::windowsAt(QPoint position, int maxCount) cons
             if (window->handle())
                 own.insert(window->winId(), window);
 
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    X11ErrorTrap::begin(d->display);
-    if (!XQueryTree(d->display, d->root, &rootReturn, &parent, &children, &count)) {
-        (void)X11ErrorTrap::end(d->display);
+    // The pointer is sampled every few tens of milliseconds while dwell is on: every top-level
+    // window's attributes and geometry are asked for at once, one round trip for the lot, not
+    // two per window.
+    xcb_connection_t* connection = XGetXCBConnection(d->display);
+    xcb_generic_error_t* error = nullptr;
+    const auto tree = takeReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, d->root), &error), error);
+    if (!tree)
         return result;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies(size_t(std::max(count, 0)));
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        attributeCookies[size_t(i)] = xcb_get_window_attributes(connection, children[i]);
+        geometryCookies[size_t(i)] = xcb_get_geometry(connection, children[i]);
     }
-    for (int i = int(count) - 1; i >= 0 && result.size() < maxCount; --i) { // topmost last in the list
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(d->display, children[i], &attributes) || attributes.map_state != IsViewable)
+    int i = count - 1; // topmost last in the list
+    for (; i >= 0 && result.size() < maxCount; --i) {
+        error = nullptr;
+        const auto attributes = takeReply(
+            xcb_get_window_attributes_reply(connection, attributeCookies[size_t(i)], &error), error);
+        error = nullptr;
+        const auto geometry = takeReply(xcb_get_geometry_reply(connection, geometryCookies[size_t(i)], &error), error);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
-        if (!QRect(attributes.x, attributes.y, attributes.width, attributes.height).contains(position))
+        if (!QRect(geometry->x, geometry->y, geometry->width, geometry->height).contains(position))
             continue;
         // A window manager puts our window inside a frame of its own.
         QWindow* mine = own.value(children[i]);
         if (!mine) {
-            Window r = 0, p = 0;
-            Window* inner = nullptr;
-            unsigned int n = 0;
-            if (XQueryTree(d->display, children[i], &r, &p, &inner, &n)) {
-                for (unsigned int j = 0; j < n && !mine; ++j)
+            error = nullptr;
+            const auto frame = takeReply(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, children[i]), &error), error);
+            if (frame) {
+                const xcb_window_t* inner = xcb_query_tree_children(frame.get());
+                const int n = xcb_query_tree_children_length(frame.get());
+                for (int j = 0; j < n && !mine; ++j)
                     mine = own.value(inner[j]);
-                if (inner)
-                    XFree(inner);
             }
         }
         StackedWindow window;
@@ -614,10 +650,15 @@ QList<StackedWindow> X11EventTaps::windowsAt(QPoint position, int maxCount) cons
             }
         }
         result.append(window);
+        if (!window.isOwn) {
+            --i;
+            break;
+        }
     }
-    if (children)
-        XFree(children);
-    (void)X11ErrorTrap::end(d->display);
+    for (; i >= 0; --i) {
+        xcb_discard_reply(connection, attributeCookies[size_t(i)].sequence);
+        xcb_discard_reply(connection, geometryCookies[size_t(i)].sequence);
+    }
     return result;
 }
 
