@@ -5,5 +5,5 @@
 
 void APIKeyStore::deleteKeychainItem(const QString& service)
 {
-    platform::service<Keychain>().removeInBackground(service, QStringLiteral("default"));
+    (void)platform::service<Keychain>().remove(service, QStringLiteral("default"));
 }

@@ -17,9 +17,6 @@ public:
     explicit PermissionsManager(QObject* parent = nullptr);
 
     [[nodiscard]] bool accessibilityTrusted() const { return m_accessibilityTrusted; }
-    // False while the system has not answered yet (untrusted until then, but not refused).
-    // Its first answer is announced as a trust change even when it is "untrusted".
-    [[nodiscard]] bool accessibilityTrustAnswered() const { return m_accessibilityTrustAnswered; }
     [[nodiscard]] MicrophonePermission microphoneRecordPermission() const { return m_microphone; }
     [[nodiscard]] bool accessibilityGrantStale() const { return m_stale; }
 
@@ -41,7 +38,6 @@ private:
     void finishReset();
 
     bool m_accessibilityTrusted = false;
-    bool m_accessibilityTrustAnswered = true;
     MicrophonePermission m_microphone = MicrophonePermission::undetermined;
     bool m_stale = false;
 };

@@ -1113,11 +1113,6 @@ bool AtspiAccessibility::isProcessTrusted() const
     return d->trustWatcher().known().value_or(false);
 }
 
-bool AtspiAccessibility::isTrustAnswered() const
-{
-    return d->trustWatcher().known().has_value();
-}
-
 bool AtspiAccessibility::requestTrustWithPrompt()
 {
     d->writeIsEnabled(true);
