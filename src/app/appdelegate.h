@@ -197,6 +197,7 @@ private:
     void restoreSessionThenContinue(bool loginItemLaunch);
     void continueLaunch(bool loginItemLaunch);
     void startAccessibilityWatch();
+    void keepQuietIfFirstTrustAnswerGrants();
     void stopAccessibilityWatch();
     void didBecomeActive();
     void observeNotifications();
@@ -245,6 +246,7 @@ private:
     std::optional<HotkeyChord> m_grabbedSelectChord;
     bool m_hasOpenedDashboard = false;
     bool m_quietLoginLaunch = false;
+    bool m_awaitingFirstTrustAnswer = false;
     std::unique_ptr<Timer> m_accessibilityWatchTimer;
     std::optional<QString> m_lastIndicatorContent;
     std::optional<StatusMenuBuilder::State> m_lastStatusMenuState;

@@ -78,9 +78,8 @@ void AppDelegate::installDefaultSeams()
 
 void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch)
 {
-    // Keys stored by versions that kept personal provider keys in the keychain. Each removal
-    // waits on the keyring; deferring them lets the launch finish before the accessibility
-    // grant is answered, and a grant answered late leaves the first field unread.
+    // Keys stored by versions that kept personal provider keys in the keychain. The keyring
+    // may first have to start: the removals are not waited for.
     APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.anthropic.apikey"));
     APIKeyStore::deleteKeychainItem(QStringLiteral("com.murnavel.elevenlabs.apikey"));
     SystemCandidateSource::prewarm();
@@ -245,6 +244,9 @@ void AppDelegate::finishLaunching()
                                    if (key != MurnavelController::typingMirrorTailKey)
                                        scheduleReconcile();
                                }));
+    // The grant's answer may come after the menu is built.
+    m_observers.append(connect(m_permissions.get(), &PermissionsManager::accessibilityTrustedChanged, this,
+                               &AppDelegate::rebuildStatusMenu));
     createStatusItem();
     m_updates->start(bundleIdentifier());
     rebuildStatusMenu();
@@ -253,11 +255,13 @@ void AppDelegate::finishLaunching()
         m_permissions->refresh();
         if (m_permissions->accessibilityTrusted())
             m_hasOpenedDashboard = true;
+        else if (!platform::service<Accessibility>().isTrustAnswered())
+            keepQuietIfFirstTrustAnswerGrants();
     }
     presentDashboardIfAccessibilityGranted();
     if (!m_hasOpenedDashboard)
         startAccessibilityWatch();
-    if (!m_permissions->accessibilityTrusted())
+    if (!m_permissions->accessibilityTrusted() && m_permissions->accessibilityTrustAnswered())
         logger.notice(u"accessibility is off for this session: no suggestions from other applications' fields");
 }
 
@@ -281,6 +285,19 @@ void AppDelegate::presentDashboardIfAccessibilityGranted()
     recordFunnelStep(SignInFunnel::Step::accessibilityGranted);
     stopAccessibilityWatch();
     openSettings();
+}
+
+void AppDelegate::keepQuietIfFirstTrustAnswerGrants()
+{
+    // The system may answer after the launch has asked: that first answer is still what the
+    // launch found, not a grant made since, and must not open the hub.
+    m_awaitingFirstTrustAnswer = true;
+    platform::service<Accessibility>().observeTrust(this, [this](bool trusted) {
+        if (!std::exchange(m_awaitingFirstTrustAnswer, false) || !trusted || m_hasOpenedDashboard)
+            return;
+        m_hasOpenedDashboard = true;
+        stopAccessibilityWatch();
+    });
 }
 
 void AppDelegate::startAccessibilityWatch()

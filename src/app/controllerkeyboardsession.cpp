@@ -172,7 +172,10 @@ void ControllerKeyboardSession::blockSuggestion(const QString& word)
 
 PermissionSnapshot ControllerKeyboardSession::permissions() const
 {
-    return {m_permissions.accessibilityTrusted(), m_permissions.accessibilityGrantStale(),
+    // No notice says accessibility is off before the system has answered: the first paint
+    // usually comes before its answer, and a notice shown then would flash and shift the keys.
+    return {m_permissions.accessibilityTrusted() || !m_permissions.accessibilityTrustAnswered(),
+            m_permissions.accessibilityGrantStale(),
             microphoneAccess(m_permissions.microphoneRecordPermission())};
 }
 

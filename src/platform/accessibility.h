@@ -169,6 +169,9 @@ public:
     // Whether the system lets this process use the accessibility layer (no prompt). Never
     // waits: where the system answers later, false until it has (observeTrust hears it).
     [[nodiscard]] virtual bool isProcessTrusted() const = 0;
+    // Whether the system has answered at all. A first answer that comes after the launch still
+    // tells the state found at launch, not a grant made since.
+    [[nodiscard]] virtual bool isTrustAnswered() const { return true; }
     // Asks for the grant the way the platform does (a prompt on some systems, switching the
     // accessibility bus on on Linux) and reports the trust afterwards.
     virtual bool requestTrustWithPrompt() = 0;

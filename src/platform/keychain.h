@@ -6,7 +6,8 @@
 #include <optional>
 
 // Generic-password items identified by service and account (the Secret Service on Linux).
-// Calls block until the backend answers or gives up; they are rare (sign-in, launch).
+// Calls block until the backend answers or gives up (except removeInBackground); they are rare
+// (sign-in, launch).
 class Keychain
 {
 public:
@@ -27,4 +28,7 @@ public:
                          QString* errorText = nullptr) = 0;
     // Deleting an item that does not exist gives NotFound, not Failed.
     virtual Status remove(const QString& service, const QString& account) = 0;
+    // Starts a removal and returns at once, for clean-ups nobody waits on; the outcome is not
+    // reported. Backends that answer at once simply remove.
+    virtual void removeInBackground(const QString& service, const QString& account) { (void)remove(service, account); }
 };

@@ -5,5 +5,5 @@
 
 void APIKeyStore::deleteKeychainItem(const QString& service)
 {
-    (void)platform::service<Keychain>().remove(service, QStringLiteral("default"));
+    platform::service<Keychain>().removeInBackground(service, QStringLiteral("default"));
 }

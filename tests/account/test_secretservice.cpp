@@ -3,6 +3,7 @@
 #include "platform/service.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,6 +36,16 @@ void roundTrip()
 
     store.clear();
     EXPECT_EQ(store.read().kind, TokenStoreReadResult::Kind::none);
+
+    // A removal nobody waits on still happens, answered on the event loop.
+    auto& keychain = platform::service<Keychain>();
+    const QString service = QStringLiteral("com.murnavel.anthropic.apikey");
+    ASSERT_EQ(keychain.write(service, QStringLiteral("default"), "old key"), Keychain::Status::Ok);
+    keychain.removeInBackground(service, QStringLiteral("default"));
+    QDeadlineTimer deadline(10'000);
+    while (keychain.read(service, QStringLiteral("default")).status != Keychain::Status::NotFound && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(keychain.read(service, QStringLiteral("default")).status, Keychain::Status::NotFound);
 }
 
 TEST(SecretServiceTest, CredentialRoundTrip)

@@ -261,6 +261,12 @@ TEST_F(AppDelegateTest, MenuFollowsScanDwellAndTrustAndIsRebuiltOnlyOnChange)
     EXPECT_EQ(delegate->statusMenu(), menu);
     EXPECT_EQ(delegate->statusMenuBuildCount(), builds);
 
+    // The trust's answer may come after the menu was built.
+    desktop->setTrusted(false);
+    EXPECT_EQ(titles().at(0), u"Accessibility: NOT granted");
+    desktop->setTrusted(true);
+    EXPECT_EQ(titles().at(0), u"Accessibility: enabled");
+
     // Choosing "Quit Murnavel" quits, even with keep running on.
     delegate->statusMenu()->actions().last()->trigger();
     EXPECT_EQ(exits, QList<int>{0});

@@ -332,6 +332,20 @@ TEST_F(WithoutAccessibilityTest, KeysStillTypeAndTheChipsFollowTheTypingMirror)
     EXPECT_FALSE(session->permissions().accessibilityTrusted);
 }
 
+TEST_F(WithoutAccessibilityTest, NoNoticeBeforeTheSystemAnswersThenItsAnswerDecides)
+{
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "answered on" : "answered off");
+        desktop->setTrustUnanswered();
+        permissions->refresh();
+        EXPECT_TRUE(session->permissions().accessibilityTrusted) << "a notice before the system answered";
+        QSignalSpy notices(session.get(), &KeyboardSession::noticesChanged);
+        desktop->setTrusted(answer);
+        EXPECT_EQ(session->permissions().accessibilityTrusted, answer);
+        EXPECT_EQ(notices.count(), answer ? 0 : 1);
+    }
+}
+
 TEST_F(WithoutAccessibilityTest, OpenSystemSettingsTurnsTheSwitchOnOrSaysWhichSettingToChange)
 {
     struct Row

@@ -7,6 +7,7 @@
 #include "app/keyboardpanelhost.h"
 #include "app/launchcontext.h"
 #include "app/settingswindowcontroller.h"
+#include "typing/murnavelcontroller.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -50,29 +51,65 @@ TEST_F(AppDelegateTest, HubOpensWithinASecondOfTheGrantAndQuietLoginLaunchesStay
         const char* name;
         bool loginItem;
         bool trustedAtLaunch;
+        // The system's first answer, when it comes only after the launch.
+        std::optional<bool> answeredAfterLaunch;
         int hubsAtLaunch;
         int hubsAfterGrant;
     };
     const Row rows[] = {
-        {"ordinary launch, trusted", false, true, 1, 1},
-        {"ordinary launch, trust later", false, false, 0, 1},
-        {"login launch, trusted", true, true, 0, 0},
-        {"login launch, trust later", true, false, 0, 1},
+        {"ordinary launch, trusted", false, true, {}, 1, 1},
+        {"ordinary launch, trust later", false, false, {}, 0, 1},
+        {"ordinary launch, answered trusted late", false, false, true, 0, 1},
+        {"login launch, trusted", true, true, {}, 0, 0},
+        {"login launch, trust later", true, false, {}, 0, 1},
+        {"login launch, answered trusted late", true, false, true, 0, 0},
+        {"login launch, answered untrusted late, then granted", true, false, false, 0, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         desktop->setTrusted(row.trustedAtLaunch);
         desktop->setTrustGrantedByPrompt(row.trustedAtLaunch);
+        if (row.answeredAfterLaunch)
+            desktop->setTrustUnanswered();
         makeDelegate();
         QSignalSpy hubOpened(delegate.get(), &AppDelegate::hubOpened);
         delegate->applicationDidFinishLaunching(row.loginItem);
         settle();
         EXPECT_EQ(hubOpened.size(), row.hubsAtLaunch);
         EXPECT_TRUE(delegate->panelHost().panel()->isVisible());
+        if (row.answeredAfterLaunch) {
+            desktop->setTrusted(*row.answeredAfterLaunch);
+            testplatform::clock().advance(1s);
+            testplatform::clock().advance(1s);
+        }
         desktop->setTrusted(true);
         testplatform::clock().advance(1s);
         testplatform::clock().advance(1s);
         EXPECT_EQ(hubOpened.size(), row.hubsAfterGrant);
+        delegate.reset();
+    }
+}
+
+TEST_F(AppDelegateTest, TrustThatComesAfterTheLaunchReadsTheFieldTheKeyboardStartedOver)
+{
+    // Each launch restores the text the one before it saw: a new text for each.
+    for (const auto& [answeredLate, text] : {std::pair{true, u"Then say "_qs}, std::pair{false, u"So we "_qs}}) {
+        SCOPED_TRACE(answeredLate ? "first answer after the launch" : "granted after the launch");
+        field->setText(text);
+        desktop->setTrusted(false);
+        desktop->setTrustGrantedByPrompt(false);
+        if (answeredLate)
+            desktop->setTrustUnanswered();
+        makeDelegate();
+        delegate->applicationDidFinishLaunching(true);
+        settle();
+        testplatform::clock().advance(1s);
+        ASSERT_NE(delegate->controller().localPredictionContextText(), text);
+
+        desktop->setTrusted(true);
+        testplatform::clock().advance(MurnavelController::refreshDebounce);
+        settle();
+        EXPECT_EQ(delegate->controller().localPredictionContextText(), text);
         delegate.reset();
     }
 }

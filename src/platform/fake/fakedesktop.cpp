@@ -379,11 +379,18 @@ bool FakeDesktop::requestTrustWithPrompt()
     return m_trusted;
 }
 
+void FakeDesktop::setTrustUnanswered()
+{
+    m_trusted = false;
+    m_trustAnswered = false;
+}
+
 void FakeDesktop::setTrusted(bool trusted)
 {
-    if (trusted == m_trusted)
+    if (trusted == m_trusted && m_trustAnswered)
         return;
     m_trusted = trusted;
+    m_trustAnswered = true;
     const auto observers = m_trustObservers;   // an observer may add another
     for (const auto& [context, onChange] : observers)
         if (context)

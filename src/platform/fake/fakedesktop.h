@@ -57,7 +57,9 @@ public:
 
     // Accessibility state.
     // A change reaches the trust observers, as a late answer of the system would.
+    // Answered at once unless made to wait: then untrusted until setTrusted() answers.
     void setTrusted(bool trusted);
+    void setTrustUnanswered();
     // Trusted, yet every call fails as with a grant from an earlier build.
     void setApiDisabled(bool disabled) { m_apiDisabled = disabled; }
     void setOwnBundleIdentifier(const QString& identifier) { m_ownBundleIdentifier = identifier; }
@@ -80,6 +82,7 @@ public:
 
     // Accessibility
     [[nodiscard]] bool isProcessTrusted() const override { return m_trusted; }
+    [[nodiscard]] bool isTrustAnswered() const override { return m_trustAnswered; }
     bool requestTrustWithPrompt() override;
     void observeTrust(QObject* context, std::function<void(bool)> onChange) override;
     [[nodiscard]] qint32 ownProcessID() const override { return m_ownProcessID; }
@@ -106,6 +109,7 @@ private:
     qint32 m_ownProcessID;
     QString m_ownBundleIdentifier = QStringLiteral("com.murnavel.app");
     bool m_trusted = true;
+    bool m_trustAnswered = true;
     bool m_apiDisabled = false;
     bool m_trustGrantedByPrompt = true;
     bool m_resetAvailable = true;

@@ -19,6 +19,7 @@ MicrophonePermission currentMicrophonePermission()
 PermissionsManager::PermissionsManager(QObject* parent)
     : QObject(parent)
     , m_accessibilityTrusted(platform::service<Accessibility>().isProcessTrusted())
+    , m_accessibilityTrustAnswered(platform::service<Accessibility>().isTrustAnswered())
     , m_microphone(currentMicrophonePermission())
 {
     // The system's answer may come after the launch has asked (never waited on).
@@ -37,8 +38,10 @@ MicrophonePermission PermissionsManager::microphonePermission(int authorizationS
 void PermissionsManager::refresh()
 {
     const bool trusted = platform::service<Accessibility>().isProcessTrusted();
-    if (trusted != m_accessibilityTrusted) {
+    const bool answered = platform::service<Accessibility>().isTrustAnswered();
+    if (trusted != m_accessibilityTrusted || answered != m_accessibilityTrustAnswered) {
         m_accessibilityTrusted = trusted;
+        m_accessibilityTrustAnswered = answered;
         Q_EMIT accessibilityTrustedChanged(trusted);
     }
     const MicrophonePermission microphone = currentMicrophonePermission();

@@ -17,6 +17,9 @@ public:
     explicit PermissionsManager(QObject* parent = nullptr);
 
     [[nodiscard]] bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    // False while the system has not answered yet (untrusted until then, but not refused).
+    // Its first answer is announced as a trust change even when it is "untrusted".
+    [[nodiscard]] bool accessibilityTrustAnswered() const { return m_accessibilityTrustAnswered; }
     [[nodiscard]] MicrophonePermission microphoneRecordPermission() const { return m_microphone; }
     [[nodiscard]] bool accessibilityGrantStale() const { return m_stale; }
 
@@ -38,6 +41,7 @@ private:
     void finishReset();
 
     bool m_accessibilityTrusted = false;
+    bool m_accessibilityTrustAnswered = true;
     MicrophonePermission m_microphone = MicrophonePermission::undetermined;
     bool m_stale = false;
 };

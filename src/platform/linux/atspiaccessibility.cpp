@@ -1113,6 +1113,11 @@ bool AtspiAccessibility::isProcessTrusted() const
     return d->trustWatcher().known().value_or(false);
 }
 
+bool AtspiAccessibility::isTrustAnswered() const
+{
+    return d->trustWatcher().known().has_value();
+}
+
 bool AtspiAccessibility::requestTrustWithPrompt()
 {
     d->writeIsEnabled(true);

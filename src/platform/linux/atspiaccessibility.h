@@ -32,6 +32,7 @@ public:
     ~AtspiAccessibility() override;
 
     [[nodiscard]] bool isProcessTrusted() const override;
+    [[nodiscard]] bool isTrustAnswered() const override;
     [[nodiscard]] bool readsAreRoundTrips() const override { return true; }
     bool requestTrustWithPrompt() override;
     void requestTrust() override;

@@ -58,6 +58,15 @@ Keychain::Status SecretServiceKeychain::write(const QString& service, const QStr
     return Status::Ok;
 }
 
+void SecretServiceKeychain::removeInBackground(const QString& service, const QString& account)
+{
+    // No local event loop: the job answers on the application's own and deletes itself.
+    auto* job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    job->setAutoDelete(true);
+    job->start();
+}
+
 Keychain::Status SecretServiceKeychain::remove(const QString& service, const QString& account)
 {
     QKeychain::DeletePasswordJob job(service);

@@ -19,6 +19,7 @@ public:
     Status write(const QString& service, const QString& account, const QByteArray& secret,
                  QString* errorText = nullptr) override;
     Status remove(const QString& service, const QString& account) override;
+    void removeInBackground(const QString& service, const QString& account) override;
 
 private:
     std::chrono::milliseconds m_timeout;
