@@ -44,14 +44,7 @@ protected:
         startKeyboard();
     }
 
-    QHash<QString, QPoint> keyCentres()
-    {
-        QHash<QString, QPoint> centres;
-        for (const Node& node : accessibleNodes(qint32(m_keyboard.processId())))
-            if (node.name.size() == 1 || node.name == u"space")
-                centres.insert(node.name, node.extents.center());
-        return centres;
-    }
+    QHash<QString, QPoint> keyCentres() { return atspinodes::keyCentres(qint32(m_keyboard.processId())); }
 
     void moveTo(QPoint at)
     {

@@ -27,20 +27,19 @@ TEST_F(KeyboardEndToEnd, ClickedKeysTypeIntoTheFocusedApplication)
     startKeyboard();
     const qint32 keyboardPID = qint32(m_keyboard.processId());
 
-    // The keyboard is on screen once its keys can be found; it has read the field by then.
-    QHash<QString, QPoint> keyCentres;
+    // The keys show capitals until the keyboard has read the field (mid-sentence: lower case),
+    // which may answer after the first paint: wait for the keys to click as they read then.
+    QHash<QString, QPoint> keys;
     ASSERT_TRUE(waitUntil([&] {
-        keyCentres.clear();
-        for (const Node& node : accessibleNodes(keyboardPID))
-            if (node.name.size() == 1 || node.name == u"space")
-                keyCentres.insert(node.name, node.extents.center());
-        return keyboardOutput().contains(u"Murnavel started") && keyCentres.contains(QStringLiteral("h"))
-            && keyCentres.contains(QStringLiteral("space"));
+        keys = keyCentres(keyboardPID);
+        return keyboardOutput().contains(u"Murnavel started")
+            && containsAll(keys, {QStringLiteral("h"), QStringLiteral("e"), QStringLiteral("l"), QStringLiteral("o"),
+                                  QStringLiteral("space")});
     }, 30s)) << "no keyboard keys found among " << describe(accessibleNodes(keyboardPID)).toStdString()
               << "; keyboard said:\n" << keyboardOutput().toStdString();
 
     const auto typeKey = [&](const QString& key, const QString& expected) {
-        click(keyCentres.value(key));
+        click(keys.value(key));
         return waitUntil([&] { return m_target->lastReportedText() == expected; }, 10s);
     };
     for (const auto& [key, expected] : {std::pair{u"h", u"Then say h"}, {u"e", u"Then say he"}, {u"l", u"Then say hel"}})

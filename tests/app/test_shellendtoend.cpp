@@ -85,13 +85,12 @@ protected:
         ASSERT_TRUE(m_murnavel.waitForStarted(10'000));
         m_display = XOpenDisplay(m_environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
         ASSERT_NE(m_display, nullptr);
+        // Letters show capitals until the field is read (mid-sentence: lower case).
         ASSERT_TRUE(waitUntil([&] {
-            m_keys.clear();
-            for (const Node& node : accessibleNodes(pid()))
-                if (node.name.size() == 1 || node.name == u"space")
-                    m_keys.insert(node.name, node.extents.center());
-            return output().contains(u"Murnavel started") && m_keys.contains(QStringLiteral("o"))
-                && m_keys.contains(QStringLiteral("space"));
+            m_keys = keyCentres(pid());
+            return output().contains(u"Murnavel started")
+                && containsAll(m_keys, {QStringLiteral("h"), QStringLiteral("e"), QStringLiteral("l"), QStringLiteral("o"),
+                                        QStringLiteral("space")});
         }, 30s)) << "no keyboard keys; murnavel said:\n" << output().toStdString();
     }
 

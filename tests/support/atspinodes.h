@@ -3,7 +3,9 @@
 // The named, showing nodes of another process's accessible tree, the way a screen reader finds
 // them: how end-to-end tests and benchmarks find our keys and chips on screen.
 
+#include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -78,6 +80,31 @@ inline QString describe(const QList<Node>& nodes)
     for (const Node& node : nodes)
         names << node.name;
     return QString::number(nodes.size()) + QStringLiteral(" nodes: ") + names.join(u", ");
+}
+
+// The centre of each keyboard key of the application with process `pid`: the nodes named by one
+// character, and "space", under the name they show now (letters are capitals at a sentence
+// start). A chip may bear a key's name ("I", "A"): a key is the lowest node of its name, as the
+// grid lies below the chips.
+inline QHash<QString, QPoint> keyCentres(qint32 pid)
+{
+    QHash<QString, QRect> keys;
+    for (const Node& node : accessibleNodes(pid))
+        if ((node.name.size() == 1 || node.name == u"space")
+            && (!keys.contains(node.name) || node.extents.y() > keys.value(node.name).y()))
+            keys.insert(node.name, node.extents);
+    QHash<QString, QPoint> centres;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        centres.insert(it.key(), it.value().center());
+    return centres;
+}
+
+inline bool containsAll(const QHash<QString, QPoint>& keys, const QStringList& names)
+{
+    for (const QString& name : names)
+        if (!keys.contains(name))
+            return false;
+    return true;
 }
 
 } // namespace atspinodes
