@@ -91,34 +91,28 @@ void CanvasKey::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    m_pressGlobal = event->globalPosition();
-    m_dragging = false;
+    m_drag.press(event->globalPosition());
 }
 
 void CanvasKey::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressGlobal)
+    const std::optional<QPointF> delta = m_drag.move(event->globalPosition());
+    if (!delta)
         return;
-    const QPointF delta = event->globalPosition() - *m_pressGlobal;
-    if (!m_dragging && std::hypot(delta.x(), delta.y()) < dragThreshold)
-        return;
-    m_dragging = true;
     // Dragging an unselected key drags its unit alone.
     if (!isSelected())
         m_model.select(m_button.id, false);
-    m_model.setDragOffset(QSizeF(delta.x(), delta.y()));
+    m_model.setDragOffset(QSizeF(delta->x(), delta->y()));
 }
 
 void CanvasKey::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!m_pressGlobal)
+    const std::optional<PointerDrag::Release> released = m_drag.release(event->globalPosition());
+    if (!released)
         return;
-    const QPointF delta = event->globalPosition() - *m_pressGlobal;
-    const bool dragged = m_dragging;
-    m_pressGlobal.reset();
-    m_dragging = false;
+    const QPointF delta = released->delta;
     const double cell = m_cell;
-    if (!dragged) {
+    if (!released->dragged) {
         m_model.select(m_button.id, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
         return;
     }
@@ -132,6 +126,6 @@ void CanvasKey::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_pressGlobal.reset();
+    m_drag.cancel();
     m_model.enterGroup(m_button.id);
 }

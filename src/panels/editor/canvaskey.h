@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/editor/pointerdrag.h"
 #include "panels/panelbutton.h"
 #include "settings/designtokens.h"
 
@@ -54,6 +55,5 @@ private:
     double m_cell = 10;
     bool m_faded = false;
     QRectF m_face;
-    std::optional<QPointF> m_pressGlobal;
-    bool m_dragging = false;
+    PointerDrag m_drag{dragThreshold};
 };

@@ -5,8 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <cmath>
-
 SelectionBoxesOverlay::SelectionBoxesOverlay(PanelEditorModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -105,31 +103,21 @@ void ResizeHandle::setTarget(const QUuid& keyID, const GridRect& frame, double c
 
 void ResizeHandle::mousePressEvent(QMouseEvent* event)
 {
-    m_pressGlobal = event->globalPosition();
-    m_dragging = false;
+    m_drag.press(event->globalPosition());
 }
 
 void ResizeHandle::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressGlobal)
-        return;
-    const QPointF delta = event->globalPosition() - *m_pressGlobal;
-    if (!m_dragging && std::hypot(delta.x(), delta.y()) < dragThreshold)
-        return;
-    m_dragging = true;
-    m_overlay.setLive(CanvasGeometry::resized(m_frame, m_anchor, QSizeF(delta.x(), delta.y()), m_cell));
+    if (const std::optional<QPointF> delta = m_drag.move(event->globalPosition()))
+        m_overlay.setLive(CanvasGeometry::resized(m_frame, m_anchor, QSizeF(delta->x(), delta->y()), m_cell));
 }
 
 void ResizeHandle::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!m_pressGlobal)
+    const std::optional<PointerDrag::Release> released = m_drag.release(event->globalPosition());
+    if (!released || !released->dragged)
         return;
-    const QPointF delta = event->globalPosition() - *m_pressGlobal;
-    const bool dragged = m_dragging;
-    m_pressGlobal.reset();
-    m_dragging = false;
-    if (!dragged)
-        return;
+    const QPointF delta = released->delta;
     const GridRect result = CanvasGeometry::resized(m_frame, m_anchor, QSizeF(delta.x(), delta.y()), m_cell);
     m_overlay.setLive(std::nullopt);
     m_model.setFrame(m_keyID, result);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/editor/canvasgeometry.h"
+#include "panels/editor/pointerdrag.h"
 #include "panels/panelunit.h"
 
 #include <QList>
@@ -78,6 +79,5 @@ private:
     QUuid m_keyID;
     GridRect m_frame;
     double m_cell = 10;
-    std::optional<QPointF> m_pressGlobal;
-    bool m_dragging = false;
+    PointerDrag m_drag{dragThreshold};
 };
