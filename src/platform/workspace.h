@@ -38,8 +38,8 @@ Q_SIGNALS:
     // `processID` is 0 when the report names no application.
     void applicationActivated(qint32 processID);
     // Carry nothing about the key or button: physical typing is never recorded. Mouse buttons
-    // on the application's own windows are not reported (as the platform's global monitors
-    // leave out the application's own events).
+    // on the application's own windows and the keys it posts itself are not reported (as the
+    // platform's global monitors leave out the application's own events).
     void globalKeyDown();
     void globalMouseDown();
     void globalMouseUp();

@@ -1,7 +1,9 @@
 // The X11 workspace on a private Xvfb: the frontmost application from the focused window's
 // properties, activation reports, and global key and button monitoring.
 
+#include "platform/linux/x11ownkeypresses.h"
 #include "platform/linux/x11workspace.h"
+#include "platform/linux/xtesteventposter.h"
 #include "support/processhelper.h"
 
 #include <QSignalSpy>
@@ -162,4 +164,66 @@ TEST_F(X11WorkspaceTest, GlobalKeysAndButtonsAreNoticedWithoutTheirIdentity)
     ASSERT_TRUE(waitUntil([&] { return keys.count() == 1 && downs.count() == 1 && ups.count() == 1; }))
         << keys.count() << " keys, " << downs.count() << " downs, " << ups.count() << " ups";
     EXPECT_TRUE(keys.first().isEmpty());   // the signal carries nothing about the key
+}
+
+TEST_F(X11WorkspaceTest, KeysThisProcessPostsAreNotGlobalKeyPresses)
+{
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST";
+    m_workspace = std::make_unique<X11Workspace>();
+    QSignalSpy keys(m_workspace.get(), &Workspace::globalKeyDown);
+    QSignalSpy downs(m_workspace.get(), &Workspace::globalMouseDown);
+
+    // The keyboard's own keys: a shifted letter (Shift goes down too), a text and a chord.
+    XTestEventPoster poster;
+    ASSERT_TRUE(poster.isAvailable());
+    ASSERT_TRUE(poster.postKeyCode(0, KeyEventPoster::shiftFlag, true, std::nullopt));   // A
+    ASSERT_TRUE(poster.postKeyCode(0, KeyEventPoster::shiftFlag, false, std::nullopt));
+    ASSERT_TRUE(poster.postUnicodeText(QStringLiteral("b!"), 0, true, std::nullopt));
+    ASSERT_TRUE(poster.postKeyCode(123, KeyEventPoster::optionFlag, true, std::nullopt));   // word left
+    ASSERT_TRUE(poster.postKeyCode(123, KeyEventPoster::optionFlag, false, std::nullopt));
+    // Then the user presses the same letter and clicks: the click is recorded after every key.
+    const KeyCode a = XKeysymToKeycode(m_display, XK_a);
+    XTestFakeKeyEvent(m_display, a, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, a, False, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+    ASSERT_TRUE(waitUntil([&] { return downs.count() == 1; }));
+    EXPECT_EQ(keys.count(), 1);
+}
+
+TEST(X11OwnKeyPresses, RecordedPressesMatchThePostedOnesOnce)
+{
+    using namespace std::chrono_literals;
+    const X11OwnKeyPresses::TimePoint t0{};
+    struct Case
+    {
+        const char* name;
+        QList<std::pair<unsigned, std::chrono::milliseconds>> posted;   // key code, when
+        QList<std::pair<unsigned, std::chrono::milliseconds>> recorded;
+        QList<bool> expectedOwn;
+    };
+    const Case cases[] = {
+        {"a posted key is ours once", {{38, 0ms}}, {{38, 5ms}, {38, 6ms}}, {true, false}},
+        {"a key nobody posted is the user's", {}, {{38, 0ms}}, {false}},
+        {"another key leaves the posted one waiting", {{38, 0ms}}, {{39, 1ms}, {38, 2ms}}, {false, true}},
+        {"each of two posts matches one press", {{50, 0ms}, {38, 0ms}, {38, 1ms}}, {{50, 2ms}, {38, 2ms}, {38, 3ms}, {38, 4ms}},
+         {true, true, true, false}},
+        {"a press never recorded does not hide a later real one", {{38, 0ms}}, {{38, 1500ms}}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11OwnKeyPresses ledger;
+        for (const auto& [code, at] : c.posted)
+            ledger.notePosted(code, t0 + at);
+        QList<bool> own;
+        for (const auto& [code, at] : c.recorded)
+            own.append(ledger.takeRecorded(code, t0 + at));
+        EXPECT_EQ(own, c.expectedOwn);
+    }
 }

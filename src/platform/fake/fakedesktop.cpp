@@ -228,6 +228,11 @@ int FakeDesktop::registrationCount(const FakeElementRef& element, QStringView na
 void FakeDesktop::applyKeyEvent(quint16 keyCode, quint64 flags)
 {
     Q_EMIT globalKeyDown();
+    deliverKeyEvent(keyCode, flags);
+}
+
+void FakeDesktop::deliverKeyEvent(quint16 keyCode, quint64 flags)
+{
     const auto field = focusedElement();
     if (!field || field->m_kind != FakeElement::Kind::textField)
         return;
@@ -264,9 +269,14 @@ void FakeDesktop::applyKeyEvent(quint16 keyCode, quint64 flags)
         }
 }
 
-void FakeDesktop::applyUnicodeText(const QString& text, quint64 /*flags*/)
+void FakeDesktop::applyUnicodeText(const QString& text, quint64 flags)
 {
     Q_EMIT globalKeyDown();
+    deliverUnicodeText(text, flags);
+}
+
+void FakeDesktop::deliverUnicodeText(const QString& text, quint64 /*flags*/)
+{
     const auto field = focusedElement();
     if (!field || field->m_kind != FakeElement::Kind::textField || field->m_options.pasteOnly)
         return;
@@ -463,7 +473,8 @@ bool FakeDesktop::postKeyCode(quint16 keyCode, quint64 flags, bool keyDown, std:
     m_postedKeys << QStringLiteral("%1/%2").arg(keyCode).arg(flags, 0, 16);
     if (targetProcessID && m_frontmost != targetProcessID)
         return true;   // posted to a process that is not in front: its focused field is elsewhere
-    applyKeyEvent(keyCode, flags);
+    // The global key monitors leave out the keys this application posts itself.
+    deliverKeyEvent(keyCode, flags);
     return true;
 }
 
@@ -474,6 +485,6 @@ bool FakeDesktop::postUnicodeText(const QString& text, quint64 flags, bool keyDo
     m_postedKeys << text;
     if (targetProcessID && m_frontmost != targetProcessID)
         return true;
-    applyUnicodeText(text, flags);
+    deliverUnicodeText(text, flags);
     return true;
 }

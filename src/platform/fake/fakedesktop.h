@@ -47,7 +47,8 @@ public:
 
     // The one place where key events reach the focused field: a key press of `keyCode` with
     // `flags` (characters, Return, Tab, Delete, Forward Delete, arrows, Command-A/C/V/X), or a
-    // key press that carries `text`. Each also counts as a global key-down.
+    // key press that carries `text`. Each also counts as a global key-down; the keys posted
+    // through KeyEventPoster, this application's own, reach the field the same way but do not.
     void applyKeyEvent(quint16 keyCode, quint64 flags = 0);
     void applyUnicodeText(const QString& text, quint64 flags = 0);
     void pressMouseButton();
@@ -100,6 +101,8 @@ private:
     class Observer;
     friend class FakeElement;
 
+    void deliverKeyEvent(quint16 keyCode, quint64 flags);
+    void deliverUnicodeText(const QString& text, quint64 flags);
     void typeText(const FakeElementRef& field, const QString& text);
     void moveCaret(const FakeElementRef& field, quint16 keyCode, bool extend);
     void deleteBackward(const FakeElementRef& field, bool forward);

@@ -1,5 +1,7 @@
 #include "platform/linux/x11workspace.h"
 
+#include "platform/linux/x11ownkeypresses.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QSocketNotifier>
@@ -73,9 +75,13 @@ struct X11Workspace::Private
     {
         auto* d = reinterpret_cast<Private*>(self);
         if (data->category == XRecordFromServer && data->data) {
-            // Only the event type is looked at: the key itself is never read.
+            // Nothing about a key is passed on; its code is only matched against the keys this
+            // process posted itself, which are not global key presses.
             switch (data->data[0] & 0x7f) {
-            case KeyPress: Q_EMIT d->owner->globalKeyDown(); break;
+            case KeyPress:
+                if (!X11OwnKeyPresses::shared().takeRecorded(data->data[1]))
+                    Q_EMIT d->owner->globalKeyDown();
+                break;
             case ButtonPress:
                 if (!overOwnWindow(data))
                     Q_EMIT d->owner->globalMouseDown();

@@ -1,6 +1,7 @@
 #include "platform/linux/xtesteventposter.h"
 
 #include "platform/linux/x11errortrap.h"
+#include "platform/linux/x11ownkeypresses.h"
 #include "platform/log.h"
 #include "platform/x11keytable.h"
 
@@ -145,14 +146,22 @@ struct XTestEventPoster::Private
         return keys;
     }
 
+    // Every key event goes out here: the global key monitor is told which presses are ours.
+    void fakeKey(KeyCode kc, bool down)
+    {
+        if (down)
+            X11OwnKeyPresses::shared().notePosted(kc);
+        XTestFakeKeyEvent(display, kc, down ? True : False, CurrentTime);
+    }
+
     void press(const QList<KeyCode>& keys, bool down)
     {
         if (down) {
             for (const KeyCode kc : keys)
-                XTestFakeKeyEvent(display, kc, True, CurrentTime);
+                fakeKey(kc, true);
         } else {
             for (auto it = keys.crbegin(); it != keys.crend(); ++it)
-                XTestFakeKeyEvent(display, *it, False, CurrentTime);
+                fakeKey(*it, false);
         }
     }
 
@@ -171,9 +180,9 @@ struct XTestEventPoster::Private
             const QList<KeyCode> modifiers = modifierKeys(stroke.macFlags | (needsShift ? X11KeyTable::flagShift : 0));
             press(modifiers, true);
             heldModifiers.insert(kc, modifiers);
-            XTestFakeKeyEvent(display, kc, True, CurrentTime);
+            fakeKey(kc, true);
         } else {
-            XTestFakeKeyEvent(display, kc, False, CurrentTime);
+            fakeKey(kc, false);
             press(heldModifiers.take(kc), false);
         }
         return X11ErrorTrap::end(display) == 0;
@@ -183,8 +192,8 @@ struct XTestEventPoster::Private
     {
         X11ErrorTrap::begin(display);
         press(modifiers, true);
-        XTestFakeKeyEvent(display, kc, True, CurrentTime);
-        XTestFakeKeyEvent(display, kc, False, CurrentTime);
+        fakeKey(kc, true);
+        fakeKey(kc, false);
         press(modifiers, false);
         return X11ErrorTrap::end(display) == 0;
     }
@@ -288,7 +297,7 @@ bool XTestEventPoster::postMediaKey(int keyType, bool keyDown)
     if (kc == 0)
         return false;
     X11ErrorTrap::begin(d->display);
-    XTestFakeKeyEvent(d->display, kc, keyDown ? True : False, CurrentTime);
+    d->fakeKey(kc, keyDown);
     return X11ErrorTrap::end(d->display) == 0;
 }
 
@@ -328,7 +337,7 @@ bool XTestEventPoster::postModifierRelease(quint16 modifierKeyCode, quint64 hard
     if (kc == 0)
         return false;
     X11ErrorTrap::begin(d->display);
-    XTestFakeKeyEvent(d->display, kc, False, CurrentTime);
+    d->fakeKey(kc, false);
     return X11ErrorTrap::end(d->display) == 0;
 }
 
