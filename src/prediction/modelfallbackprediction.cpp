@@ -191,6 +191,30 @@ QHash<QString, double> ModelFallback::contextualNextWordScores(const TypingConte
     return scores;
 }
 
+QHash<QString, ModelFallback::SeedPlaces> ModelFallback::seedPlaces(const TypingContext& context, const QString& prefix)
+{
+    const Tail tail = tailOf(context);
+    if (tail.tokens.isEmpty())
+        return {};
+    const NgramSeeds& seeds = bundleNgrams();
+    const QString& prior = tail.tokens.back();
+    QHash<QString, SeedPlaces> places;
+    const auto walk = [&](const SeedNextWords& next, qsizetype SeedPlaces::*place) {
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            const QStringView word = next.word(i);
+            if (!word.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            SeedPlaces& entry = places[word.toString().toLower()];
+            if (entry.*place < 0)
+                entry.*place = i;
+        }
+    };
+    if (tail.tokens.size() >= 2)
+        walk(seeds.trigramNext(tail.tokens[tail.tokens.size() - 2], prior), &SeedPlaces::trigram);
+    walk(seeds.bigramNext(prior), &SeedPlaces::bigram);
+    return places;
+}
+
 QStringList ModelFallback::personalPrefixCompletions(const QString& prefix, qsizetype limit, qint64 minCount)
 {
     const QString p = prefix.toLower();

@@ -22,7 +22,16 @@ namespace {
 const Log predictionsLog(u"predictions");
 
 constexpr double systemWeight = 2.0;
+// Inside a word the dictionary's completions come ranked by the seed lists of the words before
+// (every place, not just the first few the model's own scores tell apart), an order the model's
+// blend of frequency and context does not beat.
+constexpr double completionSystemWeight = 5.0;
 constexpr double rankOffset = 1.0;
+
+double systemWeightFor(const QString& typedPartial)
+{
+    return typedPartial.isEmpty() ? systemWeight : completionSystemWeight;
+}
 
 } // namespace
 
@@ -52,7 +61,7 @@ void PredictionEngine::present(const QStringList& local, const QString& window, 
     if (m_paintedKey == key && !m_result.words.isEmpty())
         return;
     if (const auto remembered = m_systemAnswers.constFind(key); remembered != m_systemAnswers.cend()) {
-        paint(SuggestionFusion::fuse(local, *remembered, systemWeight, rankOffset, PredictionResult::limit), key);
+        paint(SuggestionFusion::fuse(local, *remembered, systemWeightFor(typedPartial), rankOffset, PredictionResult::limit), key);
         return;
     }
     QString query = window.right(512);
@@ -92,7 +101,7 @@ void PredictionEngine::finishPresentation(qint64 seq, const QString& window, con
     if (answered) {
         const QStringList cleaned = SuggestionFusion::cleanSystemCandidates(words, typedPartial);
         rememberSystemAnswer(cleaned, key);
-        paint(SuggestionFusion::fuse(local, cleaned, systemWeight, rankOffset, PredictionResult::limit), key);
+        paint(SuggestionFusion::fuse(local, cleaned, systemWeightFor(typedPartial), rankOffset, PredictionResult::limit), key);
         return;
     }
     ++m_deadlineMissCount;

@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace SystemCandidateSource {
 
@@ -54,25 +56,59 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
 QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions)
 {
     const QStringList common = completions.mid(0, SpellChecker::candidateLimit);
-    if (completions.size() < 2)
-        return common;
     const QString before = SuggestionCasing::contextBeforeTrailingPartialWord(textBeforeCaret);
-    if (before.trimmed().isEmpty())
+    const QString prefix = textBeforeCaret.mid(before.size());
+    if (before.trimmed().isEmpty() || prefix.isEmpty())
         return common;
-    const QHash<QString, double> scores = ModelFallback::contextualNextWordScores(TypingContext::atEnd(before));
+    const TypingContext context = TypingContext::atEnd(before);
+    const QHash<QString, double> scores = ModelFallback::contextualNextWordScores(context);
     if (scores.isEmpty())
         return common;
-    QList<QPair<double, qsizetype>> ranked;
-    ranked.reserve(completions.size());
-    for (qsizetype i = 0; i < completions.size(); ++i)
-        ranked.append({scores.value(completions.at(i).toLower(), 0.0), i});
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const QHash<QString, ModelFallback::SeedPlaces> places = ModelFallback::seedPlaces(context, prefix);
+
+    struct Candidate
+    {
+        QString word;
+        double score = 0;
+        ModelFallback::SeedPlaces place;
+    };
+    QList<Candidate> ranked;
+    ranked.reserve(completions.size() + places.size());
+    QSet<QString> pooled;
+    for (const QString& word : completions) {
+        const QString lowered = word.toLower();
+        pooled.insert(lowered);
+        ranked.append({word, scores.value(lowered, 0.0), places.value(lowered)});
+    }
+    // The pool holds the most common words of the prefix; a rarer one the seeds expect here
+    // joins it.
+    const bool capitalised = prefix.at(0).isUpper();
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        const double score = scores.value(it.key(), 0.0);
+        if (score <= 0 || pooled.contains(it.key()))
+            continue;
+        QString word = ModelFallback::displayForm(it.key());
+        if (capitalised && !word.isEmpty())
+            word[0] = word.at(0).toUpper();
+        ranked.append({word, score, *it});
+    }
+    // Words the seeds score alike (every place past the first few) keep the lists' order: the
+    // list after the last two words first, then the one after the last word; the rest keep
+    // the dictionary's.
+    const auto placeKey = [](qsizetype place) { return place < 0 ? std::numeric_limits<qsizetype>::max() : place; };
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const Candidate& a, const Candidate& b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        if (a.place.trigram != b.place.trigram)
+            return placeKey(a.place.trigram) < placeKey(b.place.trigram);
+        return placeKey(a.place.bigram) < placeKey(b.place.bigram);
+    });
     QStringList out;
     out.reserve(SpellChecker::candidateLimit);
-    for (const auto& [score, i] : std::as_const(ranked)) {
+    for (const Candidate& candidate : std::as_const(ranked)) {
         if (out.size() >= SpellChecker::candidateLimit)
             break;
-        out.append(completions.at(i));
+        out.append(candidate.word);
     }
     return out;
 }

@@ -141,6 +141,19 @@ TEST_F(PredictionEngineTest, AnswerForAnOutdatedPresentationIsDropped)
     EXPECT_EQ(engine->result().words, SuggestionFusion::fuse(local, words("now"), 2.0, 1.0, 12));
 }
 
+// Inside a word the dictionary's answer comes ranked by the context: its first words take the
+// first slots, and the model's own first word follows them.
+TEST_F(PredictionEngineTest, InsideAWordTheAnsweredCompletionsLead)
+{
+    const QStringList local =
+        PredictionEngine::buildNativeSuggestions(TypingContext::atEnd(s("go the w")), true, s("w")).result.words;
+    ASSERT_EQ(local.value(0), s("way"));
+    refreshAtEnd(s("go the w"));
+    system.answerLast(words("wax wide wit"));
+    drain();
+    EXPECT_EQ(engine->result().words.mid(0, 4), words("wax wide wit way"));
+}
+
 TEST_F(PredictionEngineTest, SystemAnswerMemoIsFirstInFirstOutOverEight)
 {
     QStringList keys;

@@ -307,3 +307,30 @@ TEST_F(ModelFallbackTest, ContextBringsCompletionsForwardFromTheWholePool)
     EXPECT_EQ(SystemCandidateSource::rankByContext(QStringLiteral("Their unknown p"), pool),
               pool.mid(0, SpellChecker::candidateLimit));
 }
+
+// Past the first few places every listed word scores alike; the lists' order still ranks them,
+// the list after the last two words ahead of the one after the last word. Listed words the pool
+// lacks join it, cased like the typed letters.
+TEST_F(ModelFallbackTest, CompletionsFollowTheSeedListsPastTheirScoredPlaces)
+{
+    useSeeds(R"({"unigrams": [],
+        "bigrams": {"the": ["a", "b", "c", "d", "e", "f", "g", "h", "pole", "pond", "post", "pike"]},
+        "trigrams": {"over\u001ethe": ["h", "post"]}})");
+    const struct
+    {
+        const char* text;
+        const char* pool;
+        const char* ranked;
+    } rows[] = {
+        {"Near the p", "post pond pal pole", "pole pond post pike pal"},
+        {"Over the p", "post pond pal pole", "post pole pond pike pal"},
+        {"Near the Po", "Post Pond Pole", "Pole Pond Post"},
+        {"Near the pi", "", "pike"},
+        {"Near the x", "xylem xenon", "xylem xenon"},
+    };
+    const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(SystemCandidateSource::rankByContext(QString::fromUtf8(row.text), words(row.pool)), words(row.ranked));
+    }
+}
