@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace {
 
 const Log& sessionLog()
@@ -56,7 +58,7 @@ ControllerKeyboardSession::ControllerKeyboardSession(MurnavelController& control
 
     // The prediction engine is one of the controller's children: its changes come through changed().
     const auto watch = [this](auto* sender, auto signal) {
-        connect(sender, signal, this, &ControllerKeyboardSession::publishChanges);
+        connect(sender, signal, this, &ControllerKeyboardSession::publishChangesLater);
     };
     watch(&m_controller, &MurnavelController::changed);
     watch(&m_controller, &MurnavelController::lastErrorChanged);
@@ -281,8 +283,19 @@ ControllerKeyboardSession::Notices ControllerKeyboardSession::notices() const
     return {permissions(), lastError()};
 }
 
+void ControllerKeyboardSession::publishChangesLater()
+{
+    if (std::exchange(m_publishPending, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_publishPending)
+            publishChanges();
+    }, Qt::QueuedConnection);
+}
+
 void ControllerKeyboardSession::publishChanges()
 {
+    m_publishPending = false;
     if (KeyState state = keyState(); !(state == m_keyState)) {
         m_keyState = state;
         Q_EMIT keyStateChanged();

@@ -18,9 +18,11 @@ class PermissionsManager;
 //
 // The controller announces every published change of itself and its children through one
 // changed() signal, several times per key tap. The views rebuild on each of the session's
-// signals, so each is sent only when what it stands for really changed: the latches and
-// layers for keyStateChanged, the offered chips and what their casing follows for
-// suggestionsChanged, the permissions and the error line for noticesChanged. Main thread only.
+// signals, so the changes of one turn of the event loop are compared once, at its end, and
+// each signal is sent only when what it stands for really changed: the latches and layers
+// for keyStateChanged, the offered chips and what their casing follows for
+// suggestionsChanged, the permissions and the error line for noticesChanged. A tap, an
+// accepted chip or a blocked word announces its outcome at once. Main thread only.
 class ControllerKeyboardSession : public KeyboardSession
 {
     Q_OBJECT
@@ -106,6 +108,8 @@ private:
     [[nodiscard]] ShownSuggestions shownSuggestions() const;
     [[nodiscard]] Notices notices() const;
     void publishChanges();
+    // Publishes once at the end of this turn of the event loop, however often it is called.
+    void publishChangesLater();
 
     MurnavelController& m_controller;
     PermissionsManager& m_permissions;
@@ -115,4 +119,5 @@ private:
     KeyState m_keyState;
     ShownSuggestions m_suggestions;
     Notices m_notices;
+    bool m_publishPending = false;
 };

@@ -472,11 +472,23 @@ void KeyboardPanelView::paintEvent(QPaintEvent*)
     const auto& prefs = m_session.preferences();
     const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
     const double r = cornerRadius();
+    const double ratio = devicePixelRatioF();
+    if (m_surface.size != size() || m_surface.devicePixelRatio != ratio || m_surface.radius != r
+        || m_surface.colour != palette.panelSurface) {
+        QPixmap pixmap((QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1)));
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter shapePainter(&pixmap);
+            shapePainter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), r, r);
+            shapePainter.fillPath(shape, palette.panelSurface);
+        }
+        m_surface = {size(), ratio, r, palette.panelSurface, std::move(pixmap)};
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), r, r);
-    p.fillPath(shape, palette.panelSurface);
+    p.drawPixmap(0, 0, m_surface.pixmap);
 }
 
 // --- Notices --------------------------------------------------------------------------------

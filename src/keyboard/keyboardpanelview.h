@@ -3,6 +3,8 @@
 #include "keyboard/panelgeometry.h"
 #include "keyboard/panelnoticecard.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
@@ -131,4 +133,15 @@ private:
     std::unique_ptr<Timer> m_pollTimer;
     int m_pollsLeft = 0;
     QPointer<QVariantAnimation> m_fade;
+    // The panel's rounded surface as last drawn: every key's hover frame repaints what lies
+    // under it, and a copy of the surface costs far less than filling the rounded shape again.
+    struct Surface
+    {
+        QSize size;
+        double devicePixelRatio = 0;
+        double radius = 0;
+        QColor colour;
+        QPixmap pixmap;
+    };
+    Surface m_surface;
 };

@@ -118,22 +118,36 @@ bool PredictionEngine::shouldOfferCompletions(const TypingContext& context,
 
 QStringList PredictionEngine::lastWordTokens(const QString& text, qsizetype max)
 {
+    // Every refresh asks for the last few words of a window of hundreds of characters: walk
+    // back from its end and stop once they are found.
     QStringList tokens;
-    QString run;
-    const auto close = [&] {
-        if (!run.isEmpty())
-            tokens.append(run.toLower());
-        run.clear();
+    qsizetype runEnd = -1;   // one past the last code unit of the run being walked
+    qsizetype i = text.size();
+    const auto close = [&](qsizetype runStart) {
+        if (runEnd >= 0)
+            tokens.prepend(text.mid(runStart, runEnd - runStart).toLower());
+        runEnd = -1;
     };
-    const QList<uint> scalars = text.toUcs4();
-    for (uint scalar : scalars) {
-        if (wordchars::isWordScalar(scalar))
-            run.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&scalar), 1));
-        else
-            close();
+    while (i > 0 && tokens.size() < max) {
+        qsizetype start = i - 1;
+        char32_t scalar = text.at(start).unicode();
+        if (QChar::isLowSurrogate(scalar) && start > 0 && text.at(start - 1).isHighSurrogate()) {
+            --start;
+            scalar = QChar::surrogateToUcs4(text.at(start), text.at(start + 1));
+        } else if (QChar::isSurrogate(scalar)) {
+            scalar = QChar::ReplacementCharacter;   // as a conversion to UCS-4 reads it
+        }
+        if (wordchars::isWordScalar(scalar)) {
+            if (runEnd < 0)
+                runEnd = i;
+        } else {
+            close(i);
+        }
+        i = start;
     }
-    close();
-    return tokens.mid(std::max<qsizetype>(0, tokens.size() - max));
+    if (tokens.size() < max)
+        close(i);
+    return tokens;
 }
 
 QString PredictionEngine::cacheKey(bool completionMode, const PredictionCompositionSnapshot& composition,

@@ -296,6 +296,7 @@ TEST_F(KeyboardSessionTest, SignalsGoOutOnlyOnARealChange)
         QSignalSpy keys(session.get(), &KeyboardSession::keyStateChanged);
         QSignalSpy notices(session.get(), &KeyboardSession::noticesChanged);
         row.action();
+        QCoreApplication::processEvents();
         EXPECT_EQ(keys.count(), row.keys);
         EXPECT_EQ(notices.count(), row.notices);
     }
@@ -303,6 +304,29 @@ TEST_F(KeyboardSessionTest, SignalsGoOutOnlyOnARealChange)
     EXPECT_EQ(session->lastError(), QStringLiteral("Could not type"));
     EXPECT_TRUE(session->displayOptions().increaseContrast);
     EXPECT_TRUE(session->functionLayerActive());
+}
+
+// A key tap makes the controller and its engine announce changes many times over; the views
+// hear of them once, when the turn of the event loop is over.
+TEST_F(KeyboardSessionTest, ChangesOfOneTurnAreAnnouncedOnce)
+{
+    QSignalSpy keys(session.get(), &KeyboardSession::keyStateChanged);
+    QSignalSpy notices(session.get(), &KeyboardSession::noticesChanged);
+    controller->toggleModifier(ModifierRole::shift);
+    controller->setLastError(QStringLiteral("Could not type"));
+    Q_EMIT controller->changed();
+    Q_EMIT controller->changed();
+    EXPECT_EQ(keys.count(), 0);
+    EXPECT_EQ(notices.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keys.count(), 1);
+    EXPECT_EQ(notices.count(), 1);
+
+    // Undone within the same turn: nothing to announce.
+    controller->setFunctionLayerActive(true);
+    controller->setFunctionLayerActive(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keys.count(), 1);
 }
 
 // As on Linux: synthetic keys need no accessibility grant, and the accessibility layer is off.
@@ -338,9 +362,11 @@ TEST_F(WithoutAccessibilityTest, NoNoticeBeforeTheSystemAnswersThenItsAnswerDeci
         SCOPED_TRACE(answer ? "answered on" : "answered off");
         desktop->setTrustUnanswered();
         permissions->refresh();
+        QCoreApplication::processEvents();
         EXPECT_TRUE(session->permissions().accessibilityTrusted) << "a notice before the system answered";
         QSignalSpy notices(session.get(), &KeyboardSession::noticesChanged);
         desktop->setTrusted(answer);
+        QCoreApplication::processEvents();
         EXPECT_EQ(session->permissions().accessibilityTrusted, answer);
         EXPECT_EQ(notices.count(), answer ? 0 : 1);
     }

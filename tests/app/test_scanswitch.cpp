@@ -79,7 +79,11 @@ TEST_F(ScanSwitchTest, SessionsAnnounceEachStepAndLightTheHighlightedItems)
     ASSERT_TRUE(surface.toolbarGroup);
 
     QSignalSpy keyStates(&session, &KeyboardSession::keyStateChanged);
-    const auto step = [&] { testplatform::clock().advance(std::chrono::milliseconds(qint64(controller.preferences().scanIntervalMs()))); };
+    // The session announces what a step changed once the step's turn of the event loop is over.
+    const auto step = [&] {
+        testplatform::clock().advance(std::chrono::milliseconds(qint64(controller.preferences().scanIntervalMs())));
+        QCoreApplication::processEvents();
+    };
     while (scan.rowIndex() != *surface.toolbarGroup)
         step();
     EXPECT_GE(keyStates.count(), 1);

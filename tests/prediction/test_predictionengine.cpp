@@ -24,6 +24,32 @@ QStringList words(const char* spaced)
 
 } // namespace
 
+TEST(PredictionEngineTokens, LastWordTokensAreTheLastWordsLowerCased)
+{
+    const QString bold = QString::fromUcs4(U"\U0001D400\U0001D401");   // letters outside the BMP
+    const struct
+    {
+        const char* name;
+        QString text;
+        qsizetype max;
+        QStringList tokens;
+    } rows[] = {
+        {"the last three of many", s("One two, three four five"), 3, words("three four five")},
+        {"fewer words than asked", s("  Hi there "), 3, words("hi there")},
+        {"a run at the very start", s("Alone"), 3, words("alone")},
+        {"apostrophes belong to the word", s("it's rock \u2019n roll"), 3, {s("rock"), s("\u2019n"), s("roll")}},
+        {"digits and punctuation part words", s("a1b.c"), 5, words("a b c")},
+        {"letters outside the BMP", s("x ") + bold + s("y"), 2, {s("x"), bold.toLower() + s("y")}},
+        {"a lone surrogate parts words", s("ab") + QChar(0xD800) + s("cd") + QChar(0xDC00), 3, words("ab cd")},
+        {"none asked", s("one two"), 0, {}},
+        {"empty", QString(), 3, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PredictionEngine::lastWordTokens(row.text, row.max), row.tokens);
+    }
+}
+
 TEST_F(PredictionEngineTest, ModeChoiceAndExactCacheKey)
 {
     const QString forty = QString(40, u'A');
