@@ -1,6 +1,7 @@
 #include "prediction/modelfallback_p.h"
 
 #include "platform/defaultsstore.h"
+#include "platform/freedmemory.h"
 #include "platform/service.h"
 #include "prediction/wordcharacters.h"
 
@@ -371,6 +372,8 @@ const std::shared_ptr<const NgramSeeds>& modelfallback_p::SeedLoad::seeds()
             g_seedParseHook();
         m_seeds = std::make_shared<const NgramSeeds>(loadSeedsFrom(m_path));
         ++g_seedParseCount;
+        // The document parsed into the seeds took ten times their size.
+        releaseFreedMemory();
     });
     return m_seeds;
 }

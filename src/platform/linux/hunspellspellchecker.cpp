@@ -1,5 +1,6 @@
 #include "platform/linux/hunspellspellchecker.h"
 
+#include "platform/freedmemory.h"
 #include "platform/log.h"
 
 #include <QDir>
@@ -11,12 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <hunspell.hxx>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -25,15 +23,6 @@ const Log logger(u"spellcheck");
 std::string utf8(const QString& text)
 {
     return text.toStdString();
-}
-
-// An index build frees tens of megabytes of temporaries on its worker thread; glibc keeps them
-// in that thread's arena unless asked to hand them back.
-void releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 } // namespace
@@ -152,28 +141,54 @@ bool HunspellSpellChecker::hasLearnedWord(const QString& word) const
 
 struct HunspellSpellChecker::CompletionIndex
 {
+    // Every word lives in `text`: an entry is offsets into it, not strings of its own. A hundred
+    // thousand small strings took five times the memory and, built among the parse's
+    // temporaries, kept pages of freed memory from going back to the system.
     struct Entry
     {
-        QString lowered;
-        QString display;
+        quint32 lowered = 0;
+        quint32 display = 0; // == lowered when the word is shown as it is keyed
+        quint16 loweredLength = 0;
+        quint16 displayLength = 0;
         qint64 rank = std::numeric_limits<qint64>::max();
     };
-    QList<Entry> entries; // sorted by `lowered`
+    QString text;
+    std::vector<Entry> entries; // sorted by the lowered form
     // The best entries of every prefix of one or two characters, best first: those ranges are
-    // too long to rank on each keystroke.
-    QHash<QString, QList<const Entry*>> shortPrefixTops;
+    // too long to rank on each keystroke. Prefix i's entries are
+    // shortPrefixTops[shortPrefixStart[i] .. shortPrefixStart[i + 1]).
+    std::vector<QStringView> shortPrefixes; // sorted; views into `text`
+    std::vector<quint32> shortPrefixStart;
+    std::vector<quint32> shortPrefixTops;
     static constexpr qsizetype shortPrefixLength = 2;
     static constexpr qsizetype shortPrefixTopCount = SpellChecker::candidatePool;
 
-    static bool better(const Entry* a, const Entry* b)
+    QStringView lowered(const Entry& entry) const { return QStringView(text).mid(entry.lowered, entry.loweredLength); }
+    QStringView display(const Entry& entry) const { return QStringView(text).mid(entry.display, entry.displayLength); }
+
+    bool better(quint32 a, quint32 b) const
     {
-        if (a->rank != b->rank)
-            return a->rank < b->rank;
-        if (a->lowered.size() != b->lowered.size())
-            return a->lowered.size() < b->lowered.size();
-        return a->lowered < b->lowered;
+        const Entry& x = entries[a];
+        const Entry& y = entries[b];
+        if (x.rank != y.rank)
+            return x.rank < y.rank;
+        if (x.loweredLength != y.loweredLength)
+            return x.loweredLength < y.loweredLength;
+        return lowered(x) < lowered(y);
     }
 };
+
+namespace {
+
+// A word while the index is built.
+struct IndexWord
+{
+    QString lowered;
+    QString display;
+    qint64 rank = std::numeric_limits<qint64>::max();
+};
+
+} // namespace
 
 void HunspellSpellChecker::buildCompletionIndex() const
 {
@@ -186,71 +201,120 @@ void HunspellSpellChecker::buildCompletionIndex() const
         QMutexLocker lock(&m_indexMutex);
         rankSource = m_rankSource;
     }
-    const QHash<QString, qint64> ranks = rankSource ? rankSource() : QHash<QString, qint64>();
-    QHash<QString, CompletionIndex::Entry> byLowered;
-    QFile dic(m_dicPath);
-    if (dic.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&dic);
-        in.readLine(); // the word count
-        while (!in.atEnd()) {
-            const QString line = in.readLine();
-            qsizetype end = 0;
-            while (end < line.size() && line.at(end) != u'/' && !line.at(end).isSpace())
-                ++end;
-            const QString word = line.left(end);
-            if (word.isEmpty() || !word.at(0).isLetter())
-                continue;
-            const QString lowered = word.toLower();
-            auto it = byLowered.find(lowered);
-            // "may" and "May": the lower-case form is the general one.
-            if (it == byLowered.end())
-                // One shared string when both forms are the same word.
-                byLowered.insert(lowered, {lowered, word == lowered ? lowered : word,
-                                           ranks.value(lowered, std::numeric_limits<qint64>::max())});
-            else if (word == lowered)
-                it->display = it->lowered;
-        }
-    }
-    // A stem listed only capitalised that the dictionary also accepts in lower case ("Is/H"
-    // gives "is") is an ordinary word: show it in lower case, as a name it would be refused.
-    for (auto& entry : byLowered) {
-        if (entry.display == entry.lowered)
-            continue;
-        QMutexLocker lock(&m_checkMutex);
-        if (hunspell->spell(utf8(entry.lowered)))
-            entry.display = entry.lowered;
-    }
-    // Inflected forms are not stems: take them from the ranked words the dictionary accepts.
-    for (auto it = ranks.cbegin(); it != ranks.cend(); ++it) {
-        if (byLowered.contains(it.key()) || it.key().isEmpty() || !it.key().at(0).isLetter())
-            continue;
-        bool known = false;
-        {
-            QMutexLocker lock(&m_checkMutex);
-            known = hunspell->spell(utf8(it.key()));
-        }
-        if (known)
-            byLowered.insert(it.key(), {it.key(), it.key(), it.value()});
-    }
     auto index = std::make_shared<CompletionIndex>();
-    index->entries.reserve(byLowered.size());
-    for (auto& entry : byLowered)
-        index->entries.append(std::move(entry));
-    std::sort(index->entries.begin(), index->entries.end(),
-              [](const auto& a, const auto& b) { return a.lowered < b.lowered; });
-    for (const auto& entry : index->entries)
-        for (qsizetype length = 1; length <= CompletionIndex::shortPrefixLength && length <= entry.lowered.size(); ++length)
-            index->shortPrefixTops[entry.lowered.left(length)].append(&entry);
-    for (auto& top : index->shortPrefixTops) {
-        const qsizetype keep = std::min(CompletionIndex::shortPrefixTopCount, top.size());
-        std::partial_sort(top.begin(), top.begin() + keep, top.end(), &CompletionIndex::better);
-        top.resize(keep);
-        top.squeeze();
+    {
+        QHash<QString, qint64> ranks = rankSource ? rankSource() : QHash<QString, qint64>();
+        QHash<QString, IndexWord> byLowered;
+        QFile dic(m_dicPath);
+        if (dic.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&dic);
+            in.readLine(); // the word count
+            while (!in.atEnd()) {
+                const QString line = in.readLine();
+                qsizetype end = 0;
+                while (end < line.size() && line.at(end) != u'/' && !line.at(end).isSpace())
+                    ++end;
+                const QString word = line.left(end);
+                if (word.isEmpty() || !word.at(0).isLetter())
+                    continue;
+                const QString lowered = word.toLower();
+                auto it = byLowered.find(lowered);
+                // "may" and "May": the lower-case form is the general one.
+                if (it == byLowered.end())
+                    byLowered.insert(lowered, {lowered, word, ranks.value(lowered, std::numeric_limits<qint64>::max())});
+                else if (word == lowered)
+                    it->display = lowered;
+            }
+        }
+        // A stem listed only capitalised that the dictionary also accepts in lower case ("Is/H"
+        // gives "is") is an ordinary word: show it in lower case, as a name it would be refused.
+        for (auto& entry : byLowered) {
+            if (entry.display == entry.lowered)
+                continue;
+            QMutexLocker lock(&m_checkMutex);
+            if (hunspell->spell(utf8(entry.lowered)))
+                entry.display = entry.lowered;
+        }
+        // Inflected forms are not stems: take them from the ranked words the dictionary accepts.
+        for (auto it = ranks.cbegin(); it != ranks.cend(); ++it) {
+            if (byLowered.contains(it.key()) || it.key().isEmpty() || !it.key().at(0).isLetter())
+                continue;
+            bool known = false;
+            {
+                QMutexLocker lock(&m_checkMutex);
+                known = hunspell->spell(utf8(it.key()));
+            }
+            if (known)
+                byLowered.insert(it.key(), {it.key(), it.key(), it.value()});
+        }
+        ranks = {};
+        std::vector<IndexWord> words;
+        words.reserve(size_t(byLowered.size()));
+        qsizetype textSize = 0;
+        for (auto& word : byLowered) {
+            textSize += word.lowered.size() + (word.display == word.lowered ? 0 : word.display.size());
+            words.push_back(std::move(word));
+        }
+        byLowered = {};
+        std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.lowered < b.lowered; });
+        // The lasting arrays are sized once, so that they take no more than they hold.
+        index->text.reserve(textSize);
+        index->entries.reserve(words.size());
+        const auto append = [&index](const QString& word) {
+            const auto offset = quint32(index->text.size());
+            index->text += QStringView(word).left(std::numeric_limits<quint16>::max());
+            return offset;
+        };
+        for (const IndexWord& word : words) {
+            CompletionIndex::Entry entry;
+            entry.lowered = append(word.lowered);
+            entry.loweredLength = quint16(index->text.size() - entry.lowered);
+            if (word.display == word.lowered) {
+                entry.display = entry.lowered;
+                entry.displayLength = entry.loweredLength;
+            } else {
+                entry.display = append(word.display);
+                entry.displayLength = quint16(index->text.size() - entry.display);
+            }
+            entry.rank = word.rank;
+            index->entries.push_back(entry);
+        }
     }
+    // Each entry under each of its prefixes short enough, grouped by prefix; a group keeps its best.
+    {
+        std::vector<std::pair<QStringView, quint32>> prefixed; // (prefix, entry)
+        prefixed.reserve(index->entries.size() * CompletionIndex::shortPrefixLength);
+        for (quint32 i = 0; i < index->entries.size(); ++i) {
+            const QStringView lowered = index->lowered(index->entries[i]);
+            for (qsizetype length = 1; length <= CompletionIndex::shortPrefixLength && length <= lowered.size(); ++length)
+                prefixed.emplace_back(lowered.left(length), i);
+        }
+        std::stable_sort(prefixed.begin(), prefixed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<quint32> candidates;
+        for (size_t from = 0; from < prefixed.size();) {
+            size_t to = from;
+            candidates.clear();
+            while (to < prefixed.size() && prefixed[to].first == prefixed[from].first)
+                candidates.push_back(prefixed[to++].second);
+            const auto keep = std::min(size_t(CompletionIndex::shortPrefixTopCount), candidates.size());
+            std::partial_sort(candidates.begin(), candidates.begin() + qsizetype(keep), candidates.end(),
+                              [&index](quint32 a, quint32 b) { return index->better(a, b); });
+            index->shortPrefixes.push_back(prefixed[from].first);
+            index->shortPrefixStart.push_back(quint32(index->shortPrefixTops.size()));
+            index->shortPrefixTops.insert(index->shortPrefixTops.end(), candidates.begin(),
+                                          candidates.begin() + qsizetype(keep));
+            from = to;
+        }
+    }
+    index->shortPrefixStart.push_back(quint32(index->shortPrefixTops.size()));
+    index->shortPrefixes.shrink_to_fit();
+    index->shortPrefixStart.shrink_to_fit();
+    index->shortPrefixTops.shrink_to_fit();
     {
         QMutexLocker lock(&m_indexMutex);
         m_index = std::move(index);
     }
+    // The build's temporaries were several times the index.
     releaseFreedMemory();
 }
 
@@ -305,22 +369,30 @@ QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizet
         return {};
     const QString prefix = partialWord.toLower();
     using Entry = CompletionIndex::Entry;
-    QList<const Entry*> matches;
+    std::vector<quint32> matches;
+    const auto& prefixes = index->shortPrefixes;
     if (prefix.size() <= CompletionIndex::shortPrefixLength && limit <= CompletionIndex::shortPrefixTopCount) {
-        matches = index->shortPrefixTops.value(prefix);
+        const auto it = std::lower_bound(prefixes.cbegin(), prefixes.cend(), QStringView(prefix));
+        if (it != prefixes.cend() && *it == prefix) {
+            const size_t slot = size_t(it - prefixes.cbegin());
+            matches.assign(index->shortPrefixTops.cbegin() + index->shortPrefixStart[slot],
+                           index->shortPrefixTops.cbegin() + index->shortPrefixStart[slot + 1]);
+        }
     } else {
-        auto it = std::lower_bound(index->entries.cbegin(), index->entries.cend(), prefix,
-                                   [](const Entry& entry, const QString& key) { return entry.lowered < key; });
-        for (; it != index->entries.cend() && it->lowered.startsWith(prefix); ++it)
-            matches.append(&*it);
+        const auto& entries = index->entries;
+        auto it = std::lower_bound(entries.cbegin(), entries.cend(), prefix,
+                                   [&index](const Entry& entry, const QString& key) { return index->lowered(entry) < key; });
+        for (; it != entries.cend() && index->lowered(*it).startsWith(prefix); ++it)
+            matches.push_back(quint32(it - entries.cbegin()));
     }
-    const qsizetype keep = std::min(limit, matches.size());
-    std::partial_sort(matches.begin(), matches.begin() + keep, matches.end(), &CompletionIndex::better);
+    const auto keep = std::min(size_t(limit), matches.size());
+    std::partial_sort(matches.begin(), matches.begin() + qsizetype(keep), matches.end(),
+                      [&index](quint32 a, quint32 b) { return index->better(a, b); });
     const bool capitalise = partialWord.at(0).isUpper();
     QStringList words;
-    words.reserve(keep);
-    for (qsizetype i = 0; i < keep; ++i) {
-        QString word = matches.at(i)->display;
+    words.reserve(qsizetype(keep));
+    for (size_t i = 0; i < keep; ++i) {
+        QString word = index->display(index->entries[matches[i]]).toString();
         if (capitalise && !word.isEmpty())
             word[0] = word.at(0).toUpper();
         words.append(word);
