@@ -335,11 +335,11 @@ void UsageAnalyticsStore::updatePersonalRecords(const UsageDailyBucket& today)
         schedulePersist();
 }
 
-UsageTodaySnapshot UsageAnalyticsStore::buildTodaySnapshot()
+UsageTodaySnapshot UsageAnalyticsStore::buildTodaySnapshot() const
 {
     using namespace UsageFigures;
     const QDateTime at = now();
-    UsageDailyBucket today = todayBucket();
+    const UsageDailyBucket today = todayBucket();
     const auto yesterday = yesterdayBucket();
 
     UsageTodaySnapshot s;
@@ -349,10 +349,6 @@ UsageTodaySnapshot UsageAnalyticsStore::buildTodaySnapshot()
     s.rewriteBreakdown = rewriteBreakdown(today);
     s.keyHeatmap = buildHeatmap(today.keyCounts);
 
-    // Badges are judged against the records before they rise, so the day that beats a
-    // record earns its badge.
-    today = syncRecordBadges(today);
-    updatePersonalRecords(today);
     s.highlights.peakWPM = today.peakWPM.value_or(0);
     s.highlights.powerHour = computePowerHour(today.hourlyKeystrokes);
     s.highlights.realWorld = realWorldEquivalent(today.words, m_data.lifetimeWords);
@@ -388,13 +384,25 @@ UsageTodaySnapshot UsageAnalyticsStore::buildTodaySnapshot()
 void UsageAnalyticsStore::refreshPublished()
 {
     const QDateTime at = now();
-    m_todaySnapshot = buildTodaySnapshot();
-    m_historyDays = UsageFigures::historyDays(m_data.buckets, at, typingWPM());
+    // Badges are judged against the records before they rise, so the day that beats a
+    // record earns its badge.
+    updatePersonalRecords(syncRecordBadges(todayBucket()));
     m_currentStreak = UsageFigures::currentStreak(m_data.buckets, at);
     if (m_data.bestStreak < m_currentStreak)
         m_data.bestStreak = m_currentStreak;
-    m_activeDaysThisMonth = UsageFigures::activeDaysThisMonth(m_data.buckets, at);
+    m_figuresStale = true;
     Q_EMIT changed();
+}
+
+void UsageAnalyticsStore::derivePublishedFigures() const
+{
+    if (!m_figuresStale)
+        return;
+    m_figuresStale = false;
+    const QDateTime at = now();
+    m_todaySnapshot = buildTodaySnapshot();
+    m_historyDays = UsageFigures::historyDays(m_data.buckets, at, typingWPM());
+    m_activeDaysThisMonth = UsageFigures::activeDaysThisMonth(m_data.buckets, at);
 }
 
 void UsageAnalyticsStore::schedulePersist()

@@ -19,7 +19,9 @@ class Timer;
 // second after the last change, and the dashboard figures derived from them. Main thread only.
 //
 // Every recording operation changes today's bucket (the local day of the Clock's now), then
-// refreshes the published figures and arms the debounced save.
+// refreshes the published figures and arms the debounced save. The records, badges and
+// streaks follow at once; the dashboard's figures are derived from them when next read, as
+// the keyboard records every key and nobody may look.
 class UsageAnalyticsStore : public QObject
 {
     Q_OBJECT
@@ -59,11 +61,23 @@ public:
     void saveNow();
 
     // Published figures.
-    [[nodiscard]] const UsageTodaySnapshot& todaySnapshot() const { return m_todaySnapshot; }
-    [[nodiscard]] const QList<UsageHistoryDay>& historyDays() const { return m_historyDays; }
+    [[nodiscard]] const UsageTodaySnapshot& todaySnapshot() const
+    {
+        derivePublishedFigures();
+        return m_todaySnapshot;
+    }
+    [[nodiscard]] const QList<UsageHistoryDay>& historyDays() const
+    {
+        derivePublishedFigures();
+        return m_historyDays;
+    }
     [[nodiscard]] qint64 currentStreak() const { return m_currentStreak; }
     [[nodiscard]] qint64 bestStreak() const { return m_data.bestStreak; }
-    [[nodiscard]] qint64 activeDaysThisMonth() const { return m_activeDaysThisMonth; }
+    [[nodiscard]] qint64 activeDaysThisMonth() const
+    {
+        derivePublishedFigures();
+        return m_activeDaysThisMonth;
+    }
     [[nodiscard]] qint64 totalActiveDays() const;
 
     // The stored state (tests and the dashboard's detail views read it).
@@ -91,7 +105,8 @@ private:
     void seedKeystrokesSavedIfUntracked(UsageDailyBucket& bucket) const;
     [[nodiscard]] UsageDailyBucket syncRecordBadges(UsageDailyBucket bucket);
     void updatePersonalRecords(const UsageDailyBucket& today);
-    [[nodiscard]] UsageTodaySnapshot buildTodaySnapshot();
+    [[nodiscard]] UsageTodaySnapshot buildTodaySnapshot() const;
+    void derivePublishedFigures() const;
     [[nodiscard]] qint64 typingWPM() const;
     void changedAndSave();
 
@@ -100,10 +115,12 @@ private:
     UsageAppSources m_appSources;
     std::unique_ptr<Timer> m_persistTimer;
 
-    UsageTodaySnapshot m_todaySnapshot = UsageTodaySnapshot::empty();
-    QList<UsageHistoryDay> m_historyDays;
+    // Derived on the first read after a change (m_figuresStale).
+    mutable UsageTodaySnapshot m_todaySnapshot = UsageTodaySnapshot::empty();
+    mutable QList<UsageHistoryDay> m_historyDays;
+    mutable qint64 m_activeDaysThisMonth = 0;
+    mutable bool m_figuresStale = false;
     qint64 m_currentStreak = 0;
-    qint64 m_activeDaysThisMonth = 0;
 
     // Memory only: a relaunch starts with no open session and no burst.
     std::optional<QString> m_openSessionApp;

@@ -320,6 +320,24 @@ TEST(UsageRecords, BadgesAreEarnedOnceAndRecordsRise)
     EXPECT_TRUE(store.todaySnapshot().highlights.recordBadges.isEmpty());
 }
 
+// The dashboard's figures are derived when read; what is stored follows every recording.
+TEST(UsageRecords, RecordsAndBadgesFollowEachRecordingWhetherOrNotTheFiguresAreRead)
+{
+    setNow(local(2026, 3, 4, 10));
+    UsageAnalyticsStore store;
+    store.recordWord(10);
+    store.recordWord(5);
+    EXPECT_EQ(store.data().recordWords, 15);
+    EXPECT_EQ(store.data().buckets.value(QStringLiteral("2026-03-04")).recordBadgeIDs, QStringList{QStringLiteral("words")});
+    advance(500ms);
+    EXPECT_EQ(readJson(usageFile()).object().value(u"recordWords").toInt(), 15);
+
+    EXPECT_EQ(store.todaySnapshot().words, 15);
+    store.recordWord(1);
+    EXPECT_EQ(store.todaySnapshot().words, 16);
+    EXPECT_EQ(store.todaySnapshot().highlights.recordBadges.first().detail, QStringLiteral("16 words today"));
+}
+
 TEST(UsageRecords, ADayBeatingEveryRecordShowsThemInStoredOrder)
 {
     setNow(local(2026, 3, 4, 10));
