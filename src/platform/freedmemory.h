@@ -5,3 +5,9 @@
 // arena) would otherwise stay resident for the life of the keyboard. Takes a few milliseconds:
 // call it off the main thread, after a large load.
 void releaseFreedMemory();
+
+// Keeps the C library's thresholds for giving large blocks back to the system where they start.
+// By default each large block freed raises them, up to tens of megabytes, so that after the
+// start-up loads a worker's freed memory stays with the process (releaseFreedMemory() does not
+// reach the free top of a worker's arena). Call first thing in main, before any thread starts.
+void keepFreedMemoryThresholdsFixed();
