@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Hands memory the process has freed back to the system. The C library keeps freed blocks for
 // reuse, so the parse peaks of a one-time load (tens of megabytes, on a worker thread's own
 // arena) would otherwise stay resident for the life of the keyboard. Takes a few milliseconds:
@@ -11,3 +13,7 @@ void releaseFreedMemory();
 // start-up loads a worker's freed memory stays with the process (releaseFreedMemory() does not
 // reach the free top of a worker's arena). Call first thing in main, before any thread starts.
 void keepFreedMemoryThresholdsFixed();
+
+// Drops the whole pages of a read-only, file-backed range (an embedded resource read once) from
+// the resident set; a later read fetches them from the file again. Nothing for other memory.
+void releaseReadOnlyPages(const void* data, qsizetype size);

@@ -150,8 +150,12 @@ struct HunspellSpellChecker::CompletionIndex
         quint32 display = 0; // == lowered when the word is shown as it is keyed
         quint16 loweredLength = 0;
         quint16 displayLength = 0;
-        qint64 rank = std::numeric_limits<qint64>::max();
+        quint32 rank = unranked; // frequency rank, 0 = most frequent
     };
+    static constexpr quint32 unranked = std::numeric_limits<quint32>::max();
+    // Ranks are places in a frequency list: far below the cap, which only keeps them apart from
+    // the unranked.
+    static quint32 storedRank(qint64 rank) { return quint32(std::clamp<qint64>(rank, 0, unranked - 1)); }
     QString text;
     std::vector<Entry> entries; // sorted by the lowered form
     // The best entries of every prefix of one or two characters, best first: those ranges are
@@ -276,7 +280,8 @@ void HunspellSpellChecker::buildCompletionIndex() const
                 entry.display = append(word.display);
                 entry.displayLength = quint16(index->text.size() - entry.display);
             }
-            entry.rank = word.rank;
+            entry.rank = word.rank == std::numeric_limits<qint64>::max() ? CompletionIndex::unranked
+                                                                         : CompletionIndex::storedRank(word.rank);
             index->entries.push_back(entry);
         }
     }
