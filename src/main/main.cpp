@@ -7,6 +7,7 @@
 #include "app/singleinstance.h"
 #include "app/terminationsignals.h"
 #include "platform/environment.h"
+#include "platform/freedmemory.h"
 #include "platform/linux/crashhandler.h"
 #include "platform/service.h"
 #include "reports/appversion.h"
@@ -20,6 +21,7 @@
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryThresholdsFixed();
     // Qt's platform plugin aborts when the display cannot be opened: say so plainly first.
     if (const auto code = ProcessLifetime::checkDisplay())
         return *code;

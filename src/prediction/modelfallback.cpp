@@ -332,6 +332,14 @@ static NgramSeeds loadSeedsFrom(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    // The embedded seeds are read in place, and their pages leave the resident set once parsed:
+    // nothing reads them again.
+    if (const uchar* mapped = file.map(0, file.size())) {
+        auto seeds = NgramSeeds::fromDeflate(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()));
+        if (path.startsWith(u':'))
+            releaseReadOnlyPages(mapped, file.size());
+        return seeds.value_or(NgramSeeds{});
+    }
     return NgramSeeds::fromDeflate(file.readAll()).value_or(NgramSeeds{});
 }
 

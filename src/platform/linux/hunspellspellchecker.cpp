@@ -150,8 +150,12 @@ struct HunspellSpellChecker::CompletionIndex
         quint32 display = 0; // == lowered when the word is shown as it is keyed
         quint16 loweredLength = 0;
         quint16 displayLength = 0;
-        qint64 rank = std::numeric_limits<qint64>::max();
+        quint32 rank = unranked; // frequency rank, 0 = most frequent
     };
+    static constexpr quint32 unranked = std::numeric_limits<quint32>::max();
+    // Ranks are places in a frequency list: far below the cap, which only keeps them apart from
+    // the unranked.
+    static quint32 storedRank(qint64 rank) { return quint32(std::clamp<qint64>(rank, 0, unranked - 1)); }
     QString text;
     std::vector<Entry> entries; // sorted by the lowered form
     // The best entries of every prefix of one or two characters, best first: those ranges are
@@ -276,7 +280,8 @@ void HunspellSpellChecker::buildCompletionIndex() const
                 entry.display = append(word.display);
                 entry.displayLength = quint16(index->text.size() - entry.display);
             }
-            entry.rank = word.rank;
+            entry.rank = word.rank == std::numeric_limits<qint64>::max() ? CompletionIndex::unranked
+                                                                         : CompletionIndex::storedRank(word.rank);
             index->entries.push_back(entry);
         }
     }
@@ -368,36 +373,40 @@ QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizet
     if (!index || partialWord.isEmpty() || limit <= 0)
         return {};
     const QString prefix = partialWord.toLower();
-    using Entry = CompletionIndex::Entry;
-    std::vector<quint32> matches;
-    const auto& prefixes = index->shortPrefixes;
-    if (prefix.size() <= CompletionIndex::shortPrefixLength && limit <= CompletionIndex::shortPrefixTopCount) {
-        const auto it = std::lower_bound(prefixes.cbegin(), prefixes.cend(), QStringView(prefix));
-        if (it != prefixes.cend() && *it == prefix) {
-            const size_t slot = size_t(it - prefixes.cbegin());
-            matches.assign(index->shortPrefixTops.cbegin() + index->shortPrefixStart[slot],
-                           index->shortPrefixTops.cbegin() + index->shortPrefixStart[slot + 1]);
+    const bool capitalise = partialWord.at(0).isUpper();
+    const auto wordsOf = [&index, capitalise](auto best, size_t count) {
+        QStringList words;
+        words.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            QString word = index->display(index->entries[best[i]]).toString();
+            if (capitalise && !word.isEmpty())
+                word[0] = word.at(0).toUpper();
+            words.append(word);
         }
-    } else {
-        const auto& entries = index->entries;
-        auto it = std::lower_bound(entries.cbegin(), entries.cend(), prefix,
-                                   [&index](const Entry& entry, const QString& key) { return index->lowered(entry) < key; });
-        for (; it != entries.cend() && index->lowered(*it).startsWith(prefix); ++it)
-            matches.push_back(quint32(it - entries.cbegin()));
+        return words;
+    };
+    if (prefix.size() <= CompletionIndex::shortPrefixLength && limit <= CompletionIndex::shortPrefixTopCount) {
+        // Already best first.
+        const auto& prefixes = index->shortPrefixes;
+        const auto it = std::lower_bound(prefixes.cbegin(), prefixes.cend(), QStringView(prefix));
+        if (it == prefixes.cend() || *it != prefix)
+            return {};
+        const size_t slot = size_t(it - prefixes.cbegin());
+        const quint32 from = index->shortPrefixStart[slot];
+        return wordsOf(index->shortPrefixTops.cbegin() + from,
+                       std::min(size_t(limit), size_t(index->shortPrefixStart[slot + 1] - from)));
     }
+    using Entry = CompletionIndex::Entry;
+    const auto& entries = index->entries;
+    std::vector<quint32> matches;
+    auto it = std::lower_bound(entries.cbegin(), entries.cend(), prefix,
+                               [&index](const Entry& entry, const QString& key) { return index->lowered(entry) < key; });
+    for (; it != entries.cend() && index->lowered(*it).startsWith(prefix); ++it)
+        matches.push_back(quint32(it - entries.cbegin()));
     const auto keep = std::min(size_t(limit), matches.size());
     std::partial_sort(matches.begin(), matches.begin() + qsizetype(keep), matches.end(),
                       [&index](quint32 a, quint32 b) { return index->better(a, b); });
-    const bool capitalise = partialWord.at(0).isUpper();
-    QStringList words;
-    words.reserve(qsizetype(keep));
-    for (size_t i = 0; i < keep; ++i) {
-        QString word = index->display(index->entries[matches[i]]).toString();
-        if (capitalise && !word.isEmpty())
-            word[0] = word.at(0).toUpper();
-        words.append(word);
-    }
-    return words;
+    return wordsOf(matches.cbegin(), keep);
 }
 
 void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler)
