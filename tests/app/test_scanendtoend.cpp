@@ -9,6 +9,7 @@
 #include "settings/designtokens.h"
 #include "settings/userpreferences.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 
@@ -108,21 +109,34 @@ protected:
     }
 
     // Waits for the row of `item` to light up as a whole (with `sibling`, another item of that
-    // row), presses, waits for the items' own steps to reach `item`, and presses again.
-    ::testing::AssertionResult select(const QString& what, const QRect& item, const QRect& sibling,
+    // row), presses, waits for the items' own steps to reach `item`, and presses again. The
+    // items are followed by name: the window manager may still move the keyboard after it
+    // first shows, so places read earlier can go stale.
+    ::testing::AssertionResult select(const QString& what, const QString& itemName, const QString& siblingName,
                                       const std::function<void()>& whileRowLit = {})
     {
+        QRect item, sibling;
+        QDeadlineTimer reread;
+        const auto place = [&] {
+            if (!reread.hasExpired())
+                return;
+            const QHash<QString, QRect> at = nodes();
+            item = at.value(itemName, item);
+            sibling = at.value(siblingName, sibling);
+            reread.setRemainingTime(1000);
+        };
+        const auto rowLit = [&] { place(); return lit(item) && lit(sibling); };
         // From the moment the row lights, so that the press has nearly a whole step to land.
-        if (!waitUntil([&] { return !(lit(item) && lit(sibling)); }, 30s))
+        if (!waitUntil([&] { return !rowLit(); }, 30s))
             return ::testing::AssertionFailure() << what.toStdString() << ": the row never went dark";
-        if (!waitUntil([&] { return lit(item) && lit(sibling); }, 40s))
+        if (!waitUntil(rowLit, 40s))
             return ::testing::AssertionFailure() << what.toStdString() << ": its row never lit";
         if (whileRowLit)
             whileRowLit();
         pressSwitch();
-        if (!waitUntil([&] { return !lit(sibling) || !lit(item); }, 10s))
+        if (!waitUntil([&] { return !rowLit(); }, 10s))
             return ::testing::AssertionFailure() << what.toStdString() << ": the press did not enter the row";
-        if (!waitUntil([&] { return lit(item) && !lit(sibling); }, 30s))
+        if (!waitUntil([&] { place(); return lit(item) && !lit(sibling); }, 30s))
             return ::testing::AssertionFailure() << what.toStdString() << ": never lit on its own";
         pressSwitch();
         return ::testing::AssertionSuccess();
@@ -153,21 +167,20 @@ TEST_F(ScanEndToEnd, TheSwitchAloneTypesCompletesOpensTheEmojiPickerAndStops)
 
     // Letter keys: h (its row lit also gives the picture of the scanning keyboard), then e.
     const QString screenshot = qEnvironmentVariable("MURNAVEL_SCANNING_SCREENSHOT");
-    ASSERT_TRUE(select(QStringLiteral("h"), at.value(u"h"_qs), at.value(u"a"_qs), [&] {
+    ASSERT_TRUE(select(QStringLiteral("h"), QStringLiteral("h"), QStringLiteral("a"), [&] {
         if (screenshot.isEmpty())
             return;
         QRect window;
-        for (const QRect& r : std::as_const(at))
+        for (const QRect& r : nodes())
             window |= r;
         grab(window.adjusted(-12, -48, 12, 12)).save(screenshot);
     })) << keyboardOutput().toStdString();
     ASSERT_TRUE(fieldShows(QStringLiteral("Then say h"))) << m_target->lastReportedText().toStdString();
-    ASSERT_TRUE(select(QStringLiteral("e"), at.value(u"e"_qs), at.value(u"q"_qs)));
+    ASSERT_TRUE(select(QStringLiteral("e"), QStringLiteral("e"), QStringLiteral("q")));
     ASSERT_TRUE(fieldShows(QStringLiteral("Then say he"))) << m_target->lastReportedText().toStdString();
 
     // A word chip completes it.
-    QString word;
-    QRect chip, otherChip;
+    QString word, otherWord;
     ASSERT_TRUE(waitUntil([&] {
         at = nodes();
         word.clear();
@@ -176,21 +189,22 @@ TEST_F(ScanEndToEnd, TheSwitchAloneTypesCompletesOpensTheEmojiPickerAndStops)
                 word = it.key();
         if (word.isEmpty())
             return false;
-        chip = at.value(word);
+        const QRect chip = at.value(word);
         // Another chip of the row: a node on the same band.
+        otherWord.clear();
         for (auto it = at.cbegin(); it != at.cend(); ++it)
             if (it.key() != word && it.value().y() == chip.y() && it.value().height() == chip.height())
-                otherChip = it.value();
-        return !otherChip.isNull();
+                otherWord = it.key();
+        return !otherWord.isEmpty();
     }, 10s)) << "no word chips for \"he\"";
     std::cout << "completing with \"" << word.toStdString() << "\"" << std::endl;
-    ASSERT_TRUE(select(QStringLiteral("the chip"), chip, otherChip));
+    ASSERT_TRUE(select(QStringLiteral("the chip"), word, otherWord));
     ASSERT_TRUE(waitUntil([&] { return m_target->lastReportedText().trimmed() == QStringLiteral("Then say ") + word; }, 10s))
         << m_target->lastReportedText().toStdString();
 
     // The toolbar's emoji chip opens the picker.
     at = nodes();
-    ASSERT_TRUE(select(QStringLiteral("emoji"), at.value(u"emoji"_qs), at.value(u"Dictate"_qs)));
+    ASSERT_TRUE(select(QStringLiteral("emoji"), QStringLiteral("emoji"), QStringLiteral("Dictate")));
     ASSERT_TRUE(waitUntil([&] { return nodes().contains(QStringLiteral("Search Emoji")); }, 10s))
         << "the emoji picker did not open";
 
