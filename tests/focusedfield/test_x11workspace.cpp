@@ -58,6 +58,15 @@ protected:
         return window;
     }
 
+    bool hasXTest() const
+    {
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        return XTestQueryExtension(m_display, &event, &error, &major, &minor);
+    }
+
     std::unique_ptr<Helper> m_xvfb;
     Display* m_display = nullptr;
     std::unique_ptr<X11Workspace> m_workspace;
@@ -144,11 +153,7 @@ TEST_F(X11WorkspaceTest, ActivatingAnApplicationGivesItsWindowTheFocus)
 
 TEST_F(X11WorkspaceTest, GlobalKeysAndButtonsAreNoticedWithoutTheirIdentity)
 {
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
+    if (!hasXTest())
         GTEST_SKIP() << "the X server has no XTEST";
     m_workspace = std::make_unique<X11Workspace>();
     QSignalSpy keys(m_workspace.get(), &Workspace::globalKeyDown);
@@ -168,11 +173,7 @@ TEST_F(X11WorkspaceTest, GlobalKeysAndButtonsAreNoticedWithoutTheirIdentity)
 
 TEST_F(X11WorkspaceTest, KeysThisProcessPostsAreNotGlobalKeyPresses)
 {
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
+    if (!hasXTest())
         GTEST_SKIP() << "the X server has no XTEST";
     m_workspace = std::make_unique<X11Workspace>();
     QSignalSpy keys(m_workspace.get(), &Workspace::globalKeyDown);
