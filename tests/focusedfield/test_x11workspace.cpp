@@ -67,6 +67,17 @@ protected:
         return XTestQueryExtension(m_display, &event, &error, &major, &minor);
     }
 
+    // What the user does at the real keyboard and mouse: the letter a, then a left click.
+    void pressAAndClick()
+    {
+        const KeyCode a = XKeysymToKeycode(m_display, XK_a);
+        XTestFakeKeyEvent(m_display, a, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, a, False, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
     std::unique_ptr<Helper> m_xvfb;
     Display* m_display = nullptr;
     std::unique_ptr<X11Workspace> m_workspace;
@@ -160,12 +171,7 @@ TEST_F(X11WorkspaceTest, GlobalKeysAndButtonsAreNoticedWithoutTheirIdentity)
     QSignalSpy downs(m_workspace.get(), &Workspace::globalMouseDown);
     QSignalSpy ups(m_workspace.get(), &Workspace::globalMouseUp);
 
-    const KeyCode a = XKeysymToKeycode(m_display, XK_a);
-    XTestFakeKeyEvent(m_display, a, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, a, False, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    XSync(m_display, False);
+    pressAAndClick();
     ASSERT_TRUE(waitUntil([&] { return keys.count() == 1 && downs.count() == 1 && ups.count() == 1; }))
         << keys.count() << " keys, " << downs.count() << " downs, " << ups.count() << " ups";
     EXPECT_TRUE(keys.first().isEmpty());   // the signal carries nothing about the key
@@ -188,12 +194,7 @@ TEST_F(X11WorkspaceTest, KeysThisProcessPostsAreNotGlobalKeyPresses)
     ASSERT_TRUE(poster.postKeyCode(123, KeyEventPoster::optionFlag, true, std::nullopt));   // word left
     ASSERT_TRUE(poster.postKeyCode(123, KeyEventPoster::optionFlag, false, std::nullopt));
     // Then the user presses the same letter and clicks: the click is recorded after every key.
-    const KeyCode a = XKeysymToKeycode(m_display, XK_a);
-    XTestFakeKeyEvent(m_display, a, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, a, False, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    XSync(m_display, False);
+    pressAAndClick();
     ASSERT_TRUE(waitUntil([&] { return downs.count() == 1; }));
     EXPECT_EQ(keys.count(), 1);
 }
