@@ -97,9 +97,16 @@ void forgetRole(AtspiAccessible* accessible)
 }
 
 // An element's name and description, kept on the element as its role is (a field's label is
-// read with every read of its text); the name- and description-change events drop them.
+// read with every read of its text) until the element gains the focus again: a label that
+// changes while its field keeps the focus is read anew on the next focus.
 constexpr const char* nameKey = "murnavel-name";
 constexpr const char* descriptionKey = "murnavel-description";
+
+void forgetLabels(AtspiAccessible* accessible)
+{
+    g_object_set_data(G_OBJECT(accessible), nameKey, nullptr);
+    g_object_set_data(G_OBJECT(accessible), descriptionKey, nullptr);
+}
 
 std::optional<QString> keptString(AtspiAccessible* accessible, const char* key,
                                   gchar* (*fetch)(AtspiAccessible*, GError**))
@@ -939,9 +946,11 @@ bool AtspiAccessibility::Private::ensureInit()
     initialized = true;
     atspi_set_timeout(gint(callTimeout.count()), gint(startupTimeout.count()));
     listener = atspi_event_listener_new(&Private::onEvent, this, nullptr);
+    // No name- or description-change listeners: every application's accessibility bridge sends
+    // those only while someone listens, and our own suggestion chips are renamed with each key,
+    // so listening made each key echo back over the bus. Labels are kept per focus instead.
     for (const char* event : {"object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed",
-                              "object:property-change:accessible-role", "object:property-change:accessible-name",
-                              "object:property-change:accessible-description", "window:deactivate"})
+                              "object:property-change:accessible-role", "window:deactivate"})
         atspi_event_listener_register(listener, event, nullptr);
     return true;
 }
@@ -953,10 +962,6 @@ void AtspiAccessibility::Private::onEvent(AtspiEvent* event, void* user)
     AtspiAccessible* source = event->source;
     if (source && type.startsWith("object:property-change:accessible-role")) {
         forgetRole(source);
-    } else if (source && type.startsWith("object:property-change:accessible-name")) {
-        g_object_set_data(G_OBJECT(source), nameKey, nullptr);
-    } else if (source && type.startsWith("object:property-change:accessible-description")) {
-        g_object_set_data(G_OBJECT(source), descriptionKey, nullptr);
     } else if (type.startsWith("window:deactivate")) {
         d->focusKnown = false;
     } else if (source && type.startsWith("object:state-changed:focused") && event->detail1 == 0) {
@@ -964,6 +969,7 @@ void AtspiAccessibility::Private::onEvent(AtspiEvent* event, void* user)
             d->focusKnown = false;
     } else if (source && type.startsWith("object:state-changed:focused") && event->detail1 == 1) {
         forgetRole(source);
+        forgetLabels(source);
         d->remember(source);
         d->focusKnown = true;
         const auto pid = processOf(source);
