@@ -118,12 +118,17 @@ void PredictionRowView::chipLeft(const QString& hoverKey)
 void PredictionRowView::reload()
 {
     const QList<SuggestionChipItem> items = composeSuggestionRow(m_session.suggestions());
+    // The row is reloaded after every key and every latch change, most often with the same
+    // chips: it is laid out again only when a chip came, went or changed its width.
+    bool moved = false;
     if (items.isEmpty()) {
+        moved = !m_chips.isEmpty() || !m_placeholder;
         qDeleteAll(m_chips);
         m_chips.clear();
         if (!m_placeholder)
             m_placeholder = new SuggestionChipView(m_session, *this, std::nullopt, 0, m_strip);
     } else {
+        moved = m_placeholder != nullptr || m_chips.size() != items.size();
         delete m_placeholder;
         m_placeholder = nullptr;
         // The chips of the last row take the new items; only a longer row makes new ones.
@@ -131,12 +136,13 @@ void PredictionRowView::reload()
             delete m_chips.takeLast();
         for (int i = 0; i < items.size(); ++i) {
             if (i < m_chips.size())
-                m_chips[i]->assign(items[i], i);
+                moved = m_chips[i]->assign(items[i], i) || moved;
             else
                 m_chips.append(new SuggestionChipView(m_session, *this, items[i], i, m_strip));
         }
     }
-    relayout();
+    if (moved)
+        relayout();
 }
 
 void PredictionRowView::resizeEvent(QResizeEvent* event)
@@ -170,6 +176,9 @@ void PredictionRowView::relayout()
             chip->show();
         x += size.width() + gap;
     }
-    m_strip->resize(std::max(x - gap, viewport()->width()), height);
-    updateGeometry();
+    const QSize strip(std::max(x - gap, viewport()->width()), height);
+    if (strip != m_strip->size()) {
+        m_strip->resize(strip);
+        updateGeometry();
+    }
 }

@@ -39,7 +39,7 @@ SuggestionChipView::SuggestionChipView(KeyboardSession& session, PredictionRowVi
     assign(std::move(*item), index);
 }
 
-void SuggestionChipView::assign(SuggestionChipItem item, int index)
+bool SuggestionChipView::assign(SuggestionChipItem item, int index)
 {
     // A row is assigned after every key; a chip keeping its item and text keeps its look.
     const QString text = item.kind == SuggestionChipItem::Kind::correction ? item.correction.correction
@@ -49,7 +49,7 @@ void SuggestionChipView::assign(SuggestionChipItem item, int index)
         // Scan steps light and unlight chips without changing their items.
         if (isScanHighlighted() != m_paintedScanHighlight)
             update();
-        return;
+        return false;
     }
     const bool resized = text != m_text;
     m_item = std::move(item);
@@ -79,9 +79,9 @@ void SuggestionChipView::assign(SuggestionChipItem item, int index)
     // A chip that comes back under a resting pointer is hovered at once.
     m_shownHovered = isHovered();
     m_hover->setHovering(m_shownHovered, true);
-    if (resized)
-        updateGeometry();
+    // The row places its chips itself (its strip has no layout to tell).
     update();
+    return resized;
 }
 
 QString SuggestionChipView::hoverKey() const

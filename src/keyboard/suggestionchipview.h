@@ -19,7 +19,8 @@ public:
 
     // Shows another item in place (a new row reuses its chips: creating and showing widgets
     // costs far more than the new text). Not for the placeholder.
-    void assign(SuggestionChipItem item, int index);
+    // Returns whether the chip's text, and so its width, changed.
+    bool assign(SuggestionChipItem item, int index);
 
     [[nodiscard]] bool isPlaceholder() const { return !m_item.has_value(); }
     [[nodiscard]] const std::optional<SuggestionChipItem>& item() const { return m_item; }

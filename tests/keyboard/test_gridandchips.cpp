@@ -310,3 +310,38 @@ TEST(SuggestionRow, ANewRowReusesItsChipsAndKeepsNothingOfTheOldItems)
     EXPECT_TRUE(row.showsPlaceholder());
     EXPECT_TRUE(row.chips().isEmpty());
 }
+
+// Rows reuse their chips and are laid out again only when a chip came, went or changed its
+// text: whatever the sequence, the chips stand side by side in order, each as wide as its text.
+TEST(SuggestionRow, ChipsStayInOrderAndSizedAcrossReusedRows)
+{
+    RecordingSession session;
+    PredictionRowView row(session);
+    row.resize(600, 40);
+    const QList<QStringList> rows = {
+        {QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("ccc")},
+        {QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("ccc")},
+        {QStringLiteral("alphabetical"), QStringLiteral("bb"), QStringLiteral("ccc")},
+        {QStringLiteral("x"), QStringLiteral("bb"), QStringLiteral("ccc")},
+        {QStringLiteral("x"), QStringLiteral("bb")},
+        {},
+        {QStringLiteral("long enough"), QStringLiteral("y"), QStringLiteral("zz"), QStringLiteral("w")},
+    };
+    for (const QStringList& words : rows) {
+        SCOPED_TRACE(words.join(QLatin1Char(',')).toStdString());
+        session.offer.words = words;
+        session.publishSuggestions();
+        QList<SuggestionChipView*> shown = row.chips();
+        ASSERT_EQ(shown.size(), words.size());
+        int right = -1;
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->text(), words[i]);
+            EXPECT_EQ(shown[i]->accessibleName(), words[i]);
+            EXPECT_EQ(shown[i]->size(), shown[i]->sizeHint());
+            EXPECT_GT(shown[i]->x(), right);
+            EXPECT_FALSE(shown[i]->isHidden());
+            right = shown[i]->geometry().right();
+        }
+        EXPECT_EQ(row.showsPlaceholder(), words.isEmpty());
+    }
+}

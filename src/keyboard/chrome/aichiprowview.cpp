@@ -345,9 +345,17 @@ void AIChipRowView::refresh()
     const bool stripBusy = m_session.rewriteBusy() || m_session.dictationTranscribing();
     const double stripOpacity = stripBusy ? 0.55 : 1.0;
 
-    layout()->setSpacing(int(std::round(m.rowSpacing)));
-    m_stripLayout->setSpacing(int(std::round(m.spacing)));
-    m_stripLayout->setContentsMargins(0, 0, int(std::round(m.spacing)), 0);
+    // Refreshed after every key: a layout whose spacing is set again is laid out again, so
+    // only a changed spacing is set.
+    const int rowSpacing = int(std::round(m.rowSpacing));
+    const int spacing = int(std::round(m.spacing));
+    const bool respaced = m_appliedSpacing != std::pair(rowSpacing, spacing);
+    if (respaced) {
+        m_appliedSpacing = std::pair(rowSpacing, spacing);
+        layout()->setSpacing(rowSpacing);
+        m_stripLayout->setSpacing(spacing);
+        m_stripLayout->setContentsMargins(0, 0, spacing, 0);
+    }
     m_strip->setAttribute(Qt::WA_TransparentForMouseEvents, stripBusy);
 
     ChipButton::Face base;
@@ -411,8 +419,11 @@ void AIChipRowView::refresh()
     m_dictation->setState(DictationChipState::of(m_session), look);
     accessibletext::setToolTip(*m_dictation, DictationWording::chipToolTip(m_session.dictationUsesPersonalKey()));
 
-    m_scroll->setFixedHeight(m_strip->sizeHint().height());
-    updateGeometry();
+    const int stripHeight = m_strip->sizeHint().height();
+    if (respaced || m_scroll->minimumHeight() != stripHeight || m_scroll->maximumHeight() != stripHeight) {
+        m_scroll->setFixedHeight(stripHeight);
+        updateGeometry();
+    }
     updateBubble();
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ChipButton;
 class ChipHintBubble;
@@ -87,6 +88,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_strip = nullptr;
     QHBoxLayout* m_stripLayout = nullptr;
+    // The row's and the strip's spacing as last set.
+    std::optional<std::pair<int, int>> m_appliedSpacing;
     QHash<QString, ChipButton*> m_chips;
     DictationChip* m_dictation = nullptr;
     QPointer<ChipHintBubble> m_bubble;
