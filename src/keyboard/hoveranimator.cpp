@@ -3,6 +3,17 @@
 #include <QEasingCurve>
 #include <QVariantAnimation>
 
+namespace {
+
+int runningFades = 0;
+
+} // namespace
+
+bool HoverAnimator::anyRunning()
+{
+    return runningFades > 0;
+}
+
 HoverAnimator::HoverAnimator(QObject* parent) : QObject(parent)
 {
     m_animation = new QVariantAnimation(this);
@@ -12,6 +23,14 @@ HoverAnimator::HoverAnimator(QObject* parent) : QObject(parent)
         m_progress = v.toDouble();
         Q_EMIT progressChanged();
     });
+    // Counted on the animation itself, which reports its stop also when it is destroyed running.
+    connect(m_animation, &QAbstractAnimation::stateChanged, m_animation,
+            [](QAbstractAnimation::State now, QAbstractAnimation::State before) {
+                if (now == QAbstractAnimation::Running)
+                    ++runningFades;
+                else if (before == QAbstractAnimation::Running)
+                    --runningFades;
+            });
 }
 
 void HoverAnimator::setHovering(bool hovering, bool reduceMotion)

@@ -15,6 +15,8 @@ public:
     [[nodiscard]] bool isHovering() const { return m_hovering; }
     [[nodiscard]] double progress() const { return m_progress; }
     void setHovering(bool hovering, bool reduceMotion);
+    // Whether any hover fade in the application is running now.
+    [[nodiscard]] static bool anyRunning();
 
 Q_SIGNALS:
     void progressChanged();

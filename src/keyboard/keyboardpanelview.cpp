@@ -1,6 +1,7 @@
 #include "keyboard/keyboardpanelview.h"
 
 #include "keyboard/dictationwording.h"
+#include "keyboard/framepacer.h"
 #include "keyboard/keyboardgridview.h"
 #include "keyboard/predictionrowview.h"
 #include "platform/clock.h"
@@ -275,6 +276,8 @@ void KeyboardPanelView::leaveEvent(QEvent* event)
 void KeyboardPanelView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The keys' fades run through most of typing; the window's other repaints join their frames.
+    FramePacer::attach(window());
     m_session.refreshPermissions();
     if (m_session.isKeyboardPanelVisible())
         m_session.restartPredictionRefresh();
