@@ -334,3 +334,38 @@ TEST_F(ModelFallbackTest, CompletionsFollowTheSeedListsPastTheirScoredPlaces)
         EXPECT_EQ(SystemCandidateSource::rankByContext(QString::fromUtf8(row.text), words(row.pool)), words(row.ranked));
     }
 }
+
+// A completion the seeds never saw after the words before it still fits them or not by its
+// ending: where the list after "the" is long and its words end alike, an unlisted word ending
+// so comes ahead of a more common one, though never ahead of a listed word; a short list
+// leaves the dictionary's order alone.
+TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
+{
+    // Of the common words one in twenty ends in "on"; every word seen after "the" does.
+    QStringList common{QStringLiteral("nation")};
+    for (int i = 0; i < 19; ++i)
+        common.append(QStringLiteral("sing") + QChar(u'a' + i) + QStringLiteral("ng"));
+    QStringList afterThe;
+    for (int i = 0; i < 200; ++i)
+        afterThe.append(QStringLiteral("q") + QChar(u'a' + i / 26) + QChar(u'a' + i % 26) + QStringLiteral("on"));
+    const auto quoted = [](const QStringList& words) { return QStringLiteral("[\"%1\"]").arg(words.join(QStringLiteral("\", \""))); };
+    useSeeds(QStringLiteral(R"({"unigrams": %1, "bigrams": {"the": %2, "a": ["qon"]}, "trigrams": {}})")
+                 .arg(quoted(common), quoted(afterThe))
+                 .toUtf8());
+    const struct
+    {
+        const char* text;
+        const char* pool;
+        const char* ranked;
+    } rows[] = {
+        {"Near the p", "playing potion pin", "potion playing pin"},
+        {"Near the P", "Playing Potion", "Potion Playing"},
+        {"Near a p", "playing potion pin", "playing potion pin"},
+        {"Near the qab", "qabbon qabon", "qabon qabbon"},
+    };
+    const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(SystemCandidateSource::rankByContext(QString::fromUtf8(row.text), words(row.pool)), words(row.ranked));
+    }
+}
