@@ -71,8 +71,8 @@ public:
 private:
     // How many listed words the background counts as, and how far the ratio is followed: a
     // gentle nudge, since an ending tells much less than the word itself.
-    static constexpr double smoothing = 50;
-    static constexpr double strength = 0.3;
+    static constexpr double smoothing = 100;
+    static constexpr double strength = 0.4;
     static constexpr double minimumShare = 1e-4;
     static constexpr qsizetype backgroundWords = 20000;
 
@@ -136,7 +136,7 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
         QString word;
         double score = 0;
         ModelFallback::SeedPlaces place;
-        double unlisted = 0; // for words the seeds do not expect: ending affinity by dictionary place
+        double unlisted = 0; // for words the seeds do not expect: ending affinity by frequency
     };
     QList<Candidate> ranked;
     ranked.reserve(completions.size() + places.size());
@@ -158,14 +158,20 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
             word[0] = word.at(0).toUpper();
         ranked.append({word, score, *it});
     }
-    // The dictionary's order stands for each word's frequency (about 1 / place); words the
-    // seeds never saw here are weighed by that and by how well their endings fit.
+    // Words the seeds never saw here are weighed by their frequency (about 1 / (rank + 1); a
+    // word without a rank ranks past every ranked one, in the dictionary's order) and by how
+    // well their endings fit.
     static EndingAffinity affinity;
     affinity.recount(scores);
+    const auto seeds = ModelFallback::cachedSeeds();
     qsizetype dictionaryPlace = 0;
     for (Candidate& candidate : ranked) {
-        if (candidate.score <= 0)
-            candidate.unlisted = affinity.of(candidate.word) / double(++dictionaryPlace);
+        if (candidate.score > 0)
+            continue;
+        const auto rank = seeds ? seeds->unigramRank(candidate.word.toLower()) : std::nullopt;
+        const qint64 frequencyRank = rank ? *rank : qint64(seeds ? seeds->unigramCount() : 0) + dictionaryPlace;
+        ++dictionaryPlace;
+        candidate.unlisted = affinity.of(candidate.word) / double(frequencyRank + 1);
     }
     // Words the seeds score alike (every place past the first few) keep the lists' order: the
     // list after the last two words first, then the one after the last word; the rest keep

@@ -341,10 +341,13 @@ TEST_F(ModelFallbackTest, CompletionsFollowTheSeedListsPastTheirScoredPlaces)
 // leaves the dictionary's order alone.
 TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
 {
-    // Of the common words one in twenty ends in "on"; every word seen after "the" does.
+    // Of the common words one in ten ends in "on", most in "ng"; every word seen after "the"
+    // ends in "on". "playing" is a little more common than "potion".
     QStringList common{QStringLiteral("nation")};
-    for (int i = 0; i < 19; ++i)
+    for (int i = 0; i < 16; ++i)
         common.append(QStringLiteral("sing") + QChar(u'a' + i) + QStringLiteral("ng"));
+    common.insert(3, QStringLiteral("playing"));
+    common.insert(4, QStringLiteral("potion"));
     QStringList afterThe;
     for (int i = 0; i < 200; ++i)
         afterThe.append(QStringLiteral("q") + QChar(u'a' + i / 26) + QChar(u'a' + i % 26) + QStringLiteral("on"));
