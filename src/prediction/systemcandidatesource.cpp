@@ -151,7 +151,7 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
     const bool capitalised = prefix.at(0).isUpper();
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
         const double score = scores.value(it.key(), 0.0);
-        if (score <= 0 || pooled.contains(it.key()))
+        if (score <= 0 || pooled.contains(it.key()) || (it->trigram < 0 && it->bigram < 0))
             continue;
         QString word = ModelFallback::displayForm(it.key());
         if (capitalised && !word.isEmpty())
@@ -159,8 +159,9 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
         ranked.append({word, score, *it});
     }
     // Words the seeds never saw here are weighed by their frequency (about 1 / (rank + 1); a
-    // word without a rank ranks past every ranked one, in the dictionary's order) and by how
-    // well their endings fit.
+    // word without a rank ranks past every ranked one, in the dictionary's order), by how well
+    // their endings fit, and twice as much when the seeds saw them right after the word before
+    // the last one (in "the new p", a word seen after "the").
     static EndingAffinity affinity;
     affinity.recount(scores);
     const auto seeds = ModelFallback::cachedSeeds();
@@ -172,6 +173,8 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
         const qint64 frequencyRank = rank ? *rank : qint64(seeds ? seeds->unigramCount() : 0) + dictionaryPlace;
         ++dictionaryPlace;
         candidate.unlisted = affinity.of(candidate.word) / double(frequencyRank + 1);
+        if (candidate.place.beforeLast >= 0)
+            candidate.unlisted *= 2;
     }
     // Words the seeds score alike (every place past the first few) keep the lists' order: the
     // list after the last two words first, then the one after the last word; the rest keep

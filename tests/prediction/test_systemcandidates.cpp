@@ -46,10 +46,11 @@ TEST(SystemCandidateSource, AnswerWithinTheTimeOutOtherwiseEmpty)
     Answer answered;
     SystemCandidateSource::candidates(QStringLiteral("Hello wor"), answered.receiver());
     ASSERT_EQ(checker.pendingCandidateTexts(), QStringList{QStringLiteral("Hello wor")});
-    checker.answerCandidates({QStringLiteral("world"), QStringLiteral("work")});
+    // Most common first, as a checker hands them over.
+    checker.answerCandidates({QStringLiteral("work"), QStringLiteral("world")});
     EXPECT_EQ(answered.calls, 0) << "delivered on the main thread's next turn, not inside the callback";
     drain();
-    EXPECT_EQ(answered.words, (QStringList{QStringLiteral("world"), QStringLiteral("work")}));
+    EXPECT_EQ(answered.words, (QStringList{QStringLiteral("work"), QStringLiteral("world")}));
     testplatform::clock().advance(std::chrono::milliseconds(400));
     drain();
     EXPECT_EQ(answered.calls, 1);
@@ -338,7 +339,7 @@ TEST_F(ModelFallbackTest, CompletionsFollowTheSeedListsPastTheirScoredPlaces)
 // A completion the seeds never saw after the words before it still fits them or not by its
 // ending: where the list after "the" is long and its words end alike, an unlisted word ending
 // so comes ahead of a more common one, though never ahead of a listed word; a short list
-// leaves the dictionary's order alone.
+// leaves the dictionary's order alone. One seen after the word before the last comes forward.
 TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
 {
     // Of the common words one in ten ends in "on", most in "ng"; every word seen after "the"
@@ -352,7 +353,7 @@ TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
     for (int i = 0; i < 200; ++i)
         afterThe.append(QStringLiteral("q") + QChar(u'a' + i / 26) + QChar(u'a' + i % 26) + QStringLiteral("on"));
     const auto quoted = [](const QStringList& words) { return QStringLiteral("[\"%1\"]").arg(words.join(QStringLiteral("\", \""))); };
-    useSeeds(QStringLiteral(R"({"unigrams": %1, "bigrams": {"the": %2, "a": ["qon"]}, "trigrams": {}})")
+    useSeeds(QStringLiteral(R"({"unigrams": %1, "bigrams": {"the": %2, "a": ["qon"], "of": ["pin"]}, "trigrams": {}})")
                  .arg(quoted(common), quoted(afterThe))
                  .toUtf8());
     const struct
@@ -365,6 +366,9 @@ TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
         {"Near the P", "Playing Potion", "Potion Playing"},
         {"Near a p", "playing potion pin", "playing potion pin"},
         {"Near the qab", "qabbon qabon", "qabon qabbon"},
+        // Seen after the word before the last one: a little likelier than its rank says.
+        {"Out of a p", "pab pin", "pin pab"},
+        {"Near a p", "pab pin", "pab pin"},
     };
     const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
     for (const auto& row : rows) {
