@@ -139,13 +139,15 @@ public:
     [[nodiscard]] static PredictionResult predict(const TypingContext& context);
     [[nodiscard]] static QHash<QString, double> contextualNextWordScores(const TypingContext& context);
     // Where the seed lists after the context place the words that begin with `prefix`: the
-    // index in the list after its last two words and in the list after its last word, best
-    // first from 0; -1 where a list does not hold the word. Past their first few words the
-    // lists score alike, but their order still tells the likelier word.
+    // index in the list after its last two words, in the list after its last word and in the
+    // list after the word before its last, best first from 0; -1 where a list does not hold
+    // the word. Past their first few words the lists score alike, but their order still tells
+    // the likelier word.
     struct SeedPlaces
     {
         qsizetype trigram = -1;
         qsizetype bigram = -1;
+        qsizetype beforeLast = -1;
     };
     [[nodiscard]] static QHash<QString, SeedPlaces> seedPlaces(const TypingContext& context, const QString& prefix);
     [[nodiscard]] static QStringList personalPrefixCompletions(const QString& prefix, qsizetype limit, qint64 minCount);

@@ -212,6 +212,8 @@ QHash<QString, ModelFallback::SeedPlaces> ModelFallback::seedPlaces(const Typing
     if (tail.tokens.size() >= 2)
         walk(seeds.trigramNext(tail.tokens[tail.tokens.size() - 2], prior), &SeedPlaces::trigram);
     walk(seeds.bigramNext(prior), &SeedPlaces::bigram);
+    if (tail.tokens.size() >= 2)
+        walk(seeds.bigramNext(tail.tokens[tail.tokens.size() - 2]), &SeedPlaces::beforeLast);
     return places;
 }
 

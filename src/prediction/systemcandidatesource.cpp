@@ -1,6 +1,7 @@
 #include "prediction/systemcandidatesource.h"
 
 #include "prediction/modelfallback.h"
+#include "prediction/ngramseeds.h"
 #include "prediction/suggestioncasing.h"
 #include "prediction/typingcontext.h"
 
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace SystemCandidateSource {
@@ -24,6 +26,69 @@ void onMainThread(std::function<void()> work)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
+
+// How much likelier a word's ending (its last two letters) is after the words before the caret
+// than among English words at large, judged from the endings of the words the seeds list after
+// them. A word never seen after them still fits or not by its form: after "the" a word in
+// -ion is likelier than one in -ed. Smoothed towards no preference where the lists are short.
+class EndingAffinity
+{
+public:
+    // `listed`: every word the seeds expect after the words before the caret.
+    void recount(const QHash<QString, double>& listed)
+    {
+        const auto seeds = ModelFallback::cachedSeeds();
+        if (seeds != m_seeds) {
+            m_seeds = seeds;
+            m_background.clear();
+            if (seeds) {
+                const qsizetype n = std::min(seeds->unigramCount(), backgroundWords);
+                for (qsizetype i = 0; i < n; ++i)
+                    m_background[key(seeds->word(NgramSeeds::WordId(i)))] += 1.0 / double(n);
+            }
+            m_listed = {};
+        }
+        // The model hands out the same map while the words before the caret stay the same.
+        if (!m_listed.isEmpty() && m_listed.isSharedWith(listed))
+            return;
+        m_listed = listed;
+        m_counts.clear();
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+            ++m_counts[key(it.key())];
+    }
+
+    [[nodiscard]] double of(const QString& word) const
+    {
+        if (m_background.isEmpty())
+            return 1.0;
+        const quint32 ending = key(word.toLower());
+        const double background = std::max(m_background.value(ending, 0.0), minimumShare);
+        return std::pow((double(m_counts.value(ending, 0)) + smoothing * background)
+                            / ((double(m_listed.size()) + smoothing) * background),
+                        strength);
+    }
+
+private:
+    // How many listed words the background counts as, and how far the ratio is followed: a
+    // gentle nudge, since an ending tells much less than the word itself.
+    static constexpr double smoothing = 100;
+    static constexpr double strength = 0.4;
+    static constexpr double minimumShare = 1e-4;
+    static constexpr qsizetype backgroundWords = 20000;
+
+    static quint32 key(QStringView word)
+    {
+        const qsizetype n = word.size();
+        const quint32 last = n >= 1 ? word.at(n - 1).unicode() : 0;
+        const quint32 before = n >= 2 ? word.at(n - 2).unicode() : 0;
+        return (before << 16) | last;
+    }
+
+    std::shared_ptr<const NgramSeeds> m_seeds;
+    QHash<quint32, double> m_background; // share of each ending among the most frequent words
+    QHash<QString, double> m_listed;
+    QHash<quint32, qint64> m_counts;
+};
 
 } // namespace
 
@@ -71,6 +136,7 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
         QString word;
         double score = 0;
         ModelFallback::SeedPlaces place;
+        double unlisted = 0; // for words the seeds do not expect: ending affinity by frequency
     };
     QList<Candidate> ranked;
     ranked.reserve(completions.size() + places.size());
@@ -85,12 +151,30 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
     const bool capitalised = prefix.at(0).isUpper();
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
         const double score = scores.value(it.key(), 0.0);
-        if (score <= 0 || pooled.contains(it.key()))
+        if (score <= 0 || pooled.contains(it.key()) || (it->trigram < 0 && it->bigram < 0))
             continue;
         QString word = ModelFallback::displayForm(it.key());
         if (capitalised && !word.isEmpty())
             word[0] = word.at(0).toUpper();
         ranked.append({word, score, *it});
+    }
+    // Words the seeds never saw here are weighed by their frequency (about 1 / (rank + 1); a
+    // word without a rank ranks past every ranked one, in the dictionary's order), by how well
+    // their endings fit, and twice as much when the seeds saw them right after the word before
+    // the last one (in "the new p", a word seen after "the").
+    static EndingAffinity affinity;
+    affinity.recount(scores);
+    const auto seeds = ModelFallback::cachedSeeds();
+    qsizetype dictionaryPlace = 0;
+    for (Candidate& candidate : ranked) {
+        if (candidate.score > 0)
+            continue;
+        const auto rank = seeds ? seeds->unigramRank(candidate.word.toLower()) : std::nullopt;
+        const qint64 frequencyRank = rank ? *rank : qint64(seeds ? seeds->unigramCount() : 0) + dictionaryPlace;
+        ++dictionaryPlace;
+        candidate.unlisted = affinity.of(candidate.word) / double(frequencyRank + 1);
+        if (candidate.place.beforeLast >= 0)
+            candidate.unlisted *= 2;
     }
     // Words the seeds score alike (every place past the first few) keep the lists' order: the
     // list after the last two words first, then the one after the last word; the rest keep
@@ -99,6 +183,8 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
     std::stable_sort(ranked.begin(), ranked.end(), [&](const Candidate& a, const Candidate& b) {
         if (a.score != b.score)
             return a.score > b.score;
+        if (a.unlisted != b.unlisted)
+            return a.unlisted > b.unlisted;
         if (a.place.trigram != b.place.trigram)
             return placeKey(a.place.trigram) < placeKey(b.place.trigram);
         return placeKey(a.place.bigram) < placeKey(b.place.bigram);

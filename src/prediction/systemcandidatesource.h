@@ -22,9 +22,11 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
 
 // The dictionary's completions are ordered by word frequency alone; a text field's candidates
 // follow the sentence. Completions the seeds expect after the words before the partial word
-// come first, by how strongly; the rest keep the dictionary's order. The checker hands over a
-// wider pool than it offers (SpellChecker::candidatePool), so that a word the sentence calls
-// for is found among less common words too; the best SpellChecker::candidateLimit are kept.
+// come first, by how strongly; the rest follow their word ranks, weighed by how well their
+// endings fit the words the seeds expect there and by the word before the last. The checker
+// hands over a wider pool than it offers (SpellChecker::candidatePool), so that a word the
+// sentence calls for is found among less common words too; the best
+// SpellChecker::candidateLimit are kept.
 // Main thread.
 [[nodiscard]] QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions);
 

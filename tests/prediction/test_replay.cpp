@@ -57,4 +57,49 @@ TEST(Replay, AsksWithTheLineTypedSoFarAndPrintsOneLine)
     EXPECT_TRUE(r.summaryLine().contains(QStringLiteral(" p99_us=")));
 }
 
+// The diagnosis looks past the chips but takes only what the chips offer, and puts each word's
+// keys in its buckets.
+TEST(Replay, DiagnosisTalliesEachWordWithoutChangingTheKeys)
+{
+    const QStringList offers{QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3"), QStringLiteral("x4"),
+        QStringLiteral("hello"), QStringLiteral("world")};
+    const QStringList lines{QStringLiteral("Hello world, then end.")};
+    ScriptedSuggester plain(offers);
+    const ReplayResult expected = replay(lines, plain, 5);
+    ScriptedSuggester diagnosed(offers);
+    ReplayDiagnosis diagnosis([](const QString& word) { return word == u"world"; });
+    const ReplayResult result = replay(lines, diagnosed, 5, &diagnosis);
+    EXPECT_EQ(result.keys, expected.keys);
+    EXPECT_EQ(result.keys, 1 + 5 + 2 + 4 + 1 + 3 + 1);
+
+    // bucket → words, keys, lost keys
+    QHash<QString, QList<qint64>> rows;
+    for (const QString& line : diagnosis.report(result.characters).split(u'\n', Qt::SkipEmptyParts).mid(1)) {
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 5) << line.toStdString();
+        const QString name = fields.mid(0, fields.size() - 4).join(u' ');
+        rows.insert(name, {fields.at(fields.size() - 4).toLongLong(), fields.at(fields.size() - 3).toLongLong(),
+                              fields.at(fields.size() - 2).toLongLong()});
+    }
+    const struct
+    {
+        const char* bucket;
+        QList<qint64> figures;
+    } buckets[] = {
+        {"all words", {4, 13, 9}},
+        {"offered after 0 letters", {1, 1, 0}},
+        {"never offered, in the word list", {1, 5, 4}},
+        {"never offered, not in the word list", {2, 7, 5}},
+        {"keys spent while at place 6-10", {1, 5, 5}},
+        {"at place 6-10 before its first letter", {1, 5, 4}},
+        {"position: first word of the line", {1, 1, 0}},
+        {"position: after a word", {2, 8, 6}},
+        {"position: after other punctuation", {1, 4, 3}},
+    };
+    for (const auto& b : buckets) {
+        SCOPED_TRACE(b.bucket);
+        EXPECT_EQ(rows.value(QString::fromUtf8(b.bucket)), b.figures);
+    }
+}
+
 } // namespace

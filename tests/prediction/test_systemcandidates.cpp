@@ -46,10 +46,11 @@ TEST(SystemCandidateSource, AnswerWithinTheTimeOutOtherwiseEmpty)
     Answer answered;
     SystemCandidateSource::candidates(QStringLiteral("Hello wor"), answered.receiver());
     ASSERT_EQ(checker.pendingCandidateTexts(), QStringList{QStringLiteral("Hello wor")});
-    checker.answerCandidates({QStringLiteral("world"), QStringLiteral("work")});
+    // Most common first, as a checker hands them over.
+    checker.answerCandidates({QStringLiteral("work"), QStringLiteral("world")});
     EXPECT_EQ(answered.calls, 0) << "delivered on the main thread's next turn, not inside the callback";
     drain();
-    EXPECT_EQ(answered.words, (QStringList{QStringLiteral("world"), QStringLiteral("work")}));
+    EXPECT_EQ(answered.words, (QStringList{QStringLiteral("work"), QStringLiteral("world")}));
     testplatform::clock().advance(std::chrono::milliseconds(400));
     drain();
     EXPECT_EQ(answered.calls, 1);
@@ -327,6 +328,47 @@ TEST_F(ModelFallbackTest, CompletionsFollowTheSeedListsPastTheirScoredPlaces)
         {"Near the Po", "Post Pond Pole", "Pole Pond Post"},
         {"Near the pi", "", "pike"},
         {"Near the x", "xylem xenon", "xylem xenon"},
+    };
+    const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(SystemCandidateSource::rankByContext(QString::fromUtf8(row.text), words(row.pool)), words(row.ranked));
+    }
+}
+
+// A completion the seeds never saw after the words before it still fits them or not by its
+// ending: where the list after "the" is long and its words end alike, an unlisted word ending
+// so comes ahead of a more common one, though never ahead of a listed word; a short list
+// leaves the dictionary's order alone. One seen after the word before the last comes forward.
+TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
+{
+    // Of the common words one in ten ends in "on", most in "ng"; every word seen after "the"
+    // ends in "on". "playing" is a little more common than "potion".
+    QStringList common{QStringLiteral("nation")};
+    for (int i = 0; i < 16; ++i)
+        common.append(QStringLiteral("sing") + QChar(u'a' + i) + QStringLiteral("ng"));
+    common.insert(3, QStringLiteral("playing"));
+    common.insert(4, QStringLiteral("potion"));
+    QStringList afterThe;
+    for (int i = 0; i < 200; ++i)
+        afterThe.append(QStringLiteral("q") + QChar(u'a' + i / 26) + QChar(u'a' + i % 26) + QStringLiteral("on"));
+    const auto quoted = [](const QStringList& words) { return QStringLiteral("[\"%1\"]").arg(words.join(QStringLiteral("\", \""))); };
+    useSeeds(QStringLiteral(R"({"unigrams": %1, "bigrams": {"the": %2, "a": ["qon"], "of": ["pin"]}, "trigrams": {}})")
+                 .arg(quoted(common), quoted(afterThe))
+                 .toUtf8());
+    const struct
+    {
+        const char* text;
+        const char* pool;
+        const char* ranked;
+    } rows[] = {
+        {"Near the p", "playing potion pin", "potion playing pin"},
+        {"Near the P", "Playing Potion", "Potion Playing"},
+        {"Near a p", "playing potion pin", "playing potion pin"},
+        {"Near the qab", "qabbon qabon", "qabon qabbon"},
+        // Seen after the word before the last one: a little likelier than its rank says.
+        {"Out of a p", "pab pin", "pin pab"},
+        {"Near a p", "pab pin", "pab pin"},
     };
     const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
     for (const auto& row : rows) {

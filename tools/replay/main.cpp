@@ -3,7 +3,7 @@
 // and prediction latency.
 //
 //   murnavel-replay --seeds SEEDS.deflate --text TEXT.txt [--chips N] [--word-model-only]
-//                   [--baseline-trigram TRAIN.txt]
+//                   [--baseline-trigram TRAIN.txt] [--diagnose]
 //
 // The learned stores start empty and live in memory only: the replay never reads or writes the
 // user's own settings.
@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 
 #include <cstdio>
 #include <memory>
@@ -47,7 +48,8 @@ int main(int argc, char** argv)
     const QCommandLineOption chips(QStringLiteral("chips"), QStringLiteral("Suggestions looked at (default 5)."), QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption wordModelOnly(QStringLiteral("word-model-only"), QStringLiteral("Replay the word model alone instead of the prediction engine."));
     const QCommandLineOption baseline(QStringLiteral("baseline-trigram"), QStringLiteral("Replay a classic trigram predictor trained on this file instead."), QStringLiteral("file"));
-    parser.addOptions({seeds, text, chips, wordModelOnly, baseline});
+    const QCommandLineOption diagnose(QStringLiteral("diagnose"), QStringLiteral("Also print where the keys go, word by word, to standard error."));
+    parser.addOptions({seeds, text, chips, wordModelOnly, baseline, diagnose});
     parser.process(app);
 
     if (!parser.isSet(text))
@@ -90,7 +92,16 @@ int main(int argc, char** argv)
             suggester = std::make_unique<EngineSuggester>();
     }
 
-    const ReplayResult result = replay(lines, *suggester, chipCount);
+    QSet<QString> known;
+    if (!parser.isSet(baseline)) {
+        const auto ranks = ModelFallback::bundleNgrams().unigramRankMap();
+        for (auto it = ranks.cbegin(); it != ranks.cend(); ++it)
+            known.insert(it.key());
+    }
+    ReplayDiagnosis diagnosis([&known](const QString& word) { return known.contains(word); });
+    const ReplayResult result = replay(lines, *suggester, chipCount, parser.isSet(diagnose) ? &diagnosis : nullptr);
+    if (parser.isSet(diagnose))
+        std::fprintf(stderr, "%s", qPrintable(diagnosis.report(result.characters)));
     std::printf("%s\n", qPrintable(result.summaryLine()));
     return 0;
 }
