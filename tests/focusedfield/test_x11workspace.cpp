@@ -122,6 +122,30 @@ TEST_F(X11WorkspaceTest, FrontmostApplicationAndActivation)
     EXPECT_EQ(activated.last().first().toInt(), 4242);
 }
 
+// The answer for a process is kept between field reads: it must follow its window going away,
+// to the process's other window or to nothing, and a new window of a reused process id.
+TEST_F(X11WorkspaceTest, AProcessIsAnsweredFromItsLivingWindow)
+{
+    m_workspace = std::make_unique<X11Workspace>();
+    const Window first = makeWindow(4343, "XTerm");
+    const auto app = [&] { return m_workspace->runningApplication(4343); };
+    ASSERT_EQ(app(), (RunningApplication{4343, QStringLiteral("XTerm"), QStringLiteral("XTerm")}));
+    EXPECT_EQ(app(), (RunningApplication{4343, QStringLiteral("XTerm"), QStringLiteral("XTerm")}));
+
+    const Window second = makeWindow(4343, "UXTerm");
+    EXPECT_EQ(app().value_or(RunningApplication{}).localizedName, QStringLiteral("XTerm")) << "the first window still stands";
+    XDestroyWindow(m_display, first);
+    XSync(m_display, False);
+    EXPECT_TRUE(waitUntil([&] { return app().value_or(RunningApplication{}).localizedName == QStringLiteral("UXTerm"); }));
+
+    XDestroyWindow(m_display, second);
+    XSync(m_display, False);
+    EXPECT_TRUE(waitUntil([&] { return app() == std::nullopt; }));
+
+    makeWindow(4343, "Gedit", "org.gnome.gedit");
+    EXPECT_EQ(app(), (RunningApplication{4343, QStringLiteral("org.gnome.gedit"), QStringLiteral("Gedit")}));
+}
+
 TEST_F(X11WorkspaceTest, ActivatingAnApplicationGivesItsWindowTheFocus)
 {
     m_workspace = std::make_unique<X11Workspace>();

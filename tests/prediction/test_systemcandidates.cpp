@@ -177,6 +177,24 @@ TEST(HunspellCompletions, PrefixIndexRankedBySeedFrequency)
     EXPECT_EQ(future.get().value(0), QStringLiteral("their"));
 }
 
+// Guesses are kept for words asked again; a taught or forgotten word must still change them.
+TEST(HunspellGuesses, FollowTheWordsTaughtAndForgotten)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    HunspellSpellChecker checker;
+    const QString typed = QStringLiteral("zorblax");
+    const QString taught = QStringLiteral("zorblak");
+    const QStringList before = checker.guesses(typed);
+    ASSERT_FALSE(before.contains(taught));
+    EXPECT_EQ(checker.guesses(typed), before);
+
+    checker.learnWord(taught);
+    EXPECT_TRUE(checker.guesses(typed).contains(taught));
+    checker.unlearnWord(taught);
+    EXPECT_EQ(checker.guesses(typed), before);
+}
+
 // The launch hands the checker a rank source, not a map: it is called on the checker's worker,
 // once, for the one index build.
 TEST(HunspellCompletions, RankSourceIsReadOnTheWorkerForTheOneBuild)

@@ -94,9 +94,16 @@ QStringList HunspellSpellChecker::guesses(const QString& word) const
     if (!checker() || word.isEmpty() || word.size() > maxGuessedWordLength)
         return {};
     QMutexLocker lock(&m_guessMutex);
+    // Typing asks again for the partial words it passes through ("qui" of quick, quite, quiet):
+    // a guess takes ~15 ms, so the recent answers are kept until the dictionary changes.
+    if (const auto it = m_recentGuesses.constFind(word); it != m_recentGuesses.constEnd())
+        return *it;
     QStringList result;
     for (const std::string& guess : guesser()->suggest(utf8(word)))
         result.append(QString::fromStdString(guess));
+    if (m_recentGuesses.size() >= recentGuessLimit)
+        m_recentGuesses.clear();
+    m_recentGuesses.insert(word, result);
     return result;
 }
 
@@ -114,6 +121,7 @@ void HunspellSpellChecker::learnWord(const QString& word)
     m_checker->add(utf8(word));
     if (m_guesser)
         m_guesser->add(utf8(word));
+    m_recentGuesses.clear();
 }
 
 void HunspellSpellChecker::unlearnWord(const QString& word)
@@ -129,6 +137,7 @@ void HunspellSpellChecker::unlearnWord(const QString& word)
     m_checker->remove(utf8(word));
     if (m_guesser)
         m_guesser->remove(utf8(word));
+    m_recentGuesses.clear();
 }
 
 bool HunspellSpellChecker::hasLearnedWord(const QString& word) const

@@ -70,6 +70,8 @@ private:
     mutable std::unique_ptr<Hunspell> m_checker;    // null when the dictionary is missing
     std::thread m_preload;
     mutable std::unique_ptr<Hunspell> m_guesser;   // loaded on the first guess
+    static constexpr qsizetype recentGuessLimit = 256;
+    mutable QHash<QString, QStringList> m_recentGuesses;   // guarded by m_guessMutex
     QSet<QString> m_learned;                        // guarded by m_checkMutex
     QSet<QString> m_added;                          // learned words hunspell did not know
 

@@ -38,8 +38,11 @@ private:
 
 struct X11Workspace::Private
 {
-    // The window and application found for a process, see runningApplication().
+    // The window and application found for a process, see runningApplication(). An entry
+    // stands until its window is destroyed (the window's StructureNotify is selected for it).
     mutable QHash<qint32, std::pair<Window, RunningApplication>> applicationByProcess;
+    // A _NET_ACTIVE_WINDOW change taken from the queue outside readEvents(), still to report.
+    mutable bool activationPending = false;
 
     Display* display = nullptr;
     QSocketNotifier* notifier = nullptr;
@@ -94,6 +97,26 @@ struct X11Workspace::Private
             }
         }
         XRecordFreeData(data);
+    }
+
+    // Takes every event already read or waiting on the socket (no round trip): forgets the
+    // applications whose window went away and notes an activation for readEvents().
+    void takeEvents() const
+    {
+        while (XEventsQueued(display, QueuedAfterReading) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == activeWindow)
+                activationPending = true;
+            else if (event.type == DestroyNotify)
+                forgetWindow(event.xdestroywindow.window);
+        }
+    }
+
+    void forgetWindow(Window window) const
+    {
+        for (auto it = applicationByProcess.begin(); it != applicationByProcess.end();)
+            it = it->first == window ? applicationByProcess.erase(it) : std::next(it);
     }
 
     Atom activeWindow = None;
@@ -298,14 +321,8 @@ void X11Workspace::readRecordedInput()
 
 void X11Workspace::readEvents()
 {
-    bool activated = false;
-    while (XPending(d->display)) {
-        XEvent event;
-        XNextEvent(d->display, &event);
-        if (event.type == PropertyNotify && event.xproperty.atom == d->activeWindow)
-            activated = true;
-    }
-    if (!activated)
+    d->takeEvents();
+    if (!std::exchange(d->activationPending, false))
         return;
     const auto front = frontmostApplication();
     const qint32 processID = front ? front->processID : 0;
@@ -327,22 +344,29 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint32 proces
 {
     if (!d->display)
         return std::nullopt;
-    ScopedErrorTrap trap(d->display);
     // Every field read asks this, and finding the window asks every top-level window for its
-    // process: the last answer stands while its window still belongs to the process (one
-    // round trip to check; a window that went away answers nothing).
-    if (const auto it = d->applicationByProcess.constFind(processID); it != d->applicationByProcess.constEnd()) {
-        const auto pid = d->cardinals(it->first, d->wmPid);
-        if (!pid.isEmpty() && qint32(pid.first()) == processID)
-            return it->second;
-        d->applicationByProcess.erase(it);
-    }
+    // process: the last answer stands while its window lives, answered without a round trip
+    // (its destruction is already on the socket, or still on its way, when the window is gone).
+    d->takeEvents();
+    if (d->activationPending)   // taken from the queue here: reported from the event loop
+        QMetaObject::invokeMethod(const_cast<X11Workspace*>(this), &X11Workspace::readEvents, Qt::QueuedConnection);
+    if (const auto it = d->applicationByProcess.constFind(processID); it != d->applicationByProcess.constEnd())
+        return it->second;
+    ScopedErrorTrap trap(d->display);
     const Window window = d->windowOf(processID, false);
     auto app = window == None ? std::nullopt : d->application(window);
     if (app && app->processID == processID) {
-        if (d->applicationByProcess.size() > 64)   // processes come and go: keep it small
+        if (d->applicationByProcess.size() > 64) {   // processes come and go: keep it small
+            for (const auto& [cached, _] : std::as_const(d->applicationByProcess))
+                XSelectInput(d->display, cached, NoEventMask);
             d->applicationByProcess.clear();
-        d->applicationByProcess.insert(processID, {window, *app});
+        }
+        // Watched first, then asked again: a window that still answers for the process after
+        // its StructureNotify is selected will report its destruction.
+        XSelectInput(d->display, window, StructureNotifyMask);
+        const auto pid = d->cardinals(window, d->wmPid);
+        if (!pid.isEmpty() && qint32(pid.first()) == processID)
+            d->applicationByProcess.insert(processID, {window, *app});
     }
     return app;
 }
