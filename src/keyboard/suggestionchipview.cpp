@@ -6,7 +6,10 @@
 #include "settings/designtokens.h"
 #include "settings/userpreferences.h"
 
+#include <cmath>
+
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -147,15 +150,36 @@ QSize SuggestionChipView::sizeHint() const
     const QFontMetricsF& metrics = m_row.chipMetrics();
     const double cs = m_chromeScale;
     // The row lays its chips out after every key; a chip's text is measured once per text and font.
-    const QFont font = m_row.chipFont();
-    if (m_measuredText != m_text || m_measuredFont != font) {
-        m_measuredText = m_text;
-        m_measuredFont = font;
-        m_measuredWidth = metrics.horizontalAdvance(m_text);
-    }
-    return QSizeF(m_measuredWidth + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
+    const QTextLayout& layout = textLayout();
+    const double width = layout.lineCount() > 0 ? layout.lineAt(0).horizontalAdvance() : 0.0;
+    return QSizeF(width + 2 * 12.1 * cs, metrics.height() + 2 * 5.5 * cs)
         .toSize()
         .grownBy(QMargins(1, 0, 1, 0));
+}
+
+const QTextLayout& SuggestionChipView::textLayout() const
+{
+    // Shaped as a single unwrapped line, as QPainter::drawText lays out a one-line text, so
+    // drawing from it looks the same while the text is not shaped again on every paint.
+    const QFont font(m_row.chipFont(), this);
+    if (m_laidOut && m_layout.text() == m_text && m_layout.font() == font)
+        return m_layout;
+    m_layout.setText(m_text);
+    m_layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(layoutDirection());
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    QTextLine line = m_layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, std::ceil(QFontMetricsF(font).leading())));
+    }
+    m_layout.endLayout();
+    m_laidOut = true;
+    return m_layout;
 }
 
 QColor SuggestionChipView::fillColour() const
@@ -257,11 +281,18 @@ void SuggestionChipView::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen(textColour);
     const QRectF textBox = box.adjusted(12.1 * cs - 1, 0, -(12.1 * cs - 1), 0);
-    p.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    const QTextLayout& layout = textLayout();
+    if (layout.lineCount() > 0) {
+        // Centred in the box as QPainter::drawText centres a single line.
+        const QTextLine line = layout.lineAt(0);
+        const double height = line.y() + line.ascent() + line.descent();
+        line.draw(&p, QPointF(textBox.x() + (textBox.width() - line.horizontalAdvance()) / 2,
+                              textBox.y() + (textBox.height() - height) / 2));
+    }
     if (m_item && m_item->kind != SuggestionChipItem::Kind::word) {
         // Corrections and inserts are underlined in the accent colour whatever their text colour.
         const QFontMetricsF metrics(font);
-        const double w = metrics.horizontalAdvance(m_text);
+        const double w = layout.lineCount() > 0 ? layout.lineAt(0).horizontalAdvance() : 0.0;
         const double y = textBox.center().y() + metrics.ascent() / 2 - metrics.descent() / 2 + metrics.underlinePos();
         p.setPen(QPen(palette.accent, std::max(1.0, metrics.lineWidth())));
         p.drawLine(QPointF(textBox.center().x() - w / 2, y), QPointF(textBox.center().x() + w / 2, y));

@@ -3,6 +3,7 @@
 #include "keyboard/predictionrowview.h"
 
 #include <QPointer>
+#include <QTextLayout>
 #include <QWidget>
 
 class HoverAnimator;
@@ -61,9 +62,10 @@ private:
     QString m_dwellIdentifier;
     double m_chromeScale = 1.0;
     bool m_paintedScanHighlight = false;
-    mutable QString m_measuredText;
-    mutable QFont m_measuredFont;
-    mutable double m_measuredWidth = 0;
+    // The text laid out once per text and font: measured for the row and drawn from it.
+    [[nodiscard]] const QTextLayout& textLayout() const;
+    mutable QTextLayout m_layout;
+    mutable bool m_laidOut = false;
     bool m_shownHovered = false;
     HoverAnimator* m_hover = nullptr;
 };

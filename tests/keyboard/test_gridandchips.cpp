@@ -345,3 +345,34 @@ TEST(SuggestionRow, ChipsStayInOrderAndSizedAcrossReusedRows)
         EXPECT_EQ(row.showsPlaceholder(), words.isEmpty());
     }
 }
+
+// A chip reused for a new word paints that word exactly as a chip made for it does, whatever
+// text it showed before (the text's layout is kept between paints).
+TEST(SuggestionRow, AReusedChipPaintsItsNewTextLikeAFreshChip)
+{
+    const QList<QStringList> rows = {
+        {QStringLiteral("cat"), QStringLiteral("bb")},
+        {QStringLiteral("dog"), QStringLiteral("bb")},
+        {QStringLiteral("alphabetical"), QStringLiteral("Wq")},
+        {QStringLiteral("x"), QStringLiteral("bb")},
+    };
+    RecordingSession session;
+    PredictionRowView reused(session);
+    reused.resize(600, 40);
+    QImage previous;
+    for (const QStringList& words : rows) {
+        SCOPED_TRACE(words.join(QLatin1Char(',')).toStdString());
+        session.offer.words = words;
+        session.publishSuggestions();
+        RecordingSession freshSession;
+        freshSession.offer.words = words;
+        PredictionRowView fresh(freshSession);
+        fresh.resize(600, 40);
+        ASSERT_EQ(reused.chips().size(), words.size());
+        ASSERT_EQ(fresh.chips().size(), words.size());
+        const QImage shown = reused.chips()[0]->grab().toImage();
+        EXPECT_EQ(shown, fresh.chips()[0]->grab().toImage());
+        EXPECT_NE(shown, previous);
+        previous = shown;
+    }
+}
