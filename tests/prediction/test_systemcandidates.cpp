@@ -327,6 +327,29 @@ TEST_F(ModelFallbackTest, ContextBringsCompletionsForwardFromTheWholePool)
               pool.mid(0, SpellChecker::candidateLimit));
 }
 
+namespace {
+
+// A text before the caret, the dictionary's pool for its partial word, and the expected order
+// (words separated by spaces).
+struct RankingRow
+{
+    const char* text;
+    const char* pool;
+    const char* ranked;
+};
+
+template<size_t N>
+void expectRankings(const RankingRow (&rows)[N])
+{
+    const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
+    for (const RankingRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(SystemCandidateSource::rankByContext(QString::fromUtf8(row.text), words(row.pool)), words(row.ranked));
+    }
+}
+
+} // namespace
+
 // Past the first few places every listed word scores alike; the lists' order still ranks them,
 // the list after the last two words ahead of the one after the last word. Listed words the pool
 // lacks join it, cased like the typed letters.
@@ -335,23 +358,14 @@ TEST_F(ModelFallbackTest, CompletionsFollowTheSeedListsPastTheirScoredPlaces)
     useSeeds(R"({"unigrams": [],
         "bigrams": {"the": ["a", "b", "c", "d", "e", "f", "g", "h", "pole", "pond", "post", "pike"]},
         "trigrams": {"over\u001ethe": ["h", "post"]}})");
-    const struct
-    {
-        const char* text;
-        const char* pool;
-        const char* ranked;
-    } rows[] = {
+    const RankingRow rows[] = {
         {"Near the p", "post pond pal pole", "pole pond post pike pal"},
         {"Over the p", "post pond pal pole", "post pole pond pike pal"},
         {"Near the Po", "Post Pond Pole", "Pole Pond Post"},
         {"Near the pi", "", "pike"},
         {"Near the x", "xylem xenon", "xylem xenon"},
     };
-    const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(SystemCandidateSource::rankByContext(QString::fromUtf8(row.text), words(row.pool)), words(row.ranked));
-    }
+    expectRankings(rows);
 }
 
 // A completion the seeds never saw after the words before it still fits them or not by its
@@ -374,12 +388,7 @@ TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
     useSeeds(QStringLiteral(R"({"unigrams": %1, "bigrams": {"the": %2, "a": ["qon"], "of": ["pin"]}, "trigrams": {}})")
                  .arg(quoted(common), quoted(afterThe))
                  .toUtf8());
-    const struct
-    {
-        const char* text;
-        const char* pool;
-        const char* ranked;
-    } rows[] = {
+    const RankingRow rows[] = {
         {"Near the p", "playing potion pin", "potion playing pin"},
         {"Near the P", "Playing Potion", "Potion Playing"},
         {"Near a p", "playing potion pin", "playing potion pin"},
@@ -388,9 +397,5 @@ TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
         {"Out of a p", "pab pin", "pin pab"},
         {"Near a p", "pab pin", "pab pin"},
     };
-    const auto words = [](const char* spaced) { return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts); };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(SystemCandidateSource::rankByContext(QString::fromUtf8(row.text), words(row.pool)), words(row.ranked));
-    }
+    expectRankings(rows);
 }
