@@ -229,6 +229,7 @@ QSet<QString>& blockStore()
 void clearMemo()
 {
     state().contextScoresMemo.reset();
+    state().contextScoresLookupMemo.reset();
 }
 
 void schedulePersistIfNeeded()

@@ -17,6 +17,47 @@
 #include <memory>
 #include <optional>
 
+// The contextual scores of the words that may come next after some text, the same as
+// ModelFallback::contextualNextWordScores gives them, but answered word by word or prefix by
+// prefix: no map of every listed word is built, so a long seed list costs only where a
+// question can match it.
+class ContextScores
+{
+public:
+    ContextScores() = default;
+
+    // True when the context expects no word.
+    [[nodiscard]] bool isEmpty() const { return m_best <= 0; }
+    // The score of a lower-case word; `otherwise` when no list after the context holds it.
+    [[nodiscard]] double value(const QString& lowered, double otherwise = 0) const;
+    // Every listed word that begins with the lower-case `prefix`, with its score.
+    [[nodiscard]] QHash<QString, double> withPrefix(const QString& prefix) const;
+    // Calls `visit` once for every listed word.
+    void forEachWord(const std::function<void(QStringView)>& visit) const;
+    // Equal for copies of one computation; a new computation has a new serial.
+    [[nodiscard]] quint64 serial() const { return m_serial; }
+
+private:
+    friend class ModelFallback;
+
+    [[nodiscard]] bool excluded(QStringView lowered) const;
+    // The score before it is scaled by the best one; none for an unlisted or left-out word.
+    [[nodiscard]] std::optional<double> rawScore(QStringView lowered) const;
+    // The same where the word's places in the two seed lists are known.
+    [[nodiscard]] std::optional<double> scoreAt(QStringView lowered, std::optional<qsizetype> trigramPlace,
+                                                std::optional<qsizetype> bigramPlace) const;
+
+    std::shared_ptr<const NgramSeeds> m_seeds; // keeps the lists below alive
+    SeedNextWords m_trigram;
+    SeedNextWords m_bigram;
+    QHash<QString, double> m_learnedTrigram; // lower-cased word → weighted learned count
+    QHash<QString, double> m_learnedBigram;
+    QSet<QString> m_blocked;
+    QString m_prior;
+    double m_best = 0;
+    quint64 m_serial = 0;
+};
+
 // The on-device word model behind the suggestion chips: English seed n-grams shipped with the
 // application plus what it learns from the user's typing, kept in the defaults store.
 //
@@ -138,6 +179,8 @@ public:
     [[nodiscard]] static const QStringList& coldStart();
     [[nodiscard]] static PredictionResult predict(const TypingContext& context);
     [[nodiscard]] static QHash<QString, double> contextualNextWordScores(const TypingContext& context);
+    // The same scores, for asking about some words only (see ContextScores).
+    [[nodiscard]] static ContextScores contextScores(const TypingContext& context);
     // Where the seed lists after the context place the words that begin with `prefix`: the
     // index in the list after its last two words, in the list after its last word and in the
     // list after the word before its last, best first from 0; -1 where a list does not hold

@@ -48,6 +48,7 @@ struct State
     std::shared_ptr<SeedLoad> seedLoad;
     std::vector<std::function<void()>> seedWaiters;
     std::optional<QPair<QString, QHash<QString, double>>> contextScoresMemo;
+    std::optional<QPair<QString, ContextScores>> contextScoresLookupMemo;
     bool learningEnabled = true;
     std::optional<QString> adoptedContextPartial;
     qint64 contextScoreComputeCount = 0;

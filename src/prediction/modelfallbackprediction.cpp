@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace modelfallback_p;
 
@@ -191,6 +192,179 @@ QHash<QString, double> ModelFallback::contextualNextWordScores(const TypingConte
     return scores;
 }
 
+ContextScores ModelFallback::contextScores(const TypingContext& context)
+{
+    State& s = state();
+    const QString tailText = TypingContext::snapToSentenceStart(context.precedingWindowAtCaret()).trimmed();
+    if (tailText.isEmpty())
+        return {};
+    if (s.contextScoresLookupMemo && s.contextScoresLookupMemo->first == tailText)
+        return s.contextScoresLookupMemo->second;
+    const Tail tail = tailOf(context);
+    if (tail.tokens.isEmpty())
+        return {};
+    ++s.contextScoreComputeCount;
+    static quint64 serials = 0;
+    ContextScores scores;
+    scores.m_serial = ++serials;
+    // The seeds may load here; that clears the memo, which is about to be replaced anyway.
+    bundleNgrams();
+    scores.m_seeds = s.cachedBundleNgrams;
+    scores.m_blocked = blockStore();
+    scores.m_prior = tail.tokens.back();
+    const QString& prior = scores.m_prior;
+    const auto learned = [&](const NextWordCounts* bucket, double factor, QHash<QString, double>& into) {
+        if (!bucket)
+            return;
+        for (auto it = bucket->cbegin(); it != bucket->cend(); ++it)
+            into[it.key().toLower()] += double(it.value()) * factor;
+    };
+    if (tail.tokens.size() >= 2) {
+        const QString& first = tail.tokens[tail.tokens.size() - 2];
+        learned(bucket(trigramStore(), trigramKey(first, prior)), 4.0, scores.m_learnedTrigram);
+        scores.m_trigram = scores.m_seeds->trigramNext(first, prior);
+    }
+    learned(bucket(personalStore(), prior), 2.0, scores.m_learnedBigram);
+    scores.m_bigram = scores.m_seeds->bigramNext(prior);
+
+    // The best score: a word past the first places of both seed lists (and unlearned) scores
+    // at most what those places score, as a list's scores never rise down the list. When the
+    // first places and the learned words beat that bound, nothing further down can win.
+    constexpr qsizetype top = 8;
+    double best = 0;
+    const auto consider = [&](QStringView word) {
+        if (const auto score = scores.rawScore(word))
+            best = std::max(best, *score);
+    };
+    for (auto it = scores.m_learnedTrigram.cbegin(); it != scores.m_learnedTrigram.cend(); ++it)
+        consider(it.key());
+    for (auto it = scores.m_learnedBigram.cbegin(); it != scores.m_learnedBigram.cend(); ++it)
+        consider(it.key());
+    for (const SeedNextWords* list : {&scores.m_trigram, &scores.m_bigram})
+        for (qsizetype i = 0; i < std::min(top, list->size()); ++i)
+            consider(list->word(i));
+    const auto tailBound = [top](const SeedNextWords& list, double factor) {
+        return list.size() > top ? double(list.score(top)) * factor : 0.0;
+    };
+    if (best < tailBound(scores.m_trigram, 2.5) + tailBound(scores.m_bigram, 1.0)) {
+        for (const SeedNextWords* list : {&scores.m_trigram, &scores.m_bigram})
+            for (qsizetype i = top; i < list->size(); ++i)
+                consider(list->word(i));
+    }
+    scores.m_best = best;
+    s.contextScoresLookupMemo = qMakePair(tailText, scores);
+    return scores;
+}
+
+bool ContextScores::excluded(QStringView lowered) const
+{
+    return lowered == m_prior || (!m_blocked.isEmpty() && m_blocked.contains(lowered.toString()));
+}
+
+std::optional<double> ContextScores::rawScore(QStringView lowered) const
+{
+    if (excluded(lowered))
+        return std::nullopt;
+    const auto rank = m_seeds && !(m_trigram.isEmpty() && m_bigram.isEmpty()) ? m_seeds->textRank(lowered)
+                                                                               : std::nullopt;
+    return scoreAt(lowered, rank ? m_trigram.placeOfRank(*rank) : std::nullopt,
+                   rank ? m_bigram.placeOfRank(*rank) : std::nullopt);
+}
+
+std::optional<double> ContextScores::scoreAt(QStringView lowered, std::optional<qsizetype> trigramPlace,
+                                             std::optional<qsizetype> bigramPlace) const
+{
+    // Summed in the order the full map adds its lists, so that both give the same number.
+    const auto learned = [lowered](const QHash<QString, double>& counts) {
+        return counts.isEmpty() ? counts.cend() : counts.constFind(lowered.toString());
+    };
+    bool listed = false;
+    double score = 0;
+    if (const auto it = learned(m_learnedTrigram); it != m_learnedTrigram.cend()) {
+        score += *it;
+        listed = true;
+    }
+    if (trigramPlace) {
+        score += double(m_trigram.score(*trigramPlace)) * 2.5;
+        listed = true;
+    }
+    if (const auto it = learned(m_learnedBigram); it != m_learnedBigram.cend()) {
+        score += *it;
+        listed = true;
+    }
+    if (bigramPlace) {
+        score += double(m_bigram.score(*bigramPlace)) * 1.0;
+        listed = true;
+    }
+    return listed ? std::optional(score) : std::nullopt;
+}
+
+double ContextScores::value(const QString& lowered, double otherwise) const
+{
+    if (isEmpty())
+        return otherwise;
+    const auto score = rawScore(lowered);
+    return score ? *score / m_best : otherwise;
+}
+
+QHash<QString, double> ContextScores::withPrefix(const QString& prefix) const
+{
+    QHash<QString, double> out;
+    if (isEmpty())
+        return out;
+    for (const QHash<QString, double>* learned : {&m_learnedTrigram, &m_learnedBigram})
+        for (auto it = learned->cbegin(); it != learned->cend(); ++it)
+            if (it.key().startsWith(prefix) && !out.contains(it.key()))
+                if (const auto score = rawScore(it.key()))
+                    out.insert(it.key(), *score / m_best);
+    const bool anyLearned = !out.isEmpty();
+    // Both lists' words of the prefix in text order: a word in both shows up in both at once.
+    const std::span<const quint16> trigram = m_trigram.placesWithPrefix(prefix);
+    const std::span<const quint16> bigram = m_bigram.placesWithPrefix(prefix);
+    constexpr quint32 end = std::numeric_limits<quint32>::max();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < trigram.size() || j < bigram.size()) {
+        const quint32 inTrigram = i < trigram.size() ? m_trigram.textRank(trigram[i]) : end;
+        const quint32 inBigram = j < bigram.size() ? m_bigram.textRank(bigram[j]) : end;
+        std::optional<qsizetype> trigramPlace;
+        std::optional<qsizetype> bigramPlace;
+        if (inTrigram <= inBigram)
+            trigramPlace = trigram[i++];
+        if (inBigram <= inTrigram)
+            bigramPlace = bigram[j++];
+        const QStringView word = trigramPlace ? m_trigram.word(*trigramPlace) : m_bigram.word(*bigramPlace);
+        if (excluded(word))
+            continue;
+        QString key = word.toString();
+        if (anyLearned && out.contains(key))
+            continue;
+        if (const auto score = scoreAt(word, trigramPlace, bigramPlace))
+            out.insert(std::move(key), *score / m_best);
+    }
+    return out;
+}
+
+void ContextScores::forEachWord(const std::function<void(QStringView)>& visit) const
+{
+    if (isEmpty())
+        return;
+    // Each word once: a later source skips the words an earlier one has visited.
+    for (qsizetype i = 0; i < m_bigram.size(); ++i)
+        if (!excluded(m_bigram.word(i)))
+            visit(m_bigram.word(i));
+    for (qsizetype i = 0; i < m_trigram.size(); ++i)
+        if (!m_bigram.placeOf(m_trigram.word(i)) && !excluded(m_trigram.word(i)))
+            visit(m_trigram.word(i));
+    const auto seedListed = [this](const QString& word) { return m_bigram.placeOf(word) || m_trigram.placeOf(word); };
+    for (auto it = m_learnedTrigram.cbegin(); it != m_learnedTrigram.cend(); ++it)
+        if (!seedListed(it.key()) && !excluded(it.key()))
+            visit(it.key());
+    for (auto it = m_learnedBigram.cbegin(); it != m_learnedBigram.cend(); ++it)
+        if (!seedListed(it.key()) && !m_learnedTrigram.contains(it.key()) && !excluded(it.key()))
+            visit(it.key());
+}
+
 QHash<QString, ModelFallback::SeedPlaces> ModelFallback::seedPlaces(const TypingContext& context, const QString& prefix)
 {
     const Tail tail = tailOf(context);
@@ -198,16 +372,11 @@ QHash<QString, ModelFallback::SeedPlaces> ModelFallback::seedPlaces(const Typing
         return {};
     const NgramSeeds& seeds = bundleNgrams();
     const QString& prior = tail.tokens.back();
+    const QString lowered = prefix.toLower();
     QHash<QString, SeedPlaces> places;
     const auto walk = [&](const SeedNextWords& next, qsizetype SeedPlaces::*place) {
-        for (qsizetype i = 0; i < next.size(); ++i) {
-            const QStringView word = next.word(i);
-            if (!word.startsWith(prefix, Qt::CaseInsensitive))
-                continue;
-            SeedPlaces& entry = places[word.toString().toLower()];
-            if (entry.*place < 0)
-                entry.*place = i;
-        }
+        for (const quint16 i : next.placesWithPrefix(lowered))
+            (places[next.word(i).toString()].*place) = i;
     };
     if (tail.tokens.size() >= 2)
         walk(seeds.trigramNext(tail.tokens[tail.tokens.size() - 2], prior), &SeedPlaces::trigram);

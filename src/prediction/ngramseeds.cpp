@@ -8,6 +8,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+
+namespace {
+
+// Code-unit order, as QStringView's operator< gives it, but inline: lookups compare often.
+bool textLess(QStringView a, QStringView b)
+{
+    return std::u16string_view(a.utf16(), size_t(a.size())) < std::u16string_view(b.utf16(), size_t(b.size()));
+}
+
+} // namespace
 
 // Lays the parsed document out in the seeds' flat arrays. Words are interned in two passes so
 // that every id is known before the per-id tables are sized.
@@ -16,8 +27,9 @@ class NgramSeedsBuilder
 public:
     explicit NgramSeedsBuilder(NgramSeeds& seeds) : m_seeds(seeds) {}
 
-    NgramSeeds::WordId intern(const QString& word)
+    NgramSeeds::WordId intern(const QString& text)
     {
+        const QString word = text.toLower();
         const auto it = m_ids.constFind(word);
         if (it != m_ids.cend())
             return *it;
@@ -57,7 +69,7 @@ public:
     {
         List list;
         list.key = key;
-        for (qsizetype i = 0; i < words.size(); ++i) {
+        for (qsizetype i = 0; i < words.size() && qsizetype(list.ids.size()) < NgramSeeds::maxListLength; ++i) {
             const QString word = words[i].toString();
             if (word.isEmpty())
                 continue;
@@ -84,18 +96,41 @@ public:
         for (NgramSeeds::WordId id = 0; id < s.m_byText.size(); ++id)
             s.m_byText[id] = id;
         std::sort(s.m_byText.begin(), s.m_byText.end(),
-                  [&s](NgramSeeds::WordId a, NgramSeeds::WordId b) { return s.word(a) < s.word(b); });
+                  [&s](NgramSeeds::WordId a, NgramSeeds::WordId b) { return textLess(s.word(a), s.word(b)); });
+        // A word's place in text order stands in for its text when lists are sorted or searched.
+        s.m_textRank.resize(s.m_byText.size());
+        for (size_t i = 0; i < s.m_byText.size(); ++i)
+            s.m_textRank[s.m_byText[i]] = quint32(i);
+        sortByText(s.m_bigramStart, s.m_bigramNext, s.m_textRank, s.m_bigramByText);
+        sortByText(s.m_trigramStart, s.m_trigramNext, s.m_textRank, s.m_trigramByText);
         m_ids = {};
         s.m_text.squeeze();
-        for (auto* v : {&s.m_wordStart, &s.m_byText, &s.m_unigramRank, &s.m_bigramStart, &s.m_bigramNext,
+        for (auto* v : {&s.m_wordStart, &s.m_byText, &s.m_textRank, &s.m_unigramRank, &s.m_bigramStart, &s.m_bigramNext,
                         &s.m_trigramStart, &s.m_trigramNext})
             v->shrink_to_fit();
         s.m_bigramPosition.shrink_to_fit();
         s.m_trigramPosition.shrink_to_fit();
+        s.m_bigramByText.shrink_to_fit();
+        s.m_trigramByText.shrink_to_fit();
         s.m_trigramKeys.shrink_to_fit();
     }
 
 private:
+    // Each list's places ordered by their words' text, so the words of a prefix are one run.
+    static void sortByText(const std::vector<quint32>& starts, const std::vector<NgramSeeds::WordId>& ids,
+                           const std::vector<quint32>& textOrder, std::vector<quint16>& byText)
+    {
+        byText.resize(ids.size());
+        for (size_t list = 0; list + 1 < starts.size(); ++list) {
+            const auto first = byText.begin() + starts[list];
+            const auto last = byText.begin() + starts[list + 1];
+            for (auto it = first; it != last; ++it)
+                *it = quint16(it - first);
+            const NgramSeeds::WordId* listIds = ids.data() + starts[list];
+            std::sort(first, last, [&](quint16 a, quint16 b) { return textOrder[listIds[a]] < textOrder[listIds[b]]; });
+        }
+    }
+
     NgramSeeds& m_seeds;
     QHash<QString, NgramSeeds::WordId> m_ids;
 };
@@ -108,6 +143,41 @@ QStringView SeedNextWords::word(qsizetype i) const
 qint64 SeedNextWords::score(qsizetype i) const
 {
     return NgramSeeds::scoreForPosition(m_positions[size_t(i)]);
+}
+
+std::span<const quint16> SeedNextWords::placesWithPrefix(QStringView prefix) const
+{
+    const auto startsBefore = [this](quint16 place, QStringView key) {
+        const QStringView text = word(place);
+        return textLess(text.left(key.size()), key);
+    };
+    const auto first = std::lower_bound(m_byText.begin(), m_byText.end(), prefix, startsBefore);
+    auto last = first;
+    while (last != m_byText.end() && word(*last).startsWith(prefix))
+        ++last;
+    return m_byText.subspan(size_t(first - m_byText.begin()), size_t(last - first));
+}
+
+std::optional<qsizetype> SeedNextWords::placeOf(QStringView text) const
+{
+    if (isEmpty())
+        return std::nullopt;
+    const auto rank = m_seeds->textRank(text);
+    return rank ? placeOfRank(*rank) : std::nullopt;
+}
+
+quint32 SeedNextWords::textRank(qsizetype place) const
+{
+    return m_seeds->m_textRank[m_ids[size_t(place)]];
+}
+
+std::optional<qsizetype> SeedNextWords::placeOfRank(quint32 rank) const
+{
+    const auto it = std::lower_bound(m_byText.begin(), m_byText.end(), rank,
+                                     [this](quint16 place, quint32 key) { return textRank(place) < key; });
+    if (it == m_byText.end() || textRank(*it) != rank)
+        return std::nullopt;
+    return qsizetype(*it);
 }
 
 NextWordCounts SeedNextWords::toCounts() const
@@ -133,10 +203,16 @@ QStringView NgramSeeds::word(WordId id) const
 std::optional<NgramSeeds::WordId> NgramSeeds::find(QStringView word) const
 {
     const auto it = std::lower_bound(m_byText.cbegin(), m_byText.cend(), word,
-                                     [this](WordId id, QStringView key) { return this->word(id) < key; });
+                                     [this](WordId id, QStringView key) { return textLess(this->word(id), key); });
     if (it == m_byText.cend() || this->word(*it) != word)
         return std::nullopt;
     return *it;
+}
+
+std::optional<quint32> NgramSeeds::textRank(QStringView word) const
+{
+    const auto id = find(word);
+    return id ? std::optional(m_textRank[*id]) : std::nullopt;
 }
 
 std::optional<qint64> NgramSeeds::unigramRank(QStringView word) const
@@ -157,11 +233,12 @@ QHash<QString, qint64> NgramSeeds::unigramRankMap() const
 }
 
 SeedNextWords NgramSeeds::listAt(const std::vector<quint32>& starts, qsizetype slot, const std::vector<WordId>& ids,
-                                 const std::vector<quint8>& positions) const
+                                 const std::vector<quint8>& positions, const std::vector<quint16>& byText) const
 {
     const size_t from = starts[size_t(slot)];
     const size_t count = starts[size_t(slot) + 1] - from;
-    return SeedNextWords(this, std::span(ids).subspan(from, count), std::span(positions).subspan(from, count));
+    return SeedNextWords(this, std::span(ids).subspan(from, count), std::span(positions).subspan(from, count),
+                         std::span(byText).subspan(from, count));
 }
 
 SeedNextWords NgramSeeds::bigramNext(QStringView prior) const
@@ -169,7 +246,7 @@ SeedNextWords NgramSeeds::bigramNext(QStringView prior) const
     const auto id = find(prior);
     if (!id || m_bigramStart.empty())
         return {};
-    return listAt(m_bigramStart, *id, m_bigramNext, m_bigramPosition);
+    return listAt(m_bigramStart, *id, m_bigramNext, m_bigramPosition, m_bigramByText);
 }
 
 SeedNextWords NgramSeeds::trigramNext(QStringView first, QStringView second) const
@@ -182,15 +259,16 @@ SeedNextWords NgramSeeds::trigramNext(QStringView first, QStringView second) con
     const auto it = std::lower_bound(m_trigramKeys.cbegin(), m_trigramKeys.cend(), key);
     if (it == m_trigramKeys.cend() || *it != key)
         return {};
-    return listAt(m_trigramStart, it - m_trigramKeys.cbegin(), m_trigramNext, m_trigramPosition);
+    return listAt(m_trigramStart, it - m_trigramKeys.cbegin(), m_trigramNext, m_trigramPosition, m_trigramByText);
 }
 
 qsizetype NgramSeeds::heapBytes() const
 {
     const auto bytes = [](const auto& v) { return qsizetype(v.capacity() * sizeof(v[0])); };
-    return m_text.capacity() * qsizetype(sizeof(QChar)) + bytes(m_wordStart) + bytes(m_byText) + bytes(m_unigramRank)
+    return m_text.capacity() * qsizetype(sizeof(QChar)) + bytes(m_wordStart) + bytes(m_byText) + bytes(m_textRank) + bytes(m_unigramRank)
         + bytes(m_bigramStart) + bytes(m_bigramNext) + bytes(m_bigramPosition) + bytes(m_trigramKeys)
-        + bytes(m_trigramStart) + bytes(m_trigramNext) + bytes(m_trigramPosition);
+        + bytes(m_trigramStart) + bytes(m_trigramNext) + bytes(m_trigramPosition) + bytes(m_bigramByText)
+        + bytes(m_trigramByText);
 }
 
 std::optional<NgramSeeds> NgramSeeds::fromJson(const QByteArray& json)

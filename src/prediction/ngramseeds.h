@@ -21,8 +21,9 @@ class SeedNextWords
 {
 public:
     SeedNextWords() = default;
-    SeedNextWords(const NgramSeeds* seeds, std::span<const quint32> ids, std::span<const quint8> positions)
-        : m_seeds(seeds), m_ids(ids), m_positions(positions)
+    SeedNextWords(const NgramSeeds* seeds, std::span<const quint32> ids, std::span<const quint8> positions,
+                  std::span<const quint16> byText)
+        : m_seeds(seeds), m_ids(ids), m_positions(positions), m_byText(byText)
     {
     }
 
@@ -33,15 +34,27 @@ public:
     // The list as a map, for callers that merge it with learned counts.
     [[nodiscard]] NextWordCounts toCounts() const;
 
+    // The places of the words that begin with `prefix` (the seeds hold their words in lower
+    // case, so pass a lower-cased prefix), in the words' text order. A long list is visited
+    // only where it can match instead of from end to end.
+    [[nodiscard]] std::span<const quint16> placesWithPrefix(QStringView prefix) const;
+    // The place of `word` in the list; none when the list lacks it.
+    [[nodiscard]] std::optional<qsizetype> placeOf(QStringView word) const;
+    // The same by the word's place in the seeds' text order (NgramSeeds::textRank).
+    [[nodiscard]] std::optional<qsizetype> placeOfRank(quint32 textRank) const;
+    // The text rank of the word at `place`.
+    [[nodiscard]] quint32 textRank(qsizetype place) const;
+
 private:
     const NgramSeeds* m_seeds = nullptr;
     std::span<const quint32> m_ids;
     std::span<const quint8> m_positions;
+    std::span<const quint16> m_byText; // places in the words' text order
 };
 
 // The English seed n-grams shipped with the application; read-only once built.
 //
-// Every word is stored once: one UTF-16 buffer, an integer id per word (the ranked words first,
+// Every word is stored once, in lower case: one UTF-16 buffer, an integer id per word (the ranked words first,
 // so a ranked word's id is its rank), and the next-word lists as runs of ids. The nested hash
 // maps of strings this replaces took forty times the memory.
 class NgramSeeds
@@ -54,6 +67,8 @@ public:
     // Words in the frequency list; ids 0 .. unigramCount()-1 are they, most frequent first.
     [[nodiscard]] qsizetype unigramCount() const { return m_unigramCount; }
     [[nodiscard]] QStringView word(WordId id) const;
+    // A word's place among all words in text order; none for a word the seeds lack.
+    [[nodiscard]] std::optional<quint32> textRank(QStringView word) const;
     // The rank of a listed word (0 = most frequent), none for words not in the list.
     [[nodiscard]] std::optional<qint64> unigramRank(QStringView word) const;
     [[nodiscard]] bool hasUnigram(QStringView word) const { return unigramRank(word).has_value(); }
@@ -77,6 +92,9 @@ public:
     // From the raw DEFLATE stream of that document.
     [[nodiscard]] static std::optional<NgramSeeds> fromDeflate(const QByteArray& deflated);
 
+    // The most next words a list keeps; a longer list is cut there.
+    static constexpr qsizetype maxListLength = 65535;
+
     // Raw DEFLATE (no zlib or gzip header), both directions. None on a bad stream.
     [[nodiscard]] static std::optional<QByteArray> inflateRaw(const QByteArray& deflated);
     [[nodiscard]] static QByteArray deflateRaw(const QByteArray& data);
@@ -87,11 +105,13 @@ private:
 
     [[nodiscard]] std::optional<WordId> find(QStringView word) const;
     [[nodiscard]] SeedNextWords listAt(const std::vector<quint32>& starts, qsizetype slot,
-                                       const std::vector<WordId>& ids, const std::vector<quint8>& positions) const;
+                                       const std::vector<WordId>& ids, const std::vector<quint8>& positions,
+                                       const std::vector<quint16>& byText) const;
 
     QString m_text;                   // every word, back to back
     std::vector<quint32> m_wordStart; // word id → offset in m_text; one more entry closes the last
     std::vector<WordId> m_byText;     // ids in text order, for lookups
+    std::vector<quint32> m_textRank;  // id → its place in m_byText
     qsizetype m_unigramCount = 0;
     std::vector<quint32> m_unigramRank; // by id; differs from the id only where the list repeats a word
 
@@ -99,6 +119,7 @@ private:
     std::vector<quint32> m_bigramStart;
     std::vector<WordId> m_bigramNext;
     std::vector<quint8> m_bigramPosition; // the entry's place in its source list (duplicates dropped)
+    std::vector<quint16> m_bigramByText;  // per list, its places ordered by their words' text
     qsizetype m_bigramContexts = 0;
 
     // Trigrams by (first id << 32 | second id), sorted; list i spans m_trigramStart[i .. i + 1).
@@ -106,6 +127,7 @@ private:
     std::vector<quint32> m_trigramStart;
     std::vector<WordId> m_trigramNext;
     std::vector<quint8> m_trigramPosition;
+    std::vector<quint16> m_trigramByText;
 };
 
 // The separator of a trigram context key.

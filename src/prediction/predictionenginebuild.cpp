@@ -158,7 +158,10 @@ PredictionEngine::Built PredictionEngine::buildNativeSuggestions(const TypingCon
                 out.append(word);
             }
         };
-        appendWords(vocabulary.nextWordMatches(sentence, ModelFallback::contextualNextWordScores(fragmentContext)));
+        const ContextScores scores = ModelFallback::contextScores(fragmentContext);
+        appendWords(vocabulary.nextWordMatchesScoredBy(
+            sentence, scores.isEmpty() ? VocabularyStore::ContextScoreLookup()
+                                       : [&scores](const QString& lowered) { return scores.value(lowered); }));
         if (out.size() < limit)
             appendWords(ModelFallback::predict(fragmentContext).words);
         return {{recencyNudged(out)}, 0};
@@ -171,7 +174,7 @@ PredictionEngine::Built PredictionEngine::buildNativeSuggestions(const TypingCon
     const QString lp = prefix.toLower();
     const qint64 caret = std::clamp<qint64>(context.selectedRange.location, 0, context.fullText.size());
     const TypingContext beforeContext{context.fullText, {std::max<qint64>(0, caret - plen), 0}};
-    const QHash<QString, double> scores = ModelFallback::contextualNextWordScores(beforeContext);
+    const QHash<QString, double> scores = ModelFallback::contextScores(beforeContext).withPrefix(lp);
 
     QStringList order;
     QHash<QString, QString> surface;

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -35,7 +36,7 @@ class EndingAffinity
 {
 public:
     // `listed`: every word the seeds expect after the words before the caret.
-    void recount(const QHash<QString, double>& listed)
+    void recount(const ContextScores& listed)
     {
         const auto seeds = ModelFallback::cachedSeeds();
         if (seeds != m_seeds) {
@@ -46,15 +47,23 @@ public:
                 for (qsizetype i = 0; i < n; ++i)
                     m_background[key(seeds->word(NgramSeeds::WordId(i)))] += 1.0 / double(n);
             }
-            m_listed = {};
+            m_serial = 0;
         }
-        // The model hands out the same map while the words before the caret stay the same.
-        if (!m_listed.isEmpty() && m_listed.isSharedWith(listed))
+        // The model hands out the same scores while the words before the caret stay the same.
+        if (m_serial != 0 && m_serial == listed.serial())
             return;
-        m_listed = listed;
+        m_serial = listed.serial();
+        m_listedCount = 0;
         m_counts.clear();
-        for (auto it = listed.cbegin(); it != listed.cend(); ++it)
-            ++m_counts[key(it.key())];
+        m_asciiCounts.fill(0);
+        listed.forEachWord([this](QStringView word) {
+            const quint32 ending = key(word);
+            if (const auto slot = asciiSlot(ending))
+                ++m_asciiCounts[*slot];
+            else
+                ++m_counts[ending];
+            ++m_listedCount;
+        });
     }
 
     [[nodiscard]] double of(const QString& word) const
@@ -63,8 +72,10 @@ public:
             return 1.0;
         const quint32 ending = key(word.toLower());
         const double background = std::max(m_background.value(ending, 0.0), minimumShare);
-        return std::pow((double(m_counts.value(ending, 0)) + smoothing * background)
-                            / ((double(m_listed.size()) + smoothing) * background),
+        const auto slot = asciiSlot(ending);
+        const qint64 count = slot ? m_asciiCounts[*slot] : m_counts.value(ending, 0);
+        return std::pow((double(count) + smoothing * background)
+                            / ((double(m_listedCount) + smoothing) * background),
                         strength);
     }
 
@@ -84,10 +95,22 @@ private:
         return (before << 16) | last;
     }
 
+    // Endings of two ASCII characters are counted in a table: a context lists thousands of words.
+    static std::optional<size_t> asciiSlot(quint32 ending)
+    {
+        const quint32 before = ending >> 16;
+        const quint32 last = ending & 0xffff;
+        if (before >= 128 || last >= 128)
+            return std::nullopt;
+        return size_t(before * 128 + last);
+    }
+
     std::shared_ptr<const NgramSeeds> m_seeds;
     QHash<quint32, double> m_background; // share of each ending among the most frequent words
-    QHash<QString, double> m_listed;
-    QHash<quint32, qint64> m_counts;
+    quint64 m_serial = 0; // of the scores counted
+    qint64 m_listedCount = 0;
+    QHash<quint32, qint64> m_counts; // other endings
+    std::array<qint32, 128 * 128> m_asciiCounts{};
 };
 
 } // namespace
@@ -126,7 +149,7 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
     if (before.trimmed().isEmpty() || prefix.isEmpty())
         return common;
     const TypingContext context = TypingContext::atEnd(before);
-    const QHash<QString, double> scores = ModelFallback::contextualNextWordScores(context);
+    const ContextScores scores = ModelFallback::contextScores(context);
     if (scores.isEmpty())
         return common;
     const QHash<QString, ModelFallback::SeedPlaces> places = ModelFallback::seedPlaces(context, prefix);

@@ -398,6 +398,13 @@ const QList<SavedWord>& VocabularyStore::typingRanking() const
 
 QStringList VocabularyStore::nextWordMatches(const QString& precedingWindow, const QHash<QString, double>& contextScores) const
 {
+    if (contextScores.isEmpty())
+        return nextWordMatchesScoredBy(precedingWindow, ContextScoreLookup());
+    return nextWordMatchesScoredBy(precedingWindow, [&contextScores](const QString& lowered) { return contextScores.value(lowered, 0.0); });
+}
+
+QStringList VocabularyStore::nextWordMatchesScoredBy(const QString& precedingWindow, const ContextScoreLookup& contextScore) const
+{
     const QList<SavedWord>& ordered = typingRanking();
     const QString window = VocabularyText::trimmed(precedingWindow);
     QStringList result;
@@ -429,10 +436,9 @@ QStringList VocabularyStore::nextWordMatches(const QString& precedingWindow, con
             const QStringList pieces = rest.mid(begin, end - begin).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (!pieces.isEmpty())
                 result.append(pieces.first());
-        } else if (!contextScores.isEmpty()) {
-            const auto score = contextScores.constFind(w.text.toLower());
-            if (score != contextScores.cend() && *score > 0)
-                candidates.append({w.text, *score, i});
+        } else if (contextScore) {
+            if (const double score = contextScore(w.text.toLower()); score > 0)
+                candidates.append({w.text, score, i});
         }
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {

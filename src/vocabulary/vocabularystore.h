@@ -74,6 +74,10 @@ public:
     // --- Queries for prediction and the Dictionary page ---
     [[nodiscard]] QStringList completionMatches(const QString& prefix) const;
     [[nodiscard]] QStringList nextWordMatches(const QString& precedingWindow, const QHash<QString, double>& contextScores) const;
+    // The same with the scores looked up one word (lower case) at a time; an empty function
+    // when the context expects no word.
+    using ContextScoreLookup = std::function<double(const QString&)>;
+    [[nodiscard]] QStringList nextWordMatchesScoredBy(const QString& precedingWindow, const ContextScoreLookup& contextScore) const;
     [[nodiscard]] bool isUserDefinedWord(const QString& word) const;
     void setLearnedTypingWordsProvider(LearnedWordsProvider provider) { m_learnedTypingProvider = std::move(provider); }
     void setLearnedDictationWordsProvider(LearnedWordsProvider provider) { m_learnedDictationProvider = std::move(provider); }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList predictAfter(const char* text)
@@ -86,6 +88,99 @@ TEST_F(ModelFallbackTest, ContextualScores)
 
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QString())).isEmpty());
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QStringLiteral("nothing known"))).isEmpty());
+}
+
+// Where the lists after the context place the words of a prefix, found by reading every list
+// from end to end.
+QHash<QString, ModelFallback::SeedPlaces> placesByFullWalk(const QStringList& tokens, const QString& prefix)
+{
+    const NgramSeeds& seeds = ModelFallback::bundleNgrams();
+    QHash<QString, ModelFallback::SeedPlaces> places;
+    const auto walk = [&](const SeedNextWords& next, qsizetype ModelFallback::SeedPlaces::*place) {
+        for (qsizetype i = 0; i < next.size(); ++i)
+            if (next.word(i).startsWith(prefix, Qt::CaseInsensitive))
+                places[next.word(i).toString()].*place = i;
+    };
+    if (tokens.size() >= 2)
+        walk(seeds.trigramNext(tokens[tokens.size() - 2], tokens.back()), &ModelFallback::SeedPlaces::trigram);
+    if (!tokens.isEmpty())
+        walk(seeds.bigramNext(tokens.back()), &ModelFallback::SeedPlaces::bigram);
+    if (tokens.size() >= 2)
+        walk(seeds.bigramNext(tokens[tokens.size() - 2]), &ModelFallback::SeedPlaces::beforeLast);
+    return places;
+}
+
+QMap<QString, QList<qsizetype>> flat(const QHash<QString, ModelFallback::SeedPlaces>& places)
+{
+    QMap<QString, QList<qsizetype>> out;
+    for (auto it = places.cbegin(); it != places.cend(); ++it)
+        out.insert(it.key(), {it->trigram, it->bigram, it->beforeLast});
+    return out;
+}
+
+TEST_F(ModelFallbackTest, ScoresLookedUpByPrefixEqualTheFullMap)
+{
+    useSeeds(R"({"unigrams": ["the"],
+        "bigrams": {"meet": ["the", "you", "me", "again", "today", "at", "in", "On", "with", "them", "there", "then",
+                             "they", "don't", "o'clock", "meet", "tomorrow"],
+                    "we": ["meet", "are", "were"],
+                    "x": ["w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9", "w10", "w11"]},
+        "trigrams": {"we\u001emeet": ["again", "today", "there", "at", "in", "on", "the", "with", "then", "soon"],
+                     "say\u001ex": ["w9", "w1"]}})");
+    ModelFallback::learn(QStringLiteral("we meet tomorrow"));
+    ModelFallback::learn(QStringLiteral("they meet later"));
+    ModelFallback::learn(QStringLiteral("they meet later"));
+    ModelFallback::recordAcceptedNextWord(QStringLiteral("we meet"), QStringLiteral("you"));
+    ModelFallback::addToBlocklist(QStringLiteral("at"));
+    // The first places of the list after "x" are all blocked: its best word lies further down.
+    for (int i = 0; i < 8; ++i)
+        ModelFallback::addToBlocklist(QStringLiteral("w%1").arg(i));
+
+    struct Row
+    {
+        const char* text;
+        QStringList tokens; // what the lists are looked up by
+    };
+    const Row rows[] = {
+        {"So we meet", {u"we"_s, u"meet"_s}},     // learned and seed lists after two words and after one
+        {"They MEET", {u"they"_s, u"meet"_s}},    // capitals; no list after the two words
+        {"meet", {u"meet"_s}},                    // one word: the context word never follows itself
+        {"Hi. We", {u"we"_s}},
+        {"x", {u"x"_s}},
+        {"say x", {u"say"_s, u"x"_s}},
+        {"nothing known", {u"nothing"_s, u"known"_s}},
+        {"", {}},
+    };
+    const char* typed[] = {"", "t", "Th", "the", "THEN", "to", "don'", "O'", "w", "W1", "on", "a", "zz", "\u00e9"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const TypingContext context = TypingContext::atEnd(QString::fromUtf8(row.text));
+        const QHash<QString, double> full = ModelFallback::contextualNextWordScores(context);
+        const ContextScores scores = ModelFallback::contextScores(context);
+        EXPECT_EQ(scores.isEmpty(), full.isEmpty());
+        for (auto it = full.cbegin(); it != full.cend(); ++it)
+            EXPECT_EQ(scores.value(it.key(), -1), it.value()) << it.key().toStdString();
+        EXPECT_EQ(scores.value(u"unheard"_s, -1), -1);
+        EXPECT_EQ(scores.value(u"at"_s, -1), -1); // blocked
+
+        QStringList visited;
+        scores.forEachWord([&](QStringView word) { visited.append(word.toString()); });
+        QStringList listed = full.keys();
+        visited.sort();
+        listed.sort();
+        EXPECT_EQ(visited, listed);
+
+        for (const char* raw : typed) {
+            SCOPED_TRACE(raw);
+            const QString prefix = QString::fromUtf8(raw);
+            QHash<QString, double> expected;
+            for (auto it = full.cbegin(); it != full.cend(); ++it)
+                if (it.key().startsWith(prefix.toLower()))
+                    expected.insert(it.key(), it.value());
+            EXPECT_EQ(scores.withPrefix(prefix.toLower()), expected);
+            EXPECT_EQ(flat(ModelFallback::seedPlaces(context, prefix)), flat(placesByFullWalk(row.tokens, prefix)));
+        }
+    }
 }
 
 TEST_F(ModelFallbackTest, PersonalPrefixCompletions)

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 TEST(NgramSeeds, ConversionScoresAndRanks)
@@ -33,6 +35,52 @@ TEST(NgramSeeds, ConversionScoresAndRanks)
     // Words met only in the n-gram lists are known to the lists, not ranked.
     EXPECT_FALSE(seeds->unigramRank(u"long"));
     EXPECT_FALSE(seeds->unigramRank(u"c"));
+}
+
+TEST(NgramSeeds, ListsAnswerByPrefixAndByWord)
+{
+    // Words are held in lower case; the list keeps its best-first order for reading.
+    const auto seeds = NgramSeeds::fromJson(R"({"unigrams": ["The"],
+        "bigrams": {"Said": ["then", "the", "don't", "Done", "they", "do", "zebra", "don", "a"]},
+        "trigrams": {"He\u001eSaid": ["that", "the"]}})");
+    ASSERT_TRUE(seeds);
+    EXPECT_EQ(seeds->unigramRank(u"the"), 0);
+    const SeedNextWords said = seeds->bigramNext(u"said");
+    ASSERT_EQ(said.size(), 9);
+    EXPECT_EQ(said.word(3), u"done");
+    EXPECT_EQ(seeds->trigramNext(u"he", u"said").size(), 2);
+
+    struct Row
+    {
+        const char* prefix;
+        QStringList words; // in text order
+    };
+    const Row rows[] = {
+        {"", {u"a"_s, u"do"_s, u"don"_s, u"don't"_s, u"done"_s, u"the"_s, u"then"_s, u"they"_s, u"zebra"_s}},
+        {"d", {u"do"_s, u"don"_s, u"don't"_s, u"done"_s}},
+        {"don", {u"don"_s, u"don't"_s, u"done"_s}},
+        {"don'", {u"don't"_s}},
+        {"the", {u"the"_s, u"then"_s, u"they"_s}},
+        {"thes", {}},
+        {"zebras", {}},
+        {"b", {}},
+        {"\u00e9", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.prefix);
+        QStringList found;
+        for (const quint16 place : said.placesWithPrefix(QString::fromUtf8(row.prefix)))
+            found.append(said.word(place).toString());
+        EXPECT_EQ(found, row.words);
+        for (const QString& word : row.words)
+            EXPECT_EQ(said.word(said.placeOf(word).value()), word);
+    }
+    EXPECT_EQ(said.placeOf(u"then"), 0);
+    EXPECT_EQ(said.placeOf(u"a"), 8);
+    EXPECT_FALSE(said.placeOf(u"th"));
+    EXPECT_FALSE(said.placeOf(u"Then")); // callers ask in lower case
+    EXPECT_TRUE(SeedNextWords().placesWithPrefix(u"a").empty());
+    EXPECT_FALSE(SeedNextWords().placeOf(u"a"));
 }
 
 TEST(NgramSeeds, MalformedDocumentsGiveNothing)

@@ -56,7 +56,7 @@ QStringList WordModelSuggester::suggest(const QString& typed, int count)
     };
 
     const QString before = SuggestionCasing::contextBeforeTrailingPartialWord(context.precedingWindowAtCaret());
-    const auto scores = ModelFallback::contextualNextWordScores(TypingContext::atEnd(before));
+    const auto scores = ModelFallback::contextScores(TypingContext::atEnd(before)).withPrefix(prefix);
     // Contextual candidates, joined by the most frequent words of the prefix; a very common
     // word may outrank a weak contextual one.
     QHash<QString, double> blended;
