@@ -56,6 +56,14 @@ private:
     QString m_prior;
     double m_best = 0;
     quint64 m_serial = 0;
+    // The last prefix asked for and its words, shared by the copies: a caller that then asks
+    // about the same words one by one finds them here.
+    struct PrefixMemo
+    {
+        QString prefix;
+        QHash<QString, double> scores;
+    };
+    std::shared_ptr<PrefixMemo> m_prefixMemo;
 };
 
 // The on-device word model behind the suggestion chips: English seed n-grams shipped with the

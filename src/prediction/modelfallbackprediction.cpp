@@ -207,6 +207,7 @@ ContextScores ModelFallback::contextScores(const TypingContext& context)
     static quint64 serials = 0;
     ContextScores scores;
     scores.m_serial = ++serials;
+    scores.m_prefixMemo = std::make_shared<ContextScores::PrefixMemo>();
     // The seeds may load here; that clears the memo, which is about to be replaced anyway.
     bundleNgrams();
     scores.m_seeds = s.cachedBundleNgrams;
@@ -303,6 +304,8 @@ double ContextScores::value(const QString& lowered, double otherwise) const
 {
     if (isEmpty())
         return otherwise;
+    if (m_prefixMemo && !m_prefixMemo->scores.isEmpty() && lowered.startsWith(m_prefixMemo->prefix))
+        return m_prefixMemo->scores.value(lowered, otherwise);
     const auto score = rawScore(lowered);
     return score ? *score / m_best : otherwise;
 }
@@ -312,6 +315,8 @@ QHash<QString, double> ContextScores::withPrefix(const QString& prefix) const
     QHash<QString, double> out;
     if (isEmpty())
         return out;
+    if (m_prefixMemo && !m_prefixMemo->scores.isEmpty() && m_prefixMemo->prefix == prefix)
+        return m_prefixMemo->scores;
     for (const QHash<QString, double>* learned : {&m_learnedTrigram, &m_learnedBigram})
         for (auto it = learned->cbegin(); it != learned->cend(); ++it)
             if (it.key().startsWith(prefix) && !out.contains(it.key()))
@@ -342,6 +347,8 @@ QHash<QString, double> ContextScores::withPrefix(const QString& prefix) const
         if (const auto score = scoreAt(word, trigramPlace, bigramPlace))
             out.insert(std::move(key), *score / m_best);
     }
+    if (m_prefixMemo)
+        *m_prefixMemo = {prefix, out};
     return out;
 }
 

@@ -178,6 +178,11 @@ TEST_F(ModelFallbackTest, ScoresLookedUpByPrefixEqualTheFullMap)
                 if (it.key().startsWith(prefix.toLower()))
                     expected.insert(it.key(), it.value());
             EXPECT_EQ(scores.withPrefix(prefix.toLower()), expected);
+            // Asked again, and word by word after it (answered from what the prefix found).
+            EXPECT_EQ(scores.withPrefix(prefix.toLower()), expected);
+            for (auto it = full.cbegin(); it != full.cend(); ++it)
+                EXPECT_EQ(scores.value(it.key(), -1), it.value()) << it.key().toStdString();
+            EXPECT_EQ(scores.value(prefix.toLower() + u"unheard"_s, -1), -1);
             EXPECT_EQ(flat(ModelFallback::seedPlaces(context, prefix)), flat(placesByFullWalk(row.tokens, prefix)));
         }
     }
