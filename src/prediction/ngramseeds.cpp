@@ -18,6 +18,20 @@ bool textLess(QStringView a, QStringView b)
     return std::u16string_view(a.utf16(), size_t(a.size())) < std::u16string_view(b.utf16(), size_t(b.size()));
 }
 
+// A word's first two characters as one number, in text order: a one-letter word comes before
+// the longer words of its letter, and every start beyond ASCII shares the last slots.
+constexpr size_t startKeys = 128 * 128 + 1;
+size_t startKey(QStringView word)
+{
+    if (word.isEmpty())
+        return 0;
+    const size_t first = word.at(0).unicode();
+    if (first >= 128)
+        return startKeys - 1;
+    const size_t second = word.size() > 1 ? word.at(1).unicode() : 0;
+    return first * 128 + std::min<size_t>(second, 128);
+}
+
 } // namespace
 
 // Lays the parsed document out in the seeds' flat arrays. Words are interned in two passes so
@@ -97,6 +111,11 @@ public:
             s.m_byText[id] = id;
         std::sort(s.m_byText.begin(), s.m_byText.end(),
                   [&s](NgramSeeds::WordId a, NgramSeeds::WordId b) { return textLess(s.word(a), s.word(b)); });
+        s.m_startRuns.assign(startKeys + 1, 0);
+        for (const NgramSeeds::WordId id : s.m_byText)
+            ++s.m_startRuns[startKey(s.word(id)) + 1];
+        for (size_t key = 1; key < s.m_startRuns.size(); ++key)
+            s.m_startRuns[key] += s.m_startRuns[key - 1];
         // A word's place in text order stands in for its text when lists are sorted or searched.
         s.m_textRank.resize(s.m_byText.size());
         for (size_t i = 0; i < s.m_byText.size(); ++i)
@@ -105,7 +124,7 @@ public:
         sortByText(s.m_trigramStart, s.m_trigramNext, s.m_textRank, s.m_trigramByText);
         m_ids = {};
         s.m_text.squeeze();
-        for (auto* v : {&s.m_wordStart, &s.m_byText, &s.m_textRank, &s.m_unigramRank, &s.m_bigramStart, &s.m_bigramNext,
+        for (auto* v : {&s.m_wordStart, &s.m_byText, &s.m_textRank, &s.m_startRuns, &s.m_unigramRank, &s.m_bigramStart, &s.m_bigramNext,
                         &s.m_trigramStart, &s.m_trigramNext})
             v->shrink_to_fit();
         s.m_bigramPosition.shrink_to_fit();
@@ -202,9 +221,14 @@ QStringView NgramSeeds::word(WordId id) const
 
 std::optional<NgramSeeds::WordId> NgramSeeds::find(QStringView word) const
 {
-    const auto it = std::lower_bound(m_byText.cbegin(), m_byText.cend(), word,
+    if (m_byText.empty())
+        return std::nullopt;
+    const size_t key = startKey(word);
+    const auto first = m_byText.cbegin() + m_startRuns[key];
+    const auto last = m_byText.cbegin() + m_startRuns[key + 1];
+    const auto it = std::lower_bound(first, last, word,
                                      [this](WordId id, QStringView key) { return textLess(this->word(id), key); });
-    if (it == m_byText.cend() || this->word(*it) != word)
+    if (it == last || this->word(*it) != word)
         return std::nullopt;
     return *it;
 }
@@ -265,7 +289,7 @@ SeedNextWords NgramSeeds::trigramNext(QStringView first, QStringView second) con
 qsizetype NgramSeeds::heapBytes() const
 {
     const auto bytes = [](const auto& v) { return qsizetype(v.capacity() * sizeof(v[0])); };
-    return m_text.capacity() * qsizetype(sizeof(QChar)) + bytes(m_wordStart) + bytes(m_byText) + bytes(m_textRank) + bytes(m_unigramRank)
+    return m_text.capacity() * qsizetype(sizeof(QChar)) + bytes(m_wordStart) + bytes(m_byText) + bytes(m_textRank) + bytes(m_startRuns) + bytes(m_unigramRank)
         + bytes(m_bigramStart) + bytes(m_bigramNext) + bytes(m_bigramPosition) + bytes(m_trigramKeys)
         + bytes(m_trigramStart) + bytes(m_trigramNext) + bytes(m_trigramPosition) + bytes(m_bigramByText)
         + bytes(m_trigramByText);

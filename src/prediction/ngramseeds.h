@@ -112,6 +112,9 @@ private:
     std::vector<quint32> m_wordStart; // word id → offset in m_text; one more entry closes the last
     std::vector<WordId> m_byText;     // ids in text order, for lookups
     std::vector<quint32> m_textRank;  // id → its place in m_byText
+    // Where the words of each start of two ASCII characters begin in m_byText (see startKey),
+    // so that a lookup searches a few hundred words instead of all of them.
+    std::vector<quint32> m_startRuns;
     qsizetype m_unigramCount = 0;
     std::vector<quint32> m_unigramRank; // by id; differs from the id only where the list repeats a word
 

@@ -80,6 +80,19 @@ TEST(NgramSeeds, ListsAnswerByPrefixAndByWord)
     EXPECT_FALSE(said.placeOf(u"th"));
     EXPECT_FALSE(said.placeOf(u"Then")); // callers ask in lower case
     EXPECT_TRUE(SeedNextWords().placesWithPrefix(u"a").empty());
+
+    // Lookups by text across one-letter words, shared starts and letters beyond ASCII.
+    const QStringList words{u"b"_s, u"a\u00e9"_s, u"a"_s, u"\u00e9t\u00e9"_s, u"ab"_s, u"\u00e9"_s, u"az"_s, u"a'"_s,
+                            u"zz"_s, u"Z"_s};
+    QByteArray document = R"({"unigrams": [)";
+    for (const QString& word : words)
+        document += '"' + word.toUtf8() + (word == words.back() ? "\"" : "\", ");
+    const auto ranked = NgramSeeds::fromJson(document + R"(], "bigrams": {}, "trigrams": {}})");
+    ASSERT_TRUE(ranked);
+    for (qsizetype i = 0; i < words.size(); ++i)
+        EXPECT_EQ(ranked->unigramRank(words[i].toLower()), i) << words[i].toStdString();
+    for (const char16_t* unknown : {u"", u"c", u"\u00e8", u"a\u00e8", u"aa", u"zzz", u"\u00e9t"})
+        EXPECT_FALSE(ranked->unigramRank(unknown)) << QString::fromUtf16(unknown).toStdString();
     EXPECT_FALSE(SeedNextWords().placeOf(u"a"));
 }
 
