@@ -228,7 +228,7 @@ QSet<QString>& blockStore()
 
 void clearMemo()
 {
-    state().contextScoresMemo.reset();
+    state().contextScoresMemo.clear();
 }
 
 void schedulePersistIfNeeded()

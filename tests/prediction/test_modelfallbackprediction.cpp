@@ -84,6 +84,21 @@ TEST_F(ModelFallbackTest, ContextualScores)
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(context).contains(QStringLiteral("won")));
     EXPECT_EQ(ModelFallback::contextScoreComputeCount(), computed + 1);
 
+    // Two contexts asked in turn (the engine's and the dictionary ranking's) are both kept; a
+    // third one pushes out the older of them.
+    const TypingContext other = TypingContext::atEnd(QStringLiteral("the team "));
+    const TypingContext third = TypingContext::atEnd(QStringLiteral("a team "));
+    (void)ModelFallback::contextualNextWordScores(other);
+    const qint64 both = ModelFallback::contextScoreComputeCount();
+    (void)ModelFallback::contextualNextWordScores(context);
+    (void)ModelFallback::contextualNextWordScores(other);
+    EXPECT_EQ(ModelFallback::contextScoreComputeCount(), both);
+    (void)ModelFallback::contextualNextWordScores(third);
+    (void)ModelFallback::contextualNextWordScores(other);
+    EXPECT_EQ(ModelFallback::contextScoreComputeCount(), both + 1);
+    (void)ModelFallback::contextualNextWordScores(context);
+    EXPECT_EQ(ModelFallback::contextScoreComputeCount(), both + 2);
+
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QString())).isEmpty());
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QStringLiteral("nothing known"))).isEmpty());
 }
