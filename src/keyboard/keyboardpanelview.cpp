@@ -12,6 +12,7 @@
 #include "settings/userpreferences.h"
 
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -470,7 +471,7 @@ void KeyboardPanelView::relayout()
     update();
 }
 
-void KeyboardPanelView::paintEvent(QPaintEvent*)
+void KeyboardPanelView::paintEvent(QPaintEvent* event)
 {
     const auto& prefs = m_session.preferences();
     const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
@@ -490,8 +491,12 @@ void KeyboardPanelView::paintEvent(QPaintEvent*)
         }
         m_surface = {size(), ratio, r, palette.panelSurface, std::move(pixmap)};
     }
+    // Copied rect by rect: under a clip of several rects (keys fading in different rows) the
+    // painter blends the clip's whole bounding box line by line and hands tall ones to worker
+    // threads, waking them on every frame; each rect alone is a plain copy.
     QPainter p(this);
-    p.drawPixmap(0, 0, m_surface.pixmap);
+    for (const QRect& r : event->region())
+        p.drawPixmap(r, m_surface.pixmap, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
 }
 
 // --- Notices --------------------------------------------------------------------------------

@@ -30,7 +30,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(MURNAVEL_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("murnavel.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.murnavel.app"));
+    // Our repaints are small and frequent (hover fades, key flashes, a suggestion row): sent over
+    // the socket they cost less than through a shared-memory image, which makes every repaint
+    // wait on the X server first. Read when the connection opens; children get the user's own.
+    const bool sharedMemoryChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!sharedMemoryChosen)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (!sharedMemoryChosen)
+        qunsetenv("QT_XCB_NO_MITSHM");
     // Closing the last window never ends the keyboard; only a termination request does.
     QApplication::setQuitOnLastWindowClosed(false);
     LogStore::shared().setEchoLevel(LogLevel::Notice);

@@ -21,6 +21,14 @@ public:
     // Returns false when the event could not be created (nothing was posted).
     virtual bool postKeyCode(quint16 keyCode, quint64 flags, bool keyDown,
                              std::optional<qint32> targetProcessID = std::nullopt) = 0;
+    // Posts a key-down and its key-up; both are attempted even when the first fails, so that
+    // no key is left held. An implementation may send the two together and check them once.
+    virtual bool postKeyCodePair(quint16 keyCode, quint64 flags, std::optional<qint32> targetProcessID = std::nullopt)
+    {
+        const bool down = postKeyCode(keyCode, flags, true, targetProcessID);
+        const bool up = postKeyCode(keyCode, flags, false, targetProcessID);
+        return down && up;
+    }
     // Posts one key-down or key-up event that carries `text` itself.
     virtual bool postUnicodeText(const QString& text, quint64 flags, bool keyDown,
                                  std::optional<qint32> targetProcessID = std::nullopt) = 0;

@@ -228,8 +228,8 @@ QSet<QString>& blockStore()
 
 void clearMemo()
 {
-    state().contextScoresMemo.reset();
-    state().contextScoresLookupMemo.reset();
+    state().contextScoresMemo.clear();
+    state().contextScoresLookupMemo.clear();
 }
 
 void schedulePersistIfNeeded()

@@ -47,8 +47,10 @@ struct State
     // The one load of this generation, shared by the warm-up and any reader that cannot wait.
     std::shared_ptr<SeedLoad> seedLoad;
     std::vector<std::function<void()>> seedWaiters;
-    std::optional<QPair<QString, QHash<QString, double>>> contextScoresMemo;
-    std::optional<QPair<QString, ContextScores>> contextScoresLookupMemo;
+    // The scores of the last two contexts, newest first: inside a word the engine and the
+    // dictionary's ranking ask for the words before it, each with its own window of the text.
+    QList<QPair<QString, QHash<QString, double>>> contextScoresMemo;
+    QList<QPair<QString, ContextScores>> contextScoresLookupMemo;
     bool learningEnabled = true;
     std::optional<QString> adoptedContextPartial;
     qint64 contextScoreComputeCount = 0;

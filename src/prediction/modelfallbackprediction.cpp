@@ -161,8 +161,14 @@ QHash<QString, double> ModelFallback::contextualNextWordScores(const TypingConte
     const QString tailText = TypingContext::snapToSentenceStart(context.precedingWindowAtCaret()).trimmed();
     if (tailText.isEmpty())
         return {};
-    if (s.contextScoresMemo && s.contextScoresMemo->first == tailText)
-        return s.contextScoresMemo->second;
+    for (const auto& [text, remembered] : std::as_const(s.contextScoresMemo))
+        if (text == tailText)
+            return remembered;
+    const auto remember = [&s, &tailText](const QHash<QString, double>& scores) {
+        s.contextScoresMemo.prepend(qMakePair(tailText, scores));
+        if (s.contextScoresMemo.size() > 2)
+            s.contextScoresMemo.removeLast();
+    };
     const Tail tail = tailOf(context);
     if (tail.tokens.isEmpty())
         return {};
@@ -183,12 +189,12 @@ QHash<QString, double> ModelFallback::contextualNextWordScores(const TypingConte
     for (const double v : std::as_const(scores))
         best = std::max(best, v);
     if (scores.isEmpty() || best <= 0) {
-        s.contextScoresMemo = qMakePair(tailText, QHash<QString, double>{});
+        remember({});
         return {};
     }
     for (double& v : scores)
         v /= best;
-    s.contextScoresMemo = qMakePair(tailText, scores);
+    remember(scores);
     return scores;
 }
 
@@ -198,8 +204,9 @@ ContextScores ModelFallback::contextScores(const TypingContext& context)
     const QString tailText = TypingContext::snapToSentenceStart(context.precedingWindowAtCaret()).trimmed();
     if (tailText.isEmpty())
         return {};
-    if (s.contextScoresLookupMemo && s.contextScoresLookupMemo->first == tailText)
-        return s.contextScoresLookupMemo->second;
+    for (const auto& [text, remembered] : std::as_const(s.contextScoresLookupMemo))
+        if (text == tailText)
+            return remembered;
     const Tail tail = tailOf(context);
     if (tail.tokens.isEmpty())
         return {};
@@ -253,7 +260,9 @@ ContextScores ModelFallback::contextScores(const TypingContext& context)
                 consider(list->word(i));
     }
     scores.m_best = best;
-    s.contextScoresLookupMemo = qMakePair(tailText, scores);
+    s.contextScoresLookupMemo.prepend(qMakePair(tailText, scores));
+    if (s.contextScoresLookupMemo.size() > 2)
+        s.contextScoresLookupMemo.removeLast();
     return scores;
 }
 

@@ -2,7 +2,6 @@
 
 #include "prediction/wordcharacters.h"
 
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace SuggestionCasing {
@@ -132,19 +131,30 @@ QString contextBeforeTrailingPartialWord(const QString& text)
 
 QString normalizeAllowlistedTokens(const QString& text)
 {
-    static const QRegularExpression token(QStringLiteral("[A-Za-z][A-Za-z0-9]*"));
-    if (!token.isValid())
-        return text;
-    QList<QRegularExpressionMatch> matches;
-    for (auto it = token.globalMatch(text); it.hasNext();)
-        matches.append(it.next());
-    QString out = text;
-    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        const auto found = canonicalTokenByLowercase().constFind(it->captured().toLower());
-        if (found != canonicalTokenByLowercase().cend())
-            out.replace(it->capturedStart(), it->capturedLength(), *found);
+    // Tokens are runs of ASCII letters and digits that begin with a letter; this runs for every
+    // chip of every refresh, so they are found by hand rather than by a regular expression.
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto& table = canonicalTokenByLowercase();
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isLetter(text.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < text.size() && (isLetter(text.at(end)) || isDigit(text.at(end))))
+            ++end;
+        const auto found = table.constFind(text.sliced(i, end - i).toLower());
+        if (found != table.cend()) {
+            if (out.isNull())
+                out = text;
+            out.replace(i, end - i, *found);   // same length: later positions stay put
+        }
+        i = end;
     }
-    return out;
+    return out.isNull() ? text : out;
 }
 
 bool shouldConvertDoubleSpaceToPeriod(const QString& text)

@@ -133,12 +133,16 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
         onMainThread([reply = std::move(reply)] { reply({}); });
         return;
     }
-    auto oneShot = std::make_shared<OneShot>([textBeforeCaret, reply = std::move(reply)](const QStringList& words) {
-        reply(rankByContext(textBeforeCaret, words)); // on the main thread
+    // The time-out's timer goes with the answer: left running it would wake the event loop
+    // once more for every key, long after the key.
+    auto* timeoutScope = new QObject;
+    auto oneShot = std::make_shared<OneShot>([textBeforeCaret, reply = std::move(reply), timeoutScope](const QStringList& words) {
+        delete timeoutScope;   // on the main thread, in an event of its own
+        reply(rankByContext(textBeforeCaret, words));
     });
     platform::service<SpellChecker>().requestCandidates(textBeforeCaret,
                                                         [oneShot](QStringList words) { oneShot->resume(words); });
-    platform::service<Clock>().singleShot(timeout, QCoreApplication::instance(), [oneShot] { oneShot->resume({}); });
+    platform::service<Clock>().singleShot(timeout, timeoutScope, [oneShot] { oneShot->resume({}); });
 }
 
 QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions)

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 
 namespace wordchars {
 
@@ -34,6 +35,24 @@ bool isLineBreakScalar(char32_t s)
 
 qsizetype trailingWordRunStart(QStringView text, qsizetype maxChars)
 {
+    // Below U+0300 nothing combines with what precedes it, so while the walk back meets only
+    // such units each one is a character of its own: most text needs no boundary finder, which
+    // would first go over the whole text.
+    const auto plainWalk = [text, maxChars]() -> std::optional<qsizetype> {
+        qsizetype start = text.size();
+        for (qsizetype walked = 0; walked < maxChars && start > 0; ++walked) {
+            const char16_t c = text.at(start - 1).unicode();
+            if (c >= 0x300)
+                return std::nullopt;
+            if (!isWordScalar(c))
+                break;
+            --start;
+        }
+        return start;
+    };
+    if (const auto start = plainWalk())
+        return *start;
+
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     finder.toEnd();
     qsizetype start = text.size();

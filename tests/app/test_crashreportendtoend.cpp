@@ -1,11 +1,13 @@
 // A process that really crashed leaves a report; the next murnavel launch sends it once.
 
+#include "reports/crashreporter.h"
 #include "support/atspidesktoptest.h"
 #include "support/loopbackserver.h"
 #include "support/processhelper.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -64,6 +66,18 @@ protected:
         ASSERT_TRUE(testprocess::waitUntil([&] { return m_murnavel.state() == QProcess::NotRunning; }, 20s));
     }
 
+    // The launch marks a report sent once the server's answer is in; a launch ended before
+    // that offers the report again, so the test waits for the mark before it quits.
+    [[nodiscard]] bool markedSentThrough(double earliest) const
+    {
+        QFile file(m_home.filePath(QStringLiteral("defaults.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("values")).toObject();
+        const QJsonValue mark = values.value(CrashReporter::sentThroughKey.toString()).toObject().value(QStringLiteral("value"));
+        return mark.isDouble() && mark.toDouble() >= earliest;
+    }
+
     [[nodiscard]] QStringList sentFiles() const
     {
         QStringList names;
@@ -101,6 +115,9 @@ TEST_F(CrashReportEndToEnd, TheNextLaunchSendsANewCrashReportOnce)
     EXPECT_EQ(sentFiles(), first);
     EXPECT_TRUE(m_sentry.requests()[0].body.contains("murnavelHelperWritesThroughNull"));
     EXPECT_EQ(m_sentry.requests()[0].path(), u"/api/5/envelope/");
+    const double firstTime =
+        double(QFileInfo(QDir(reportsFolder()).filePath(first[0])).lastModified().toMSecsSinceEpoch()) / 1000.0;
+    ASSERT_TRUE(testprocess::waitUntil([&] { return markedSentThrough(firstTime - 0.001); }, 30s));
     quit();
 
     // A later crash: the next launch sends only that one, the first never again.

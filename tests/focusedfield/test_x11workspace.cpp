@@ -13,6 +13,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -221,6 +222,64 @@ TEST_F(X11WorkspaceTest, KeysThisProcessPostsAreNotGlobalKeyPresses)
     pressAAndClick();
     ASSERT_TRUE(waitUntil([&] { return downs.count() == 1; }));
     EXPECT_EQ(keys.count(), 1);
+}
+
+TEST_F(X11WorkspaceTest, ClicksOnOurOwnWindowsAreNotGlobal)
+{
+    if (!hasXTest())
+        GTEST_SKIP() << "the X server has no XTEST";
+    // Our windows are the ones this test's connection makes; a window manager's frame comes from
+    // another connection.
+    Display* manager = XOpenDisplay(nullptr);
+    ASSERT_NE(manager, nullptr);
+    makeWindow(1, "Ours");
+    const Window framed = makeWindow(1, "Ours");
+    const Window frame = XCreateSimpleWindow(manager, DefaultRootWindow(manager), 300, 0, 120, 120, 0, 0, 0);
+    XMapWindow(manager, frame);
+    XSync(manager, False);
+    XReparentWindow(m_display, framed, frame, 10, 10);
+    XSync(m_display, False);
+    const Window theirs = XCreateSimpleWindow(manager, DefaultRootWindow(manager), 0, 200, 100, 100, 0, 0, 0);
+    XMapWindow(manager, theirs);
+    XSync(manager, False);
+
+    struct Case
+    {
+        const char* name;
+        QPoint at;
+        bool global;
+    };
+    const Case cases[] = {
+        {"our window", {50, 50}, false},
+        {"our window in a frame", {350, 50}, false},
+        {"the frame around it", {303, 3}, true},
+        {"another application's window", {50, 250}, true},
+        {"the desktop", {600, 500}, true},
+    };
+    const auto clickAt = [this](QPoint at) {
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_workspace = std::make_unique<X11Workspace>(X11Workspace::OwnWindows::of(XGetXCBConnection(m_display)));
+        QSignalSpy keys(m_workspace.get(), &Workspace::globalKeyDown);
+        QSignalSpy downs(m_workspace.get(), &Workspace::globalMouseDown);
+        QSignalSpy ups(m_workspace.get(), &Workspace::globalMouseUp);
+        clickAt(c.at);
+        // A key after it: recorded after the click, so reported after it too.
+        const KeyCode a = XKeysymToKeycode(m_display, XK_a);
+        XTestFakeKeyEvent(m_display, a, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, a, False, CurrentTime);
+        XSync(m_display, False);
+        ASSERT_TRUE(waitUntil([&] { return keys.count() == 1; }));
+        EXPECT_EQ(downs.count(), int(c.global));
+        EXPECT_EQ(ups.count(), int(c.global));
+        m_workspace.reset();
+    }
+    XCloseDisplay(manager);
 }
 
 TEST(X11OwnKeyPresses, RecordedPressesMatchThePostedOnesOnce)

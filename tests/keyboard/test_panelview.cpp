@@ -181,6 +181,35 @@ TEST(KeyboardPanel, ScalesFollowWindowAndLayoutFillsIt)
     EXPECT_LT(view.keyAreaSize().height(), keyHeight);
 }
 
+TEST(KeyboardPanel, ARepaintOfSomeRectsDrawsTheSurfaceExactlyThere)
+{
+    // Keys fading in two rows repaint two rects apart; the rounded surface under them must
+    // come out as in a full paint, and nothing outside them be touched.
+    RecordingSession session;
+    KeyboardPanelView view(session);
+    view.resize(760, 300);
+    const auto render = [&view](const QRegion& region) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), region, QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage full = render(QRegion(view.rect()));
+    // One rect on the rounded corner, one in the middle, one on the bottom edge.
+    const QRegion some = QRegion(0, 0, 40, 30) + QRegion(300, 120, 60, 40) + QRegion(700, 270, 60, 30);
+    const QImage part = render(some);
+    int inside = 0;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            const bool in = some.contains(QPoint(x, y));
+            inside += in;
+            ASSERT_EQ(part.pixel(x, y), in ? full.pixel(x, y) : 0u) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(inside, 40 * 30 + 60 * 40 + 60 * 30);
+    EXPECT_NE(full.pixel(0, 0), full.pixel(20, 20)); // the corner is rounded off
+}
+
 TEST(KeyboardPanel, IdleDimAfterSnappedDelayAndWake)
 {
     RecordingSession session;

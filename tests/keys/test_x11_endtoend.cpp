@@ -161,6 +161,10 @@ TEST_F(X11EndToEnd, TypesIntoAnotherApplicationAndSelectsAll)
     EXPECT_TRUE(injector.typeText(u"é!"_s, 0));
     EXPECT_EQ(askUntil("text", u"é!"_s), u"é!"_s);
 
+    // A chord of two strokes (to the line's start, selecting, then Delete) goes as one pair.
+    EXPECT_TRUE(injector.tapKey(KeyInjector::deleteKeyCode, command));
+    EXPECT_EQ(askUntil("text", QString()), QString());
+
     poster.restoreKeyboardMapping();
 }
 

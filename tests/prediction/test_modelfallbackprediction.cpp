@@ -1,6 +1,7 @@
 #include "modelfallbackfixture.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +86,29 @@ TEST_F(ModelFallbackTest, ContextualScores)
     ModelFallback::learn(QStringLiteral("our team won"));          // any n-gram change clears it
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(context).contains(QStringLiteral("won")));
     EXPECT_EQ(ModelFallback::contextScoreComputeCount(), computed + 1);
+
+    // Two contexts asked in turn (the engine's and the dictionary ranking's) are both kept; a
+    // third one pushes out the older of them. The same for the full map and the lookup.
+    const std::pair<const char*, std::function<void(const TypingContext&)>> askers[] = {
+        {"full map", [](const TypingContext& c) { (void)ModelFallback::contextualNextWordScores(c); }},
+        {"lookup", [](const TypingContext& c) { (void)ModelFallback::contextScores(c); }},
+    };
+    for (const auto& [name, ask] : askers) {
+        SCOPED_TRACE(name);
+        const TypingContext other = TypingContext::atEnd(QStringLiteral("the team "));
+        const TypingContext third = TypingContext::atEnd(QStringLiteral("a team "));
+        ask(context);
+        ask(other);
+        const qint64 both = ModelFallback::contextScoreComputeCount();
+        ask(context);
+        ask(other);
+        EXPECT_EQ(ModelFallback::contextScoreComputeCount(), both);
+        ask(third);
+        ask(other);
+        EXPECT_EQ(ModelFallback::contextScoreComputeCount(), both + 1);
+        ask(context);
+        EXPECT_EQ(ModelFallback::contextScoreComputeCount(), both + 2);
+    }
 
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QString())).isEmpty());
     EXPECT_TRUE(ModelFallback::contextualNextWordScores(TypingContext::atEnd(QStringLiteral("nothing known"))).isEmpty());

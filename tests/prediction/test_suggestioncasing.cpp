@@ -51,10 +51,23 @@ TEST(SuggestionCasing, Abbreviations)
 
 TEST(SuggestionCasing, ContextBeforeTrailingPartialWord)
 {
-    EXPECT_EQ(SuggestionCasing::contextBeforeTrailingPartialWord(s("Hello wor")), s("Hello "));
-    EXPECT_EQ(SuggestionCasing::contextBeforeTrailingPartialWord(s("don't")), QString());
-    EXPECT_EQ(SuggestionCasing::contextBeforeTrailingPartialWord(s("Hello ")), s("Hello "));
-    EXPECT_EQ(SuggestionCasing::contextBeforeTrailingPartialWord(s("x caf\u00E9")), s("x "));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Hello wor", "Hello "},
+        {"don't", ""},
+        {"Hello ", "Hello "},
+        {"x caf\u00E9", "x "},
+        // Combining marks, and characters of two units, inside or before the word.
+        {"x cafe\u0301", "x "},
+        {"x cafe\u0301s", "x "},
+        {"x e\u0301", "x "},
+        {"\U0001F44Dabc", "\U0001F44D"},
+        {"a\u0301 \u00E9t\u00E9", "a\u0301 "},
+        {"line\r\nnext", "line\r\n"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SuggestionCasing::contextBeforeTrailingPartialWord(s(text)), s(expected));
+    }
 }
 
 TEST(SuggestionCasing, BrandTokens)

@@ -44,13 +44,16 @@ TEST(SystemCandidateSource, AnswerWithinTheTimeOutOtherwiseEmpty)
     FakeSpellChecker& checker = testplatform::spellChecker();
 
     Answer answered;
+    const int timers = testplatform::clock().activeTimerCount();
     SystemCandidateSource::candidates(QStringLiteral("Hello wor"), answered.receiver());
     ASSERT_EQ(checker.pendingCandidateTexts(), QStringList{QStringLiteral("Hello wor")});
+    EXPECT_EQ(testplatform::clock().activeTimerCount(), timers + 1);
     // Most common first, as a checker hands them over.
     checker.answerCandidates({QStringLiteral("work"), QStringLiteral("world")});
     EXPECT_EQ(answered.calls, 0) << "delivered on the main thread's next turn, not inside the callback";
     drain();
     EXPECT_EQ(answered.words, (QStringList{QStringLiteral("work"), QStringLiteral("world")}));
+    EXPECT_EQ(testplatform::clock().activeTimerCount(), timers) << "the answer stops the time-out";
     testplatform::clock().advance(std::chrono::milliseconds(400));
     drain();
     EXPECT_EQ(answered.calls, 1);

@@ -182,8 +182,12 @@ void ArrowClusterView::resizeEvent(QResizeEvent* event)
 void ArrowClusterView::relayout()
 {
     const auto m = metricsOf(*this);
-    for (ArrowKeyButton* key : m_keys)
-        key->setProperty("dwellCornerRadius", m.corner);
+    // Relaid out after every key; a property set again still sends each key an event.
+    if (m_shownCorner != m.corner) {
+        m_shownCorner = m.corner;
+        for (ArrowKeyButton* key : m_keys)
+            key->setProperty("dwellCornerRadius", m.corner);
+    }
     const double h = height();
     // Left, the up-over-down column and right, each a column wide, centred in the cell.
     const double total = 3 * m.column + 2 * m.gap;

@@ -81,4 +81,5 @@ private:
     // What the keys were last painted with besides their size and hover: the theme, the scan
     // highlight and the contrast setting.
     std::optional<std::tuple<DesignTokens::ThemePalette, bool, bool>> m_shownLook;
+    std::optional<double> m_shownCorner;   // the dwell corner radius the keys carry
 };

@@ -141,12 +141,11 @@ std::optional<KeyInjector::KeyCodeAndShift> KeyInjector::keyCodeAndShift(const Q
 
 bool KeyInjector::postKeyPair(quint16 code, quint64 flags, std::optional<qint32> targetPID)
 {
-    // A key-up that cannot be created must not leave the key held, so both are attempted.
-    const bool down = keys().postKeyCode(code, flags, true, targetPID);
-    const bool up = keys().postKeyCode(code, flags, false, targetPID);
-    if (!down || !up)
+    // A key-up that cannot be created must not leave the key held: the pair attempts both.
+    const bool posted = keys().postKeyCodePair(code, flags, targetPID);
+    if (!posted)
         log().error(u"key event for code %1 could not be posted", {pub(int(code))});
-    return down && up;
+    return posted;
 }
 
 bool KeyInjector::postUnicodePair(const QString& text, quint64 flags, std::optional<qint32> targetPID)

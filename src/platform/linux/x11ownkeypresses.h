@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 // The key presses this process sends through XTest, so that the global key monitor can leave
@@ -30,4 +31,5 @@ private:
 
     // Oldest first: presses are recorded in the order they were posted.
     QList<std::pair<unsigned, TimePoint>> m_pending;
+    std::mutex m_lock;
 };

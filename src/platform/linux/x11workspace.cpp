@@ -4,10 +4,18 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QMetaObject>
 #include <QSocketNotifier>
-#include <QWindow>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -46,10 +54,18 @@ struct X11Workspace::Private
 
     Display* display = nullptr;
     QSocketNotifier* notifier = nullptr;
-    // The RECORD extension needs a connection of its own for the recorded data.
+    // The RECORD extension needs a connection of its own for the recorded data. Its replies are
+    // read on a thread of their own: every key the keyboard posts and every click on its keys
+    // is recorded too, and waking the main thread for each of them only to drop it cost more
+    // than the key itself. Only what is global reaches the main thread.
     Display* recordDisplay = nullptr;
     XRecordContext recordContext = 0;
-    QSocketNotifier* recordNotifier = nullptr;
+    std::thread recordReader;
+    int stopReader = -1;   // an eventfd: written once to end the reader
+    // The reader's own connection for asking which window is under a click.
+    xcb_connection_t* query = nullptr;
+    xcb_window_t queryRoot = XCB_NONE;
+    X11Workspace::OwnWindows own;
     X11Workspace* owner = nullptr;
     // The application last reported in front (0: none). Window managers re-announce the active
     // window when focus moves between windows of one application or merely returns to the same
@@ -58,45 +74,80 @@ struct X11Workspace::Private
 
     // A click on one of our own windows is not "global": like the platform's global monitors,
     // report only what happens in other applications. Reacting to our own key clicks would
-    // read the focused field on every click, before the key is even handled.
-    static bool overOwnWindow(const XRecordInterceptData* data)
+    // read the focused field on every click, before the key is even handled. The windows on
+    // the way down to the point are walked as the server stacks them (mapped ones only); one
+    // made by our connection, or a frame around one, is ours.
+    bool overOwnWindow(const XRecordInterceptData* data) const
     {
-        if (data->data_len * 4 < 24)
+        if (!query || own.mask == 0 || data->data_len * 4 < 24)
             return false;
         // The recorded xEvent: rootX and rootY are the 16-bit fields at bytes 20 and 22.
         qint16 rootX = 0;
         qint16 rootY = 0;
         std::memcpy(&rootX, data->data + 20, sizeof rootX);
         std::memcpy(&rootY, data->data + 22, sizeof rootY);
-        const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-        const QPoint at = (QPointF(rootX, rootY) / (ratio > 0 ? ratio : 1.0)).toPoint();
-        const QWindow* window = QGuiApplication::topLevelAt(at);
-        return window && window->isVisible();
+        xcb_window_t window = queryRoot;
+        for (int depth = 0; depth < 16; ++depth) {
+            xcb_generic_error_t* error = nullptr;
+            auto* reply = xcb_translate_coordinates_reply(
+                query, xcb_translate_coordinates(query, queryRoot, window, rootX, rootY), &error);
+            std::free(error);
+            const xcb_window_t child = reply ? reply->child : XCB_NONE;
+            std::free(reply);
+            if (child == XCB_NONE)
+                return false;
+            if (own.contains(child))
+                return true;
+            window = child;
+        }
+        return false;
     }
 
+    // On the reader thread.
     static void recorded(XPointer self, XRecordInterceptData* data)
     {
         auto* d = reinterpret_cast<Private*>(self);
         if (data->category == XRecordFromServer && data->data) {
+            X11Workspace* owner = d->owner;
+            const auto report = [owner](void (Workspace::*signal)()) {
+                QMetaObject::invokeMethod(owner, [owner, signal] { Q_EMIT(owner->*signal)(); }, Qt::QueuedConnection);
+            };
             // Nothing about a key is passed on; its code is only matched against the keys this
             // process posted itself, which are not global key presses.
             switch (data->data[0] & 0x7f) {
             case KeyPress:
                 if (!X11OwnKeyPresses::shared().takeRecorded(data->data[1]))
-                    Q_EMIT d->owner->globalKeyDown();
+                    report(&Workspace::globalKeyDown);
                 break;
             case ButtonPress:
-                if (!overOwnWindow(data))
-                    Q_EMIT d->owner->globalMouseDown();
+                if (!d->overOwnWindow(data))
+                    report(&Workspace::globalMouseDown);
                 break;
             case ButtonRelease:
-                if (!overOwnWindow(data))
-                    Q_EMIT d->owner->globalMouseUp();
+                if (!d->overOwnWindow(data))
+                    report(&Workspace::globalMouseUp);
                 break;
             default: break;
             }
         }
         XRecordFreeData(data);
+    }
+
+    // On the reader thread, once the context is enabled.
+    void readRecordedInput()
+    {
+        XRecordProcessReplies(recordDisplay);
+        pollfd fds[2] = {{ConnectionNumber(recordDisplay), POLLIN, 0}, {stopReader, POLLIN, 0}};
+        for (;;) {
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                return;
+            XRecordProcessReplies(recordDisplay);
+        }
     }
 
     // Takes every event already read or waiting on the socket (no round trip): forgets the
@@ -253,8 +304,11 @@ struct X11Workspace::Private
     }
 };
 
-X11Workspace::X11Workspace(QObject* parent) : Workspace(parent), d(std::make_unique<Private>())
+X11Workspace::X11Workspace(QObject* parent) : X11Workspace(qtWindows(), parent) {}
+
+X11Workspace::X11Workspace(OwnWindows own, QObject* parent) : Workspace(parent), d(std::make_unique<Private>())
 {
+    d->own = own;
     d->display = XOpenDisplay(nullptr);
     if (!d->display)
         return;
@@ -275,6 +329,13 @@ X11Workspace::X11Workspace(QObject* parent) : Workspace(parent), d(std::make_uni
 
 X11Workspace::~X11Workspace()
 {
+    if (d->recordReader.joinable()) {
+        const quint64 stop = 1;
+        [[maybe_unused]] const auto written = ::write(d->stopReader, &stop, sizeof stop);
+        d->recordReader.join();
+    }
+    if (d->stopReader >= 0)
+        ::close(d->stopReader);
     if (d->recordContext) {
         XRecordDisableContext(d->display, d->recordContext);
         XRecordFreeContext(d->display, d->recordContext);
@@ -282,8 +343,22 @@ X11Workspace::~X11Workspace()
     }
     if (d->recordDisplay)
         XCloseDisplay(d->recordDisplay);
+    if (d->query)
+        xcb_disconnect(d->query);
     if (d->display)
         XCloseDisplay(d->display);
+}
+
+X11Workspace::OwnWindows X11Workspace::qtWindows()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->connection() ? OwnWindows::of(x11->connection()) : OwnWindows{};
+}
+
+X11Workspace::OwnWindows X11Workspace::OwnWindows::of(xcb_connection_t* connection)
+{
+    const xcb_setup_t* setup = connection ? xcb_get_setup(connection) : nullptr;
+    return setup ? OwnWindows{setup->resource_id_base, setup->resource_id_mask} : OwnWindows{};
 }
 
 void X11Workspace::startInputMonitor()
@@ -306,17 +381,26 @@ void X11Workspace::startInputMonitor()
     if (!d->recordContext)
         return;
     XSync(d->display, False);
+    int screen = 0;
+    d->query = xcb_connect(DisplayString(d->display), &screen);
+    if (xcb_connection_has_error(d->query)) {
+        xcb_disconnect(d->query);
+        d->query = nullptr;
+    } else {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(d->query));
+        for (int i = 0; i < screen && it.rem > 0; ++i)
+            xcb_screen_next(&it);
+        d->queryRoot = it.rem > 0 ? it.data->root : XCB_NONE;
+    }
+    d->stopReader = eventfd(0, EFD_CLOEXEC);
+    if (d->stopReader < 0)
+        return;
+    // Enabled here, so that what happens once the workspace exists is recorded.
     if (!XRecordEnableContextAsync(d->recordDisplay, d->recordContext, &Private::recorded,
                                    reinterpret_cast<XPointer>(d.get())))
         return;
-    d->recordNotifier = new QSocketNotifier(ConnectionNumber(d->recordDisplay), QSocketNotifier::Read, this);
-    connect(d->recordNotifier, &QSocketNotifier::activated, this, &X11Workspace::readRecordedInput);
-    XRecordProcessReplies(d->recordDisplay);
-}
-
-void X11Workspace::readRecordedInput()
-{
-    XRecordProcessReplies(d->recordDisplay);
+    XFlush(d->recordDisplay);
+    d->recordReader = std::thread([d = d.get()] { d->readRecordedInput(); });
 }
 
 void X11Workspace::readEvents()

@@ -3,6 +3,7 @@
 #include "platform/workspace.h"
 
 class QSocketNotifier;
+struct xcb_connection_t;
 
 // The frontmost application on X11: the active window (_NET_ACTIVE_WINDOW, or the input focus
 // when no window manager runs), its process (_NET_WM_PID) and its identifier: the desktop-entry
@@ -15,7 +16,19 @@ class X11Workspace : public Workspace
 {
     Q_OBJECT
 public:
+    // The windows a connection makes: their ids share its resource base.
+    struct OwnWindows
+    {
+        quint32 base = 0;
+        quint32 mask = 0;
+        [[nodiscard]] bool contains(quint32 window) const { return mask != 0 && (window & ~mask) == base; }
+        [[nodiscard]] static OwnWindows of(xcb_connection_t* connection);
+    };
+
+    // Clicks on Qt's windows are ours, not global.
     explicit X11Workspace(QObject* parent = nullptr);
+    // Clicks on the windows of `own` are ours, not global.
+    explicit X11Workspace(OwnWindows own, QObject* parent = nullptr);
     ~X11Workspace() override;
 
     [[nodiscard]] std::optional<RunningApplication> frontmostApplication() const override;
@@ -26,8 +39,8 @@ public:
     bool activateApplication(qint32 processID) override;
 
 private:
+    [[nodiscard]] static OwnWindows qtWindows();
     void readEvents();
-    void readRecordedInput();
     void startInputMonitor();
 
     struct Private;

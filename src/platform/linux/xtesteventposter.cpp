@@ -167,6 +167,14 @@ struct XTestEventPoster::Private
 
     bool postStroke(const X11KeyTable::KeyStroke& stroke, bool keyDown)
     {
+        X11ErrorTrap::begin(display);
+        const bool sent = sendStroke(stroke, keyDown);
+        return X11ErrorTrap::end(display) == 0 && sent;
+    }
+
+    // Inside an error trap: false when the stroke has no key here (nothing was sent).
+    bool sendStroke(const X11KeyTable::KeyStroke& stroke, bool keyDown)
+    {
         const auto keysym = X11KeyTable::keysym(stroke.macKeyCode);
         if (!keysym)
             return false;
@@ -174,7 +182,6 @@ struct XTestEventPoster::Private
         const KeyCode kc = keycodeOrSpare(*keysym, &needsShift);
         if (kc == 0)
             return false;
-        X11ErrorTrap::begin(display);
         if (keyDown) {
             // A layout that puts the keysym on the shifted level needs Shift to type it.
             const QList<KeyCode> modifiers = modifierKeys(stroke.macFlags | (needsShift ? X11KeyTable::flagShift : 0));
@@ -185,7 +192,7 @@ struct XTestEventPoster::Private
             fakeKey(kc, false);
             press(heldModifiers.take(kc), false);
         }
-        return X11ErrorTrap::end(display) == 0;
+        return true;
     }
 
     bool tap(KeyCode kc, const QList<KeyCode>& modifiers)
@@ -260,6 +267,21 @@ bool XTestEventPoster::postKeyCode(quint16 keyCode, quint64 flags, bool keyDown,
             ok = d->postStroke(strokes[i], true) && d->postStroke(strokes[i], false) && ok;
     }
     return d->postStroke(strokes.last(), keyDown) && ok;
+}
+
+bool XTestEventPoster::postKeyCodePair(quint16 keyCode, quint64 flags, std::optional<qint32>)
+{
+    if (!isAvailable())
+        return false;
+    const QList<X11KeyTable::KeyStroke> strokes = X11KeyTable::editingChordStrokes(keyCode, flags);
+    X11ErrorTrap::begin(d->display);
+    bool sent = true;
+    for (const X11KeyTable::KeyStroke& stroke : strokes) {
+        const bool down = d->sendStroke(stroke, true);
+        const bool up = d->sendStroke(stroke, false);
+        sent = down && up && sent;
+    }
+    return X11ErrorTrap::end(d->display) == 0 && sent;
 }
 
 bool XTestEventPoster::postUnicodeText(const QString& text, quint64 flags, bool keyDown, std::optional<qint32>)

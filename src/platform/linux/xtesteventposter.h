@@ -32,6 +32,8 @@ public:
     void restoreKeyboardMapping();
 
     bool postKeyCode(quint16 keyCode, quint64 flags, bool keyDown, std::optional<qint32> targetProcessID) override;
+    // The two strokes go out together and are checked with one round trip.
+    bool postKeyCodePair(quint16 keyCode, quint64 flags, std::optional<qint32> targetProcessID) override;
     bool postUnicodeText(const QString& text, quint64 flags, bool keyDown, std::optional<qint32> targetProcessID) override;
     bool postMediaKey(int keyType, bool keyDown) override;
     [[nodiscard]] quint64 hardwareModifierFlags() const override;
