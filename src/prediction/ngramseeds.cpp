@@ -106,26 +106,38 @@ public:
     {
         NgramSeeds& s = m_seeds;
         s.m_wordStart.push_back(quint32(s.m_text.size()));
-        s.m_byText.resize(s.m_wordStart.size() - 1);
-        for (NgramSeeds::WordId id = 0; id < s.m_byText.size(); ++id)
-            s.m_byText[id] = id;
-        std::sort(s.m_byText.begin(), s.m_byText.end(),
+        const size_t wordCount = s.m_wordStart.size() - 1;
+        std::vector<quint32> byText(wordCount);
+        for (NgramSeeds::WordId id = 0; id < wordCount; ++id)
+            byText[id] = id;
+        std::sort(byText.begin(), byText.end(),
                   [&s](NgramSeeds::WordId a, NgramSeeds::WordId b) { return textLess(s.word(a), s.word(b)); });
         s.m_startRuns.assign(startKeys + 1, 0);
-        for (const NgramSeeds::WordId id : s.m_byText)
+        for (const NgramSeeds::WordId id : byText)
             ++s.m_startRuns[startKey(s.word(id)) + 1];
         for (size_t key = 1; key < s.m_startRuns.size(); ++key)
             s.m_startRuns[key] += s.m_startRuns[key - 1];
         // A word's place in text order stands in for its text when lists are sorted or searched.
-        s.m_textRank.resize(s.m_byText.size());
-        for (size_t i = 0; i < s.m_byText.size(); ++i)
-            s.m_textRank[s.m_byText[i]] = quint32(i);
-        sortByText(s.m_bigramStart, s.m_bigramNext, s.m_textRank, s.m_bigramByText);
-        sortByText(s.m_trigramStart, s.m_trigramNext, s.m_textRank, s.m_trigramByText);
+        std::vector<quint32> textRank(wordCount);
+        for (size_t i = 0; i < wordCount; ++i)
+            textRank[byText[i]] = quint32(i);
+        sortByText(s.m_bigramStart, bigramNext, textRank, s.m_bigramByText);
+        sortByText(s.m_trigramStart, trigramNext, textRank, s.m_trigramByText);
         m_ids = {};
+
+        const bool narrow = wordCount <= size_t(std::numeric_limits<quint16>::max()) + 1;
+        s.m_byText.assign(std::move(byText), narrow);
+        s.m_textRank.assign(std::move(textRank), narrow);
+        s.m_bigramNext.assign(std::move(bigramNext), narrow);
+        s.m_trigramNext.assign(std::move(trigramNext), narrow);
+        bool ranksAreIds = true;
+        for (size_t id = 0; id < s.m_unigramRank.size() && ranksAreIds; ++id)
+            ranksAreIds = s.m_unigramRank[id] == id;
+        if (ranksAreIds)
+            s.m_unigramRank = {};
+
         s.m_text.squeeze();
-        for (auto* v : {&s.m_wordStart, &s.m_byText, &s.m_textRank, &s.m_startRuns, &s.m_unigramRank, &s.m_bigramStart, &s.m_bigramNext,
-                        &s.m_trigramStart, &s.m_trigramNext})
+        for (auto* v : {&s.m_wordStart, &s.m_startRuns, &s.m_unigramRank, &s.m_bigramStart, &s.m_trigramStart})
             v->shrink_to_fit();
         s.m_bigramPosition.shrink_to_fit();
         s.m_trigramPosition.shrink_to_fit();
@@ -133,6 +145,10 @@ public:
         s.m_trigramByText.shrink_to_fit();
         s.m_trigramKeys.shrink_to_fit();
     }
+
+    // Every list's ids back to back, in 32 bits until finish() knows how many words there are.
+    std::vector<NgramSeeds::WordId> bigramNext;
+    std::vector<NgramSeeds::WordId> trigramNext;
 
 private:
     // Each list's places ordered by their words' text, so the words of a prefix are one run.
@@ -153,6 +169,20 @@ private:
     NgramSeeds& m_seeds;
     QHash<QString, NgramSeeds::WordId> m_ids;
 };
+
+void SeedIdColumn::assign(std::vector<quint32>&& ids, bool narrow)
+{
+    m_isNarrow = narrow;
+    if (narrow) {
+        m_narrow.assign(ids.cbegin(), ids.cend());
+        m_wide = {};
+    } else {
+        m_wide = std::move(ids);
+        m_wide.shrink_to_fit();
+        m_narrow = {};
+    }
+    ids = {};
+}
 
 QStringView SeedNextWords::word(qsizetype i) const
 {
@@ -224,13 +254,20 @@ std::optional<NgramSeeds::WordId> NgramSeeds::find(QStringView word) const
     if (m_byText.empty())
         return std::nullopt;
     const size_t key = startKey(word);
-    const auto first = m_byText.cbegin() + m_startRuns[key];
-    const auto last = m_byText.cbegin() + m_startRuns[key + 1];
-    const auto it = std::lower_bound(first, last, word,
-                                     [this](WordId id, QStringView key) { return textLess(this->word(id), key); });
-    if (it == last || this->word(*it) != word)
+    size_t first = m_startRuns[key];
+    size_t count = m_startRuns[key + 1] - first;
+    while (count > 0) { // the first word in the run not before `word`
+        const size_t half = count / 2;
+        if (textLess(this->word(m_byText[first + half]), word)) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    if (first == m_startRuns[key + 1] || this->word(m_byText[first]) != word)
         return std::nullopt;
-    return *it;
+    return m_byText[first];
 }
 
 std::optional<quint32> NgramSeeds::textRank(QStringView word) const
@@ -244,7 +281,7 @@ std::optional<qint64> NgramSeeds::unigramRank(QStringView word) const
     const auto id = find(word);
     if (!id || *id >= WordId(m_unigramCount))
         return std::nullopt;
-    return m_unigramRank[*id];
+    return m_unigramRank.empty() ? *id : m_unigramRank[*id];
 }
 
 QHash<QString, qint64> NgramSeeds::unigramRankMap() const
@@ -252,16 +289,16 @@ QHash<QString, qint64> NgramSeeds::unigramRankMap() const
     QHash<QString, qint64> ranks;
     ranks.reserve(m_unigramCount);
     for (WordId id = 0; id < WordId(m_unigramCount); ++id)
-        ranks.insert(word(id).toString(), m_unigramRank[id]);
+        ranks.insert(word(id).toString(), m_unigramRank.empty() ? id : m_unigramRank[id]);
     return ranks;
 }
 
-SeedNextWords NgramSeeds::listAt(const std::vector<quint32>& starts, qsizetype slot, const std::vector<WordId>& ids,
+SeedNextWords NgramSeeds::listAt(const std::vector<quint32>& starts, qsizetype slot, const SeedIdColumn& ids,
                                  const std::vector<quint8>& positions, const std::vector<quint16>& byText) const
 {
     const size_t from = starts[size_t(slot)];
     const size_t count = starts[size_t(slot) + 1] - from;
-    return SeedNextWords(this, std::span(ids).subspan(from, count), std::span(positions).subspan(from, count),
+    return SeedNextWords(this, ids.all().subspan(from, count), std::span(positions).subspan(from, count),
                          std::span(byText).subspan(from, count));
 }
 
@@ -289,10 +326,10 @@ SeedNextWords NgramSeeds::trigramNext(QStringView first, QStringView second) con
 qsizetype NgramSeeds::heapBytes() const
 {
     const auto bytes = [](const auto& v) { return qsizetype(v.capacity() * sizeof(v[0])); };
-    return m_text.capacity() * qsizetype(sizeof(QChar)) + bytes(m_wordStart) + bytes(m_byText) + bytes(m_textRank) + bytes(m_startRuns) + bytes(m_unigramRank)
-        + bytes(m_bigramStart) + bytes(m_bigramNext) + bytes(m_bigramPosition) + bytes(m_trigramKeys)
-        + bytes(m_trigramStart) + bytes(m_trigramNext) + bytes(m_trigramPosition) + bytes(m_bigramByText)
-        + bytes(m_trigramByText);
+    return m_text.capacity() * qsizetype(sizeof(QChar)) + bytes(m_wordStart) + m_byText.heapBytes()
+        + m_textRank.heapBytes() + bytes(m_startRuns) + bytes(m_unigramRank) + bytes(m_bigramStart)
+        + m_bigramNext.heapBytes() + bytes(m_bigramPosition) + bytes(m_trigramKeys) + bytes(m_trigramStart)
+        + m_trigramNext.heapBytes() + bytes(m_trigramPosition) + bytes(m_bigramByText) + bytes(m_trigramByText);
 }
 
 std::optional<NgramSeeds> NgramSeeds::fromJson(const QByteArray& json)
@@ -349,20 +386,20 @@ std::optional<NgramSeeds> NgramSeeds::fromJson(const QByteArray& json)
     seeds.m_bigramStart.reserve(wordCount + 1);
     auto nextBigram = bigrams.cbegin();
     for (size_t id = 0; id < wordCount; ++id) {
-        seeds.m_bigramStart.push_back(quint32(seeds.m_bigramNext.size()));
+        seeds.m_bigramStart.push_back(quint32(builder.bigramNext.size()));
         if (nextBigram != bigrams.cend() && nextBigram->key == id)
-            NgramSeedsBuilder::append(*nextBigram++, seeds.m_bigramNext, seeds.m_bigramPosition);
+            NgramSeedsBuilder::append(*nextBigram++, builder.bigramNext, seeds.m_bigramPosition);
     }
-    seeds.m_bigramStart.push_back(quint32(seeds.m_bigramNext.size()));
+    seeds.m_bigramStart.push_back(quint32(builder.bigramNext.size()));
     seeds.m_bigramContexts = qsizetype(bigrams.size());
 
     std::sort(trigrams.begin(), trigrams.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     for (const auto& list : trigrams) {
         seeds.m_trigramKeys.push_back(list.key);
-        seeds.m_trigramStart.push_back(quint32(seeds.m_trigramNext.size()));
-        NgramSeedsBuilder::append(list, seeds.m_trigramNext, seeds.m_trigramPosition);
+        seeds.m_trigramStart.push_back(quint32(builder.trigramNext.size()));
+        NgramSeedsBuilder::append(list, builder.trigramNext, seeds.m_trigramPosition);
     }
-    seeds.m_trigramStart.push_back(quint32(seeds.m_trigramNext.size()));
+    seeds.m_trigramStart.push_back(quint32(builder.trigramNext.size()));
     builder.finish();
     return seeds;
 }

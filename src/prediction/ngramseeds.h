@@ -16,12 +16,58 @@ using NgramStore = QHash<QString, NextWordCounts>;
 
 class NgramSeeds;
 
+// A run of word ids (or text ranks) of the seeds: 16 bits each while the seeds hold at most
+// 65,536 words, as the shipped ones do, else 32. They take most of the seeds' memory.
+class SeedIds
+{
+public:
+    SeedIds() = default;
+    SeedIds(const quint16* narrow, const quint32* wide, size_t size) : m_narrow(narrow), m_wide(wide), m_size(size) {}
+
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] bool empty() const { return m_size == 0; }
+    [[nodiscard]] quint32 operator[](size_t i) const { return m_narrow ? m_narrow[i] : m_wide[i]; }
+    [[nodiscard]] SeedIds subspan(size_t from, size_t count) const
+    {
+        return {m_narrow ? m_narrow + from : nullptr, m_wide ? m_wide + from : nullptr, count};
+    }
+
+private:
+    const quint16* m_narrow = nullptr;
+    const quint32* m_wide = nullptr;
+    size_t m_size = 0;
+};
+
+// The storage behind SeedIds.
+class SeedIdColumn
+{
+public:
+    // Keeps `ids`, in 16 bits each when `narrow` (every id is then below 65,536).
+    void assign(std::vector<quint32>&& ids, bool narrow);
+    [[nodiscard]] SeedIds all() const
+    {
+        return m_isNarrow ? SeedIds(m_narrow.data(), nullptr, m_narrow.size()) : SeedIds(nullptr, m_wide.data(), m_wide.size());
+    }
+    [[nodiscard]] size_t size() const { return m_isNarrow ? m_narrow.size() : m_wide.size(); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] quint32 operator[](size_t i) const { return m_isNarrow ? m_narrow[i] : m_wide[i]; }
+    [[nodiscard]] qsizetype heapBytes() const
+    {
+        return qsizetype(m_narrow.capacity() * sizeof(quint16) + m_wide.capacity() * sizeof(quint32));
+    }
+
+private:
+    std::vector<quint16> m_narrow;
+    std::vector<quint32> m_wide;
+    bool m_isNarrow = false;
+};
+
 // One seed next-word list, best first: a view into the seeds that made it.
 class SeedNextWords
 {
 public:
     SeedNextWords() = default;
-    SeedNextWords(const NgramSeeds* seeds, std::span<const quint32> ids, std::span<const quint8> positions,
+    SeedNextWords(const NgramSeeds* seeds, SeedIds ids, std::span<const quint8> positions,
                   std::span<const quint16> byText)
         : m_seeds(seeds), m_ids(ids), m_positions(positions), m_byText(byText)
     {
@@ -47,7 +93,7 @@ public:
 
 private:
     const NgramSeeds* m_seeds = nullptr;
-    std::span<const quint32> m_ids;
+    SeedIds m_ids;
     std::span<const quint8> m_positions;
     std::span<const quint16> m_byText; // places in the words' text order
 };
@@ -104,23 +150,25 @@ private:
     friend class NgramSeedsBuilder;
 
     [[nodiscard]] std::optional<WordId> find(QStringView word) const;
-    [[nodiscard]] SeedNextWords listAt(const std::vector<quint32>& starts, qsizetype slot,
-                                       const std::vector<WordId>& ids, const std::vector<quint8>& positions,
+    [[nodiscard]] SeedNextWords listAt(const std::vector<quint32>& starts, qsizetype slot, const SeedIdColumn& ids,
+                                       const std::vector<quint8>& positions,
                                        const std::vector<quint16>& byText) const;
 
     QString m_text;                   // every word, back to back
     std::vector<quint32> m_wordStart; // word id → offset in m_text; one more entry closes the last
-    std::vector<WordId> m_byText;     // ids in text order, for lookups
-    std::vector<quint32> m_textRank;  // id → its place in m_byText
+    SeedIdColumn m_byText;            // ids in text order, for lookups
+    SeedIdColumn m_textRank;          // id → its place in m_byText
     // Where the words of each start of two ASCII characters begin in m_byText (see startKey),
     // so that a lookup searches a few hundred words instead of all of them.
     std::vector<quint32> m_startRuns;
     qsizetype m_unigramCount = 0;
-    std::vector<quint32> m_unigramRank; // by id; differs from the id only where the list repeats a word
+    // By id; differs from the id only where the list repeats a word, and is left empty when it
+    // never does.
+    std::vector<quint32> m_unigramRank;
 
     // Bigrams by context id: its list is m_bigramNext[m_bigramStart[id] .. m_bigramStart[id + 1]).
     std::vector<quint32> m_bigramStart;
-    std::vector<WordId> m_bigramNext;
+    SeedIdColumn m_bigramNext;
     std::vector<quint8> m_bigramPosition; // the entry's place in its source list (duplicates dropped)
     std::vector<quint16> m_bigramByText;  // per list, its places ordered by their words' text
     qsizetype m_bigramContexts = 0;
@@ -128,7 +176,7 @@ private:
     // Trigrams by (first id << 32 | second id), sorted; list i spans m_trigramStart[i .. i + 1).
     std::vector<quint64> m_trigramKeys;
     std::vector<quint32> m_trigramStart;
-    std::vector<WordId> m_trigramNext;
+    SeedIdColumn m_trigramNext;
     std::vector<quint8> m_trigramPosition;
     std::vector<quint16> m_trigramByText;
 };

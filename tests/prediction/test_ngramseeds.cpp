@@ -96,6 +96,51 @@ TEST(NgramSeeds, ListsAnswerByPrefixAndByWord)
     EXPECT_FALSE(SeedNextWords().placeOf(u"a"));
 }
 
+TEST(NgramSeeds, ManyWordsAnswerAsFewDo)
+{
+    // Up to 65,536 words the seeds keep their ids in 16 bits, past that in 32: both must answer
+    // alike, for words on either side of the 16-bit boundary too.
+    const QByteArray lists = R"("bigrams": {"said": ["then", "the", "don't", "done", "w65540", "w00007", "a"]},
+        "trigrams": {"he\u001esaid": ["that", "w65535"], "w65536\u001ew00001": ["the"]}})";
+    struct Row
+    {
+        const char* name;
+        int fillers; // words w00000, w00001, ... ranked after "the" and "a"
+    };
+    // With the list words, 65,536 words in all, then 65,549.
+    const Row rows[] = {{"few words", 65'525}, {"many words", 65'541}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray document = R"({"unigrams": ["the", "a")";
+        for (int i = 0; i < row.fillers; ++i)
+            document += ", \"w" + QByteArray::number(i).rightJustified(5, '0') + '"';
+        const auto seeds = NgramSeeds::fromJson(document + "], " + lists);
+        ASSERT_TRUE(seeds);
+        EXPECT_EQ(seeds->unigramRank(u"a"), 1);
+        EXPECT_EQ(seeds->unigramRank(u"w00007"), 9);
+        EXPECT_EQ(seeds->unigramRank(QString(u"w%1"_s).arg(row.fillers - 1, 5, 10, QLatin1Char('0'))), row.fillers + 1);
+        EXPECT_FALSE(seeds->unigramRank(u"w99999"));
+
+        const SeedNextWords said = seeds->bigramNext(u"said");
+        QStringList inOrder;
+        for (qsizetype i = 0; i < said.size(); ++i)
+            inOrder.append(said.word(i).toString());
+        EXPECT_EQ(inOrder, (QStringList{u"then"_s, u"the"_s, u"don't"_s, u"done"_s, u"w65540"_s, u"w00007"_s, u"a"_s}));
+        QStringList withW;
+        for (const quint16 place : said.placesWithPrefix(u"w"))
+            withW.append(said.word(place).toString());
+        EXPECT_EQ(withW, (QStringList{u"w00007"_s, u"w65540"_s}));
+        EXPECT_EQ(said.placeOf(u"w65540"), 4);
+        EXPECT_EQ(said.placeOf(u"a"), 6);
+        EXPECT_EQ(said.score(4), 60);
+
+        const SeedNextWords after = seeds->trigramNext(u"he", u"said");
+        ASSERT_EQ(after.size(), 2);
+        EXPECT_EQ(after.word(1), u"w65535");
+        EXPECT_EQ(seeds->trigramNext(u"w65536", u"w00001").toCounts(), (NextWordCounts{{u"the"_s, 100}}));
+    }
+}
+
 TEST(NgramSeeds, MalformedDocumentsGiveNothing)
 {
     const char* documents[] = {
