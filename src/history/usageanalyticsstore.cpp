@@ -92,6 +92,20 @@ std::optional<UsageDailyBucket> UsageAnalyticsStore::yesterdayBucket() const
     return *it;
 }
 
+UsageDailyBucket& UsageAnalyticsStore::todayBucketForUpdate()
+{
+    // Changed in place: a copy shares its counts with the stored bucket, so adding one key
+    // to it copied every count of the day.
+    const QString key = todayKey();
+    auto it = m_data.buckets.find(key);
+    if (it == m_data.buckets.end())
+        it = m_data.buckets.insert(key, UsageDailyBucket::empty(key));
+    if (it->hourlyKeystrokes.size() < 24)
+        it->hourlyKeystrokes.resize(24, 0);
+    it->dayKey = key;
+    return *it;
+}
+
 void UsageAnalyticsStore::store(const UsageDailyBucket& bucket)
 {
     m_data.buckets.insert(bucket.dayKey, bucket);
@@ -115,14 +129,13 @@ void UsageAnalyticsStore::recordKeystroke(std::optional<int> keyCode, const std:
     m_lastTypingKeystrokeAt = at;
 
     touchSession(app, UsageSessionKind::typing);
-    UsageDailyBucket b = todayBucket();
+    UsageDailyBucket& b = todayBucketForUpdate();
     b.keystrokes += 1;
     b.hadActivity = true;
-    b.hourlyKeystrokes[at.toLocalTime().time().hour()] += 1;
+    b.hourlyKeystrokes[UsageCalendar::localHour(at)] += 1;
     if (keyCode)
         b.keyCounts[QString::number(*keyCode)] += 1;
     b.appKeystrokes[app] += 1;
-    store(b);
     m_openSessionKeys += 1;
     noteBurstKeystroke();
     changedAndSave();
@@ -153,10 +166,9 @@ void UsageAnalyticsStore::recordWord(qint64 count)
 {
     if (count <= 0)
         return;
-    UsageDailyBucket b = todayBucket();
+    UsageDailyBucket& b = todayBucketForUpdate();
     b.words += count;
     b.hadActivity = true;
-    store(b);
     m_data.lifetimeWords += count;
     m_data.lifetimeTypedWords += count;
     changedAndSave();
@@ -175,7 +187,7 @@ void UsageAnalyticsStore::seedKeystrokesSavedIfUntracked(UsageDailyBucket& bucke
 
 void UsageAnalyticsStore::recordChipAccept(const QString& label, qint64 keystrokesSaved)
 {
-    UsageDailyBucket b = todayBucket();
+    UsageDailyBucket& b = todayBucketForUpdate();
     seedKeystrokesSavedIfUntracked(b);
     b.chipAccepts += 1;
     const qint64 saved = keystrokesSaved < 1 ? 0 : keystrokesSaved;
@@ -183,7 +195,6 @@ void UsageAnalyticsStore::recordChipAccept(const QString& label, qint64 keystrok
     m_data.lifetimeKeystrokesSaved += saved;
     b.chipLabelCounts[label.toLower()] += 1;
     b.hadActivity = true;
-    store(b);
     touchSession(currentAppDisplayName(), UsageSessionKind::typing);
     changedAndSave();
 }
@@ -193,21 +204,19 @@ void UsageAnalyticsStore::recordChipOffers(qint64 count)
     // A negative count can only be a caller's mistake; it must not eat earlier offers.
     if (count <= 0)
         return;
-    UsageDailyBucket b = todayBucket();
+    UsageDailyBucket& b = todayBucketForUpdate();
     b.chipOffers += count;
-    store(b);
     changedAndSave();
 }
 
 void UsageAnalyticsStore::recordRewrite(const QString& chipLabel, qint64 latencyMs, const std::optional<QString>& appDisplayName)
 {
     touchSession(appDisplayName ? *appDisplayName : currentAppDisplayName(), UsageSessionKind::ai);
-    UsageDailyBucket b = todayBucket();
+    UsageDailyBucket& b = todayBucketForUpdate();
     b.rewriteCounts[chipLabel] += 1;
     if (b.aiLatencyMs.size() < UsageDailyBucket::maxLatencies)
         b.aiLatencyMs.append(latencyMs);
     b.hadActivity = true;
-    store(b);
     changedAndSave();
 }
 
@@ -215,7 +224,7 @@ void UsageAnalyticsStore::recordDictation(const std::optional<QString>& appDispl
                                           qint64 characterCount, double speakingSeconds)
 {
     touchSession(appDisplayName ? *appDisplayName : currentAppDisplayName(), UsageSessionKind::dictation);
-    UsageDailyBucket b = todayBucket();
+    UsageDailyBucket& b = todayBucketForUpdate();
     seedKeystrokesSavedIfUntracked(b);
     b.dictationCount += 1;
     // Every dictated character is a keystroke saved.
@@ -230,7 +239,6 @@ void UsageAnalyticsStore::recordDictation(const std::optional<QString>& appDispl
     if (speakingSeconds > 0)
         m_data.lifetimeDictationSeconds += speakingSeconds;
     b.hadActivity = true;
-    store(b);
     changedAndSave();
 }
 

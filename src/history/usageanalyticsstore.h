@@ -97,6 +97,7 @@ private:
     [[nodiscard]] QDateTime now() const;
     [[nodiscard]] QString todayKey() const;
     [[nodiscard]] UsageDailyBucket todayBucket() const;
+    UsageDailyBucket& todayBucketForUpdate();
     [[nodiscard]] std::optional<UsageDailyBucket> yesterdayBucket() const;
     void store(const UsageDailyBucket& bucket);
     void touchSession(const QString& app, UsageSessionKind kind);

@@ -6,13 +6,14 @@
 
 namespace UsageCalendar {
 
-QDate localDate(const QDateTime& at)
+namespace {
+
+// The local wall clock as a UTC date-time. Converting to local time reads the time-zone file
+// every call, and the usage figures ask for today's date on every refresh and the hour on
+// every key. Zones change their offset only at quarter hours, so the offset is kept per
+// quarter hour of UTC time (and per thread).
+QDateTime localClock(const QDateTime& at)
 {
-    // Converting to local time reads the time-zone file every call, and the usage figures ask
-    // for today's date on every refresh. Zones change their offset only at quarter hours, so
-    // the offset is kept per quarter hour of UTC time (and per thread).
-    if (!at.isValid())
-        return {};
     constexpr qint64 quarterHour = 15 * 60 * 1000;
     thread_local qint64 cachedQuarter = std::numeric_limits<qint64>::min();
     thread_local int cachedOffset = 0;
@@ -22,7 +23,23 @@ QDate localDate(const QDateTime& at)
         cachedOffset = at.toLocalTime().offsetFromUtc();
         cachedQuarter = quarter;
     }
-    return QDateTime::fromMSecsSinceEpoch(msecs + qint64(cachedOffset) * 1000, Qt::UTC).date();
+    return QDateTime::fromMSecsSinceEpoch(msecs + qint64(cachedOffset) * 1000, Qt::UTC);
+}
+
+} // namespace
+
+QDate localDate(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return localClock(at).date();
+}
+
+int localHour(const QDateTime& at)
+{
+    if (!at.isValid())
+        return 0;
+    return localClock(at).time().hour();
 }
 
 QString dayKey(const QDate& date)

@@ -12,6 +12,8 @@ namespace UsageCalendar {
 enum class Period { week, month };
 
 [[nodiscard]] QDate localDate(const QDateTime& at);
+// The hour of the local clock, 0 to 23.
+[[nodiscard]] int localHour(const QDateTime& at);
 // "yyyy-MM-dd" of the local day.
 [[nodiscard]] QString dayKey(const QDateTime& at);
 [[nodiscard]] QString dayKey(const QDate& date);

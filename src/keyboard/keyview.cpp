@@ -253,7 +253,7 @@ void KeyView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-QPixmap KeyView::cachedFace(bool hovered)
+KeyView::FaceKey KeyView::faceKey() const
 {
     const auto& prefs = m_session.preferences();
     const KeyboardKey shown = displayedKey();
@@ -262,13 +262,18 @@ QPixmap KeyView::cachedFace(bool hovered)
     key.devicePixelRatio = devicePixelRatioF();
     key.panelScale = m_panelScale;
     key.colours = colourState();
-    key.colours.hovering = hovered;
     key.palette = DesignTokens::palette(prefs.themePreset(), prefs);
     key.symbol = shown.sfSymbol.value_or(QString());
     key.label = key.symbol.isEmpty() ? KeyFace::displayLabel(shown, labelState()) : QString();
     key.locked = isModifierLocked();
     key.fontScale = prefs.themeFontScale();
     key.typeface = prefs.keyboardTypeface();
+    return key;
+}
+
+QPixmap KeyView::cachedFace(FaceKey key, bool hovered)
+{
+    key.colours.hovering = hovered;
     // A press flash has its own slots, so the faces around it are still there when it ends.
     auto& slot = m_faces[(key.colours.pressed ? 2 : 0) + (hovered ? 1 : 0)];
     if (slot && slot->first == key)
@@ -287,27 +292,30 @@ QPixmap KeyView::cachedFace(bool hovered)
 void KeyView::paintEvent(QPaintEvent*)
 {
     const double t = m_hover->progress();
+    const FaceKey key = faceKey();
     QPainter p(this);
     if (t <= 0.0 || t >= 1.0) {
-        p.drawPixmap(0, 0, cachedFace(t >= 1.0));
+        p.drawPixmap(0, 0, cachedFace(key, t >= 1.0));
         return;
     }
     // Through the short transition the face moves from the resting look to the hovered one:
-    // the two faces mixed in proportion (premultiplied, so a clear outline fades in).
-    const QPixmap from = cachedFace(false);
-    const QPixmap to = cachedFace(true);
-    QImage mix(from.size(), QImage::Format_ARGB32_Premultiplied);
-    mix.setDevicePixelRatio(from.devicePixelRatio());
-    mix.fill(Qt::transparent);
+    // the two faces mixed in proportion (premultiplied, so a clear outline fades in), in a
+    // buffer kept for the next frame.
+    const QPixmap from = cachedFace(key, false);
+    const QPixmap to = cachedFace(key, true);
+    if (m_mix.size() != from.size())
+        m_mix = QImage(from.size(), QImage::Format_ARGB32_Premultiplied);
+    m_mix.setDevicePixelRatio(from.devicePixelRatio());
+    m_mix.fill(Qt::transparent);
     {
-        QPainter m(&mix);
+        QPainter m(&m_mix);
         m.setCompositionMode(QPainter::CompositionMode_Plus);
         m.setOpacity(1.0 - t);
         m.drawPixmap(0, 0, from);
         m.setOpacity(t);
         m.drawPixmap(0, 0, to);
     }
-    p.drawImage(0, 0, mix);
+    p.drawImage(0, 0, m_mix);
 }
 
 void KeyView::paintFace(QPainter& p, const FaceKey& key) const

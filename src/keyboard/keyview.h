@@ -6,6 +6,7 @@
 #include "settings/keyboardkey.h"
 #include "settings/themepreset.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -85,7 +86,8 @@ private:
     };
     // The resting or the hovered face (pressed or not, as the key is now), drawn once until
     // what it shows changes.
-    [[nodiscard]] QPixmap cachedFace(bool hovered);
+    [[nodiscard]] FaceKey faceKey() const;
+    [[nodiscard]] QPixmap cachedFace(FaceKey key, bool hovered);
     void paintFace(QPainter& p, const FaceKey& face) const;
 
     KeyboardSession& m_session;
@@ -106,4 +108,5 @@ private:
     // The two ends of the hover transition, resting and pressed: a repaint (a press flash, a
     // hover frame, a neighbour's change) copies them rather than laying out shapes and text.
     std::array<std::optional<std::pair<FaceKey, QPixmap>>, 4> m_faces;
+    QImage m_mix; // the two faces mixed, for a hover transition's frames
 };

@@ -6,7 +6,10 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextOption>
 #include <QWheelEvent>
+
+#include <cmath>
 
 QList<SuggestionChipItem> composeSuggestionRow(const SuggestionOffer& offer)
 {
@@ -79,6 +82,34 @@ const QFontMetricsF& PredictionRowView::chipMetrics() const
         m_metrics.emplace(std::move(font), std::move(metrics));
     }
     return m_metrics->second;
+}
+
+std::shared_ptr<const QTextLayout> PredictionRowView::shapedText(const QString& text, const QFont& font,
+                                                                Qt::LayoutDirection direction) const
+{
+    constexpr qsizetype kept = 128;
+    if (m_shaped.font != font || m_shaped.direction != direction || m_shaped.texts.size() >= kept)
+        m_shaped = {font, direction, {}};
+    auto& slot = m_shaped.texts[text];
+    if (slot)
+        return slot;
+    // Shaped as a single unwrapped line, as QPainter::drawText lays out a one-line text, so
+    // drawing from it looks the same.
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(direction);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, std::ceil(QFontMetricsF(font).leading())));
+    }
+    layout->endLayout();
+    slot = std::move(layout);
+    return slot;
 }
 
 int PredictionRowView::rowHeight() const

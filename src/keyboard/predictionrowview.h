@@ -5,9 +5,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QScrollArea>
+#include <QTextLayout>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -53,6 +56,11 @@ public:
     // The chip font's metrics, measured again only when the font changes (the row is laid
     // out after every key).
     [[nodiscard]] const QFontMetricsF& chipMetrics() const;
+    // `text` shaped as one unwrapped line in `font`. The chips' words come back key after key
+    // as a word is typed, so shaped texts are kept for the row (a hundred or so at most, for one
+    // font and direction at a time).
+    [[nodiscard]] std::shared_ptr<const QTextLayout> shapedText(const QString& text, const QFont& font,
+                                                                Qt::LayoutDirection direction) const;
 
     // Hover bookkeeping of the chips: an exit clears only the chip's own key, so a late exit
     // of one chip never clears its neighbour's hover.
@@ -73,4 +81,11 @@ private:
     double m_chromeScale = 1.0;
     QString m_hoveredSuggestion;
     mutable std::optional<std::pair<QFont, QFontMetricsF>> m_metrics;
+    struct Shaped
+    {
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QHash<QString, std::shared_ptr<const QTextLayout>> texts;
+    };
+    mutable Shaped m_shaped;
 };

@@ -159,27 +159,13 @@ QSize SuggestionChipView::sizeHint() const
 
 const QTextLayout& SuggestionChipView::textLayout() const
 {
-    // Shaped as a single unwrapped line, as QPainter::drawText lays out a one-line text, so
-    // drawing from it looks the same while the text is not shaped again on every paint.
+    // Drawn from the shaped text rather than by QPainter::drawText, so it is not shaped again
+    // on every paint.
     const QFont font(m_row.chipFont(), this);
-    if (m_laidOut && m_layout.text() == m_text && m_layout.font() == font)
-        return m_layout;
-    m_layout.setText(m_text);
-    m_layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
-    option.setTextDirection(layoutDirection());
-    m_layout.setTextOption(option);
-    m_layout.setCacheEnabled(true);
-    m_layout.beginLayout();
-    QTextLine line = m_layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, std::ceil(QFontMetricsF(font).leading())));
-    }
-    m_layout.endLayout();
-    m_laidOut = true;
-    return m_layout;
+    if (!m_layout || m_layout->text() != m_text || m_layout->font() != font
+        || m_layout->textOption().textDirection() != layoutDirection())
+        m_layout = m_row.shapedText(m_text, font, layoutDirection());
+    return *m_layout;
 }
 
 QColor SuggestionChipView::fillColour() const

@@ -64,8 +64,7 @@ private:
     bool m_paintedScanHighlight = false;
     // The text laid out once per text and font: measured for the row and drawn from it.
     [[nodiscard]] const QTextLayout& textLayout() const;
-    mutable QTextLayout m_layout;
-    mutable bool m_laidOut = false;
+    mutable std::shared_ptr<const QTextLayout> m_layout;
     bool m_shownHovered = false;
     HoverAnimator* m_hover = nullptr;
 };

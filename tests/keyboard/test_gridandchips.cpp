@@ -376,3 +376,30 @@ TEST(SuggestionRow, AReusedChipPaintsItsNewTextLikeAFreshChip)
         previous = shown;
     }
 }
+
+// Shaped chip texts are kept between rows; a new chip font shapes them again.
+TEST(SuggestionRow, ChipWidthsFollowTheFontWithTheSameWords)
+{
+    RecordingSession session;
+    PredictionRowView row(session);
+    row.resize(600, 40);
+    session.offer.words = {QStringLiteral("hello"), QStringLiteral("help")};
+    session.publishSuggestions();
+    const auto widths = [&row] {
+        QList<int> w;
+        for (const SuggestionChipView* chip : row.chips())
+            w.append(chip->sizeHint().width());
+        return w;
+    };
+    const QList<int> normal = widths();
+    const double scale = session.prefs->themeFontScale();
+    session.prefs->setThemeFontScale(scale * 1.4);
+    session.publishSuggestions();
+    const QList<int> larger = widths();
+    ASSERT_EQ(larger.size(), normal.size());
+    for (int i = 0; i < normal.size(); ++i)
+        EXPECT_GT(larger[i], normal[i]) << i;
+    session.prefs->setThemeFontScale(scale);
+    session.publishSuggestions();
+    EXPECT_EQ(widths(), normal);
+}

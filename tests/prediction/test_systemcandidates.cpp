@@ -220,6 +220,45 @@ TEST(HunspellCompletions, RankSourceIsReadOnTheWorkerForTheOneBuild)
     EXPECT_FALSE(*onCaller);
 }
 
+// A word the index completes is answered at once on the asking thread; a word nothing
+// completes goes to the worker for hunspell's guesses; and after new ranks the answer waits
+// for the index built from them.
+TEST(HunspellCompletions, CandidatesAnswerAtOnceFromTheCurrentIndexOnly)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    HunspellSpellChecker checker;
+    checker.setCompletionRanks({{QStringLiteral("their"), 0}, {QStringLiteral("there"), 1}});
+    checker.waitForCompletionIndex();
+    const auto ask = [&checker](const QString& text) {
+        auto promise = std::make_shared<std::promise<std::pair<QStringList, std::thread::id>>>();
+        auto future = promise->get_future();
+        checker.requestCandidates(text, [promise](QStringList words) {
+            promise->set_value({std::move(words), std::this_thread::get_id()});
+        });
+        return future;
+    };
+    const auto caller = std::this_thread::get_id();
+
+    auto completed = ask(QStringLiteral("see you over the"));
+    ASSERT_EQ(completed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    const auto [words, thread] = completed.get();
+    EXPECT_EQ(words.mid(0, 2), (QStringList{QStringLiteral("their"), QStringLiteral("there")}));
+    EXPECT_EQ(thread, caller);
+
+    auto guessed = ask(QStringLiteral("see you becuase"));
+    ASSERT_EQ(guessed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto [guesses, guessThread] = guessed.get();
+    EXPECT_TRUE(guesses.contains(QStringLiteral("because"))) << guesses.join(u',').toStdString();
+    EXPECT_NE(guessThread, caller);
+
+    // New ranks: the next answer comes from the index built from them, not the old one.
+    checker.setCompletionRanks({{QStringLiteral("these"), 0}, {QStringLiteral("theme"), 1}});
+    auto reranked = ask(QStringLiteral("see you over the"));
+    ASSERT_EQ(reranked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(reranked.get().first.mid(0, 2), (QStringList{QStringLiteral("these"), QStringLiteral("theme")}));
+}
+
 TEST_F(PredictionEngineTest, TierProbeRowsInOrderAndRewriteNotConfigured)
 {
     testplatform::spellChecker().addDictionaryWords({QStringLiteral("school"), QStringLiteral("schedule")});

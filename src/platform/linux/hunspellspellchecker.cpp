@@ -210,9 +210,11 @@ void HunspellSpellChecker::buildCompletionIndex() const
     if (!hunspell)
         return;
     std::function<QHash<QString, qint64>()> rankSource;
+    quint64 version = 0;
     {
         QMutexLocker lock(&m_indexMutex);
         rankSource = m_rankSource;
+        version = m_rankSourceVersion;
     }
     auto index = std::make_shared<CompletionIndex>();
     {
@@ -327,6 +329,7 @@ void HunspellSpellChecker::buildCompletionIndex() const
     {
         QMutexLocker lock(&m_indexMutex);
         m_index = std::move(index);
+        m_indexVersion = version;
     }
     // The build's temporaries were several times the index.
     releaseFreedMemory();
@@ -340,10 +343,10 @@ void HunspellSpellChecker::requestIndexBuildLocked() const
     m_worker->start([this] { buildCompletionIndex(); });
 }
 
-std::shared_ptr<const HunspellSpellChecker::CompletionIndex> HunspellSpellChecker::completionIndex() const
+std::shared_ptr<const HunspellSpellChecker::CompletionIndex> HunspellSpellChecker::currentCompletionIndex() const
 {
     QMutexLocker lock(&m_indexMutex);
-    return m_index;
+    return m_indexVersion == m_rankSourceVersion ? m_index : nullptr;
 }
 
 void HunspellSpellChecker::waitForCompletionIndex() const
@@ -365,6 +368,7 @@ void HunspellSpellChecker::setCompletionRankSource(std::function<QHash<QString, 
 {
     QMutexLocker lock(&m_indexMutex);
     m_rankSource = std::move(ranks);
+    ++m_rankSourceVersion;
     m_indexRequested = true;
     if (m_worker)
         m_worker->start([this] { buildCompletionIndex(); });
@@ -426,7 +430,27 @@ void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std
     }
     // Letters typed quickly each ask; only the newest request is worth its work.
     const quint64 request = ++m_latestCandidateRequest;
-    m_worker->start([this, request, text = textBeforeCaret, handler = std::move(handler)] {
+    qsizetype start = textBeforeCaret.size();
+    while (start > 0
+           && (textBeforeCaret.at(start - 1).isLetter() || textBeforeCaret.at(start - 1) == u'\''
+               || textBeforeCaret.at(start - 1) == u'\u2019'))
+        --start;
+    const QString partial = textBeforeCaret.mid(start);
+    // Completions are a lookup in the built index, answered here at once: going through the
+    // worker woke it and then the caller for every key. Only a word that nothing completes
+    // needs hunspell itself (its guesses can take seconds); and while the index is still to be
+    // built from the current ranks the request waits behind that build on the worker.
+    if (partial.isEmpty() || !partial.at(0).isLetter()) {
+        handler({});
+        return;
+    }
+    if (currentCompletionIndex()) {
+        if (QStringList candidates = completions(partial, candidatePool); !candidates.isEmpty()) {
+            handler(std::move(candidates));
+            return;
+        }
+    }
+    m_worker->start([this, request, partial, handler = std::move(handler)] {
         if (request != m_latestCandidateRequest) {
             handler({});
             return;
@@ -439,17 +463,10 @@ void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std
         }
         if (build)
             buildCompletionIndex();
-        qsizetype start = text.size();
-        while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == u'\'' || text.at(start - 1) == u'\u2019'))
-            --start;
-        const QString partial = text.mid(start);
-        QStringList candidates;
-        if (!partial.isEmpty() && partial.at(0).isLetter()) {
-            candidates = completions(partial, candidatePool);
-            // A word nothing completes is likely misspelled: offer corrections as a text field would.
-            if (candidates.isEmpty() && !isCorrect(partial))
-                candidates = guesses(partial).mid(0, 3);
-        }
+        QStringList candidates = completions(partial, candidatePool);
+        // A word nothing completes is likely misspelled: offer corrections as a text field would.
+        if (candidates.isEmpty() && !isCorrect(partial))
+            candidates = guesses(partial).mid(0, 3);
         handler(candidates);
     });
 }

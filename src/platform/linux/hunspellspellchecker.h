@@ -55,7 +55,8 @@ private:
     void buildCompletionIndex() const;
     // Queues a build on the worker unless one was already asked for (m_indexMutex held).
     void requestIndexBuildLocked() const;
-    [[nodiscard]] std::shared_ptr<const CompletionIndex> completionIndex() const;
+    // The index if it was built from the current rank source (null while a rebuild is due).
+    [[nodiscard]] std::shared_ptr<const CompletionIndex> currentCompletionIndex() const;
 
 
     Hunspell* checker() const;
@@ -77,9 +78,11 @@ private:
 
     // Completions: a prefix index over the dictionary's words (its stems plus the ranked
     // words it accepts), built off the main thread when first needed and swapped in whole.
-    mutable QMutex m_indexMutex;                    // guards the three below
+    mutable QMutex m_indexMutex;                    // guards the five below
     mutable std::shared_ptr<const CompletionIndex> m_index;
     std::function<QHash<QString, qint64>()> m_rankSource;
+    quint64 m_rankSourceVersion = 0;                // counts the rank sources set
+    mutable quint64 m_indexVersion = 0;             // the rank source m_index was built from
     mutable bool m_indexRequested = false;
     mutable QMutex m_buildMutex;                    // one build at a time
     mutable std::unique_ptr<QThreadPool> m_worker;  // one thread: index builds and candidates
