@@ -128,6 +128,8 @@ public:
     void applicationWillTerminate(bool displayGone = false);
     // Decides, and when the answer is to end, does the last work and exits the event loop.
     void requestTermination(TerminationRequest request);
+    // Whether the application has ended its work (the event loop is to stop or has stopped).
+    [[nodiscard]] bool hasTerminated() const { return m_terminated; }
     void relaunch();
     void applicationShouldHandleReopen();
     void openURLs(const QStringList& urls);

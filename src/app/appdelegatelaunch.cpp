@@ -122,6 +122,9 @@ void AppDelegate::continueLaunch(bool loginItemLaunch)
         recordFunnelStep(SignInFunnel::Step::dmgWarning);
         logger.notice(u"running from a temporary folder: %1", {pub(reason->folder)});
         const auto choice = askAboutLocation(*reason);
+        // A quit (a signal, the session ending) while the alert was up ends its loop too.
+        if (m_terminated)
+            return;
         if (choice != BundleLocationGuard::Choice::continueAnyway) {
             if (choice == BundleLocationGuard::Choice::showInFolder)
                 showInFolder(reason->path);

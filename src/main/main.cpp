@@ -89,8 +89,13 @@ int main(int argc, char** argv)
         delegate.applicationWillTerminate(/*displayGone=*/true);
         log.notice(u"Murnavel stopped: the display went away");
     });
-    log.notice(u"Murnavel started");
-    const int code = QApplication::exec();
+    // A quit asked for while the launch waited on the user (the location alert's Quit, a signal
+    // while it was up) came before the event loop ran, and exec() forgets an exit asked before it.
+    int code = 0;
+    if (!delegate.hasTerminated()) {
+        log.notice(u"Murnavel started");
+        code = QApplication::exec();
+    }
     ProcessLifetime::cancelAbruptExit();
     delegate.applicationWillTerminate();
     // Detached cleanup requests (a finished transcript job's deletion) get at most 0.5 s, so

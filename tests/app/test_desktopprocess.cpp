@@ -261,6 +261,28 @@ TEST_F(DesktopProcessTest, SigtermEndsAtOnceWithEverythingSavedOwnerOnly)
     EXPECT_TRUE(contents.contains("keyboardPanelWidth")) << contents.toStdString();
 }
 
+// A copy run from a temporary folder asks first whether to go on; SIGTERM while it asks ends
+// the launch (the quit came before the event loop ran, and an exit then was forgotten).
+TEST_F(DesktopProcessTest, SigtermWhileTheLaunchAsksEndsIt)
+{
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/murnavel-copy-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("murnavel"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), copy));
+    m_keyboard.setProcessEnvironment(m_environment);
+    m_keyboard.setProcessChannelMode(QProcess::MergedChannels);
+    m_keyboard.start(copy, {});
+    ASSERT_TRUE(m_keyboard.waitForStarted(10'000));
+    ASSERT_TRUE(waitUntil([&] { return output().contains(u"running from a temporary folder"); }, 30s))
+        << output().toStdString();
+    ::kill(pid_t(m_keyboard.processId()), SIGTERM);
+    ASSERT_TRUE(m_keyboard.waitForFinished(10'000)) << output().toStdString();
+    EXPECT_EQ(m_keyboard.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_keyboard.exitCode(), 0);
+    EXPECT_FALSE(output().contains(u"Murnavel started")) << output().toStdString();
+    EXPECT_TRUE(output().contains(u"Murnavel stopped")) << output().toStdString();
+}
+
 TEST_F(DesktopProcessTest, TheDisplayGoingAwayEndsItSaved)
 {
     startKeyboard();
