@@ -65,6 +65,14 @@ public:
     // index lookup); empty while the index is still being built.
     [[nodiscard]] virtual QStringList completions(const QString& partialWord, qsizetype limit) const = 0;
 
+    // Whether the dictionary knows the word only capitalised: a name ("Kennedy"), not a word
+    // that merely starts a sentence. Fast (an index lookup); false while there is no index.
+    [[nodiscard]] virtual bool isName(const QString& word) const
+    {
+        Q_UNUSED(word);
+        return false;
+    }
+
     // The candidates a text field would offer at the end of `textBeforeCaret`: completions of
     // the word that ends it, or corrections when it has none. `handler` is called exactly once,
     // on a thread of the checker's choosing, possibly much later. A request that a newer one

@@ -145,17 +145,33 @@ void candidates(const QString& textBeforeCaret, std::function<void(QStringList)>
     platform::service<Clock>().singleShot(timeout, timeoutScope, [oneShot] { oneShot->resume({}); });
 }
 
+namespace {
+
+// The best of `ranked` that a field shows. A capital typed inside a sentence starts a name more
+// often than not: the names among the best candidates go first. Only among the best, since a
+// name the sentence does not call for is no likelier than any other word.
+QStringList fieldsWorth(const QString& before, const QString& prefix, QStringList ranked)
+{
+    if (prefix.at(0).isUpper() && platform::isInstalled<SpellChecker>() && !SuggestionCasing::isAtSentenceStart(before)) {
+        const SpellChecker& checker = platform::service<SpellChecker>();
+        std::stable_partition(ranked.begin(), ranked.end(), [&checker](const QString& word) { return checker.isName(word); });
+    }
+    ranked.resize(std::min(ranked.size(), SpellChecker::candidateLimit));
+    return ranked;
+}
+
+} // namespace
+
 QStringList rankByContext(const QString& textBeforeCaret, const QStringList& completions)
 {
-    const QStringList common = completions.mid(0, SpellChecker::candidateLimit);
     const QString before = SuggestionCasing::contextBeforeTrailingPartialWord(textBeforeCaret);
     const QString prefix = textBeforeCaret.mid(before.size());
     if (before.trimmed().isEmpty() || prefix.isEmpty())
-        return common;
+        return completions.mid(0, SpellChecker::candidateLimit);
     const TypingContext context = TypingContext::atEnd(before);
     const ContextScores scores = ModelFallback::contextScores(context);
     if (scores.isEmpty())
-        return common;
+        return fieldsWorth(before, prefix, completions.mid(0, 2 * SpellChecker::candidateLimit));
     const QHash<QString, ModelFallback::SeedPlaces> places = ModelFallback::seedPlaces(context, prefix);
 
     struct Candidate
@@ -217,13 +233,13 @@ QStringList rankByContext(const QString& textBeforeCaret, const QStringList& com
         return placeKey(a.place.bigram) < placeKey(b.place.bigram);
     });
     QStringList out;
-    out.reserve(SpellChecker::candidateLimit);
+    out.reserve(2 * SpellChecker::candidateLimit);
     for (const Candidate& candidate : std::as_const(ranked)) {
-        if (out.size() >= SpellChecker::candidateLimit)
+        if (out.size() >= 2 * SpellChecker::candidateLimit)
             break;
         out.append(candidate.word);
     }
-    return out;
+    return fieldsWorth(before, prefix, std::move(out));
 }
 
 void prewarm()

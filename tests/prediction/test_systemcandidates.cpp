@@ -259,6 +259,48 @@ TEST(HunspellCompletions, CandidatesAnswerAtOnceFromTheCurrentIndexOnly)
     EXPECT_EQ(reranked.get().first.mid(0, 2), (QStringList{QStringLiteral("these"), QStringLiteral("theme")}));
 }
 
+// Possessives are words of their own: the stem's is offered once the stem, or the stem and its
+// apostrophe, is typed, when the dictionary lets the stem take one, in the apostrophe typed.
+// Names are told from words the dictionary also knows in lower case.
+TEST(HunspellCompletions, PossessivesOfStemsAndNames)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    HunspellSpellChecker checker;
+    checker.setCompletionRanks({{QStringLiteral("paper"), 0}, {QStringLiteral("papers"), 1}});
+    checker.waitForCompletionIndex();
+    const struct
+    {
+        const char* typed;
+        const char* possessive; // "" when none is offered
+    } rows[] = {
+        {"Kennedy'", "Kennedy's"}, {"kennedy'", "Kennedy's"}, {"Kennedy's", "Kennedy's"}, {"Kennedy", "Kennedy's"},
+        {"paper'", "paper's"}, {"Paper'", "Paper's"}, {"paper\u2019", "paper\u2019s"}, {"paper's", "paper's"},
+        {"don'", "don's"}, {"paper'x", ""}, {"'s", ""}, {"qzxv'", ""}, {"quickly'", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const QStringList words = checker.completions(QString::fromUtf8(row.typed), SpellChecker::candidatePool);
+        const QString possessive = QString::fromUtf8(row.possessive);
+        if (possessive.isEmpty()) {
+            for (const QString& word : words)
+                EXPECT_FALSE(word.endsWith(QStringLiteral("'s")) || word.endsWith(QStringLiteral("\u2019s"))) << word.toStdString();
+        } else {
+            EXPECT_TRUE(words.contains(possessive)) << words.join(u',').toStdString();
+        }
+    }
+    // Words the index holds come first: "don't" before "don's".
+    EXPECT_EQ(checker.completions(QStringLiteral("don'"), 5), (QStringList{QStringLiteral("don't"), QStringLiteral("don's")}));
+    // A full pool has no room for one: the common completions stay.
+    EXPECT_EQ(checker.completions(QStringLiteral("paper"), 2), (QStringList{QStringLiteral("paper"), QStringLiteral("papers")}));
+
+    EXPECT_TRUE(checker.isName(QStringLiteral("Kennedy")));
+    EXPECT_TRUE(checker.isName(QStringLiteral("london")));
+    EXPECT_FALSE(checker.isName(QStringLiteral("Paper")));
+    EXPECT_FALSE(checker.isName(QStringLiteral("May"))) << "also a word in lower case";
+    EXPECT_FALSE(checker.isName(QStringLiteral("Qzxv")));
+}
+
 TEST_F(PredictionEngineTest, TierProbeRowsInOrderAndRewriteNotConfigured)
 {
     testplatform::spellChecker().addDictionaryWords({QStringLiteral("school"), QStringLiteral("schedule")});
@@ -440,4 +482,34 @@ TEST_F(ModelFallbackTest, UnlistedCompletionsFollowTheEndingsTheContextCallsFor)
         {"Near a p", "pab pin", "pab pin"},
     };
     expectRankings(rows);
+}
+
+// A capital typed inside a sentence most often starts a name: the names among the best
+// candidates come first, in their order. At the start of a sentence, or in lower case, the
+// ranking stays; a name far down the pool is not brought up.
+TEST_F(ModelFallbackTest, ACapitalInsideASentenceBringsNamesForward)
+{
+    useSeeds(R"({"unigrams": ["know", "kind", "knew", "kennedy", "kept"], "bigrams": {"about": ["know", "kind", "kennedy"]}, "trigrams": {}})");
+    testplatform::spellChecker().addDictionaryWords(
+        {QStringLiteral("know"), QStringLiteral("kind"), QStringLiteral("knew"), QStringLiteral("Kennedy"),
+         QStringLiteral("kept"), QStringLiteral("Kent"), QStringLiteral("May"), QStringLiteral("may")});
+    QStringList pool{QStringLiteral("Know"), QStringLiteral("Kind"), QStringLiteral("Knew"), QStringLiteral("Kennedy"), QStringLiteral("Kept")};
+    for (int i = 0; i < 3 * SpellChecker::candidateLimit; ++i)
+        pool.append(QStringLiteral("Kz%1").arg(i));
+    pool.append(QStringLiteral("Kent"));
+    const auto first = [](const QString& text, const QStringList& pool) {
+        return SystemCandidateSource::rankByContext(text, pool).mid(0, 4);
+    };
+    EXPECT_EQ(first(QStringLiteral("a story about K"), pool).mid(0, 3),
+              (QStringList{QStringLiteral("Kennedy"), QStringLiteral("Know"), QStringLiteral("Kind")}));
+    // With no list after the last word, the dictionary's order, names first.
+    EXPECT_EQ(first(QStringLiteral("a story, said the man from K"), pool).mid(0, 3),
+              (QStringList{QStringLiteral("Kennedy"), QStringLiteral("Know"), QStringLiteral("Kind")}));
+    EXPECT_EQ(first(QStringLiteral("It was about. K"), pool).value(0), QStringLiteral("Know"));
+    EXPECT_FALSE(SystemCandidateSource::rankByContext(QStringLiteral("a story about K"), pool).contains(QStringLiteral("Kent")));
+    QStringList lower = pool;
+    for (QString& word : lower)
+        word = word.toLower();
+    EXPECT_EQ(first(QStringLiteral("a story about k"), lower).value(0), QStringLiteral("know"));
+    EXPECT_EQ(first(QStringLiteral("a story about M"), {QStringLiteral("Most"), QStringLiteral("May")}).value(0), QStringLiteral("Most"));
 }

@@ -44,14 +44,14 @@ int main(int argc, char** argv)
     const QCommandLineOption unigrams(QStringLiteral("unigrams"), QStringLiteral("Words in the frequency list."), QStringLiteral("n"), QStringLiteral("60000"));
     const QCommandLineOption bigramContexts(QStringLiteral("bigram-contexts"), QStringLiteral("Bigram contexts."), QStringLiteral("n"), QStringLiteral("40000"));
     const QCommandLineOption trigramContexts(QStringLiteral("trigram-contexts"), QStringLiteral("Trigram contexts."), QStringLiteral("n"), QStringLiteral("15000"));
-    const QCommandLineOption bigramNext(QStringLiteral("bigram-next-words"), QStringLiteral("Next words per bigram context."), QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption bigramNext(QStringLiteral("bigram-next-words"), QStringLiteral("Next words per bigram context."), QStringLiteral("n"), QStringLiteral("2000"));
     const QCommandLineOption trigramNext(QStringLiteral("trigram-next-words"), QStringLiteral("Next words per trigram context."), QStringLiteral("n"), QStringLiteral("12"));
     const QCommandLineOption minCount(QStringLiteral("min-count"), QStringLiteral("Least count of a kept word pair."), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption trigramMinCount(QStringLiteral("trigram-min-count"), QStringLiteral("Least count of a kept word triple."), QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption trigramMinCount(QStringLiteral("trigram-min-count"), QStringLiteral("Least count of a kept word triple."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption ranking(QStringLiteral("ranking"), QStringLiteral("Next-word order: counts or smoothed (default)."), QStringLiteral("how"), QStringLiteral("smoothed"));
     const QCommandLineOption unigramMinCount(QStringLiteral("unigram-min-count"), QStringLiteral("Least count of a listed word."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption spoken(QStringLiteral("spoken"), QStringLiteral("Spoken word-frequency list (JSON [{word, count}]) blended into the word ranks."), QStringLiteral("file"));
-    const QCommandLineOption spokenWeight(QStringLiteral("spoken-weight"), QStringLiteral("Share of the spoken list in the word ranks (default 0.5)."), QStringLiteral("w"), QStringLiteral("0.5"));
+    const QCommandLineOption spokenWeight(QStringLiteral("spoken-weight"), QStringLiteral("Share of the spoken list in the word ranks (default 0.3)."), QStringLiteral("w"), QStringLiteral("0.3"));
     parser.addOptions({minCount, trigramMinCount, ranking, unigramMinCount, spoken, spokenWeight});
     parser.addOptions({brown, categories, holdOut, text, out, trainingText, heldOutText, unigrams, bigramContexts,
         trigramContexts, bigramNext, trigramNext});

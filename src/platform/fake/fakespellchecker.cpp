@@ -87,6 +87,15 @@ void FakeSpellChecker::setCompletionRanks(const QHash<QString, qint64>& ranks)
     m_ranks = ranks;
 }
 
+bool FakeSpellChecker::isName(const QString& word) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QString lowered = word.toLower();
+    if (lowered.isEmpty() || m_dictionary.contains(lowered))
+        return false;
+    return m_dictionary.contains(lowered.front().toUpper() + lowered.mid(1));
+}
+
 QStringList FakeSpellChecker::completions(const QString& partialWord, qsizetype limit) const
 {
     QMutexLocker lock(&m_mutex);

@@ -26,6 +26,8 @@ public:
     void setCompletionRanks(const QHash<QString, qint64>& ranks) override;
     // Dictionary words with the prefix: ranked ones by rank, then the rest by length and text.
     [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
+    // A word added only capitalised.
+    [[nodiscard]] bool isName(const QString& word) const override;
     // Held until the test answers it with answerCandidates() (or at once with
     // setAnswersCandidatesAtOnce(true), from completions()).
     void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;

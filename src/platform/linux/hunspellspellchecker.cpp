@@ -179,6 +179,13 @@ struct HunspellSpellChecker::CompletionIndex
     QStringView lowered(const Entry& entry) const { return QStringView(text).mid(entry.lowered, entry.loweredLength); }
     QStringView display(const Entry& entry) const { return QStringView(text).mid(entry.display, entry.displayLength); }
 
+    const Entry* find(const QString& lowered) const
+    {
+        const auto it = std::lower_bound(entries.cbegin(), entries.cend(), lowered,
+                                         [this](const Entry& entry, const QString& key) { return this->lowered(entry) < key; });
+        return it != entries.cend() && this->lowered(*it) == lowered ? &*it : nullptr;
+    }
+
     bool better(quint32 a, quint32 b) const
     {
         const Entry& x = entries[a];
@@ -385,13 +392,39 @@ QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizet
     }
     if (!index || partialWord.isEmpty() || limit <= 0)
         return {};
+    QStringList words = indexCompletions(*index, partialWord, limit);
+    if (words.size() < limit) {
+        if (QString possessive = possessiveCompletion(*index, partialWord);
+            !possessive.isEmpty() && !words.contains(possessive, Qt::CaseInsensitive))
+            words.append(std::move(possessive));
+    }
+    return words;
+}
+
+bool HunspellSpellChecker::isName(const QString& word) const
+{
+    std::shared_ptr<const CompletionIndex> index;
+    {
+        QMutexLocker lock(&m_indexMutex);
+        index = m_index;
+    }
+    if (!index || word.isEmpty())
+        return false;
+    const auto entry = index->find(word.toLower());
+    // A word the dictionary also accepts in lower case is shown in lower case.
+    return entry && index->display(*entry) != index->lowered(*entry) && index->display(*entry).front().isUpper();
+}
+
+QStringList HunspellSpellChecker::indexCompletions(const CompletionIndex& index, const QString& partialWord,
+                                                   qsizetype limit)
+{
     const QString prefix = partialWord.toLower();
     const bool capitalise = partialWord.at(0).isUpper();
     const auto wordsOf = [&index, capitalise](auto best, size_t count) {
         QStringList words;
         words.reserve(qsizetype(count));
         for (size_t i = 0; i < count; ++i) {
-            QString word = index->display(index->entries[best[i]]).toString();
+            QString word = index.display(index.entries[best[i]]).toString();
             if (capitalise && !word.isEmpty())
                 word[0] = word.at(0).toUpper();
             words.append(word);
@@ -400,26 +433,57 @@ QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizet
     };
     if (prefix.size() <= CompletionIndex::shortPrefixLength && limit <= CompletionIndex::shortPrefixTopCount) {
         // Already best first.
-        const auto& prefixes = index->shortPrefixes;
+        const auto& prefixes = index.shortPrefixes;
         const auto it = std::lower_bound(prefixes.cbegin(), prefixes.cend(), QStringView(prefix));
         if (it == prefixes.cend() || *it != prefix)
             return {};
         const size_t slot = size_t(it - prefixes.cbegin());
-        const quint32 from = index->shortPrefixStart[slot];
-        return wordsOf(index->shortPrefixTops.cbegin() + from,
-                       std::min(size_t(limit), size_t(index->shortPrefixStart[slot + 1] - from)));
+        const quint32 from = index.shortPrefixStart[slot];
+        return wordsOf(index.shortPrefixTops.cbegin() + from,
+                       std::min(size_t(limit), size_t(index.shortPrefixStart[slot + 1] - from)));
     }
     using Entry = CompletionIndex::Entry;
-    const auto& entries = index->entries;
+    const auto& entries = index.entries;
     std::vector<quint32> matches;
     auto it = std::lower_bound(entries.cbegin(), entries.cend(), prefix,
-                               [&index](const Entry& entry, const QString& key) { return index->lowered(entry) < key; });
-    for (; it != entries.cend() && index->lowered(*it).startsWith(prefix); ++it)
+                               [&index](const Entry& entry, const QString& key) { return index.lowered(entry) < key; });
+    for (; it != entries.cend() && index.lowered(*it).startsWith(prefix); ++it)
         matches.push_back(quint32(it - entries.cbegin()));
     const auto keep = std::min(size_t(limit), matches.size());
     std::partial_sort(matches.begin(), matches.begin() + qsizetype(keep), matches.end(),
-                      [&index](quint32 a, quint32 b) { return index->better(a, b); });
+                      [&index](quint32 a, quint32 b) { return index.better(a, b); });
     return wordsOf(matches.cbegin(), keep);
+}
+
+QString HunspellSpellChecker::possessiveCompletion(const CompletionIndex& index, const QString& partialWord) const
+{
+    // Possessives are words of their own ("Kennedy's"), and the index holds stems: once the
+    // whole stem is typed, or the stem and its apostrophe, its possessive is offered when the
+    // dictionary's affixes allow one.
+    QString stem = partialWord;
+    QChar apostrophe = u'\'';
+    for (qsizetype i = 0; i < partialWord.size(); ++i) {
+        if (partialWord.at(i) != u'\'' && partialWord.at(i) != u'\u2019')
+            continue;
+        const QStringView rest = QStringView(partialWord).mid(i + 1);
+        if (i == 0 || !(rest.isEmpty() || rest.compare(u"s", Qt::CaseInsensitive) == 0))
+            return {};
+        stem = partialWord.left(i);
+        apostrophe = partialWord.at(i);
+        break;
+    }
+    const CompletionIndex::Entry* entry = index.find(stem.toLower());
+    if (!entry)
+        return {};
+    QString word = index.display(*entry).toString();
+    if (stem.at(0).isUpper())
+        word[0] = word.at(0).toUpper();
+    {
+        QMutexLocker lock(&m_checkMutex);
+        if (!checker()->spell(utf8(word + QStringLiteral("'s"))))
+            return {};
+    }
+    return word + apostrophe + u's';
 }
 
 void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler)

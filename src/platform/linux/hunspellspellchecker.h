@@ -43,6 +43,7 @@ public:
     void setCompletionRanks(const QHash<QString, qint64>& ranks) override;
     void setCompletionRankSource(std::function<QHash<QString, qint64>()> ranks) override;
     [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
+    [[nodiscard]] bool isName(const QString& word) const override;
     // Answered on the checker's worker thread, one request after the other.
     void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;
 
@@ -57,6 +58,8 @@ private:
     void requestIndexBuildLocked() const;
     // The index if it was built from the current rank source (null while a rebuild is due).
     [[nodiscard]] std::shared_ptr<const CompletionIndex> currentCompletionIndex() const;
+    static QStringList indexCompletions(const CompletionIndex& index, const QString& partialWord, qsizetype limit);
+    QString possessiveCompletion(const CompletionIndex& index, const QString& partialWord) const;
 
 
     Hunspell* checker() const;
