@@ -10,16 +10,28 @@
 #include <unistd.h>
 #endif
 
+// Under a sanitizer its own allocator holds the process's memory and the C library's holds
+// none of it. Calling into the C library's allocator first from a worker thread (as the loads
+// do) ties that thread to the main arena without counting it, and glibc then aborts on its
+// count when threads exit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MURNAVEL_SANITIZED_ALLOCATOR
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MURNAVEL_SANITIZED_ALLOCATOR
+#endif
+#endif
+
 void releaseFreedMemory()
 {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(MURNAVEL_SANITIZED_ALLOCATOR)
     malloc_trim(0);
 #endif
 }
 
 void keepFreedMemoryThresholdsFixed()
 {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(MURNAVEL_SANITIZED_ALLOCATOR)
     // The defaults' starting values; setting them turns off their growth.
     constexpr int threshold = 128 * 1024;
     mallopt(M_MMAP_THRESHOLD, threshold);
