@@ -179,11 +179,16 @@ struct HunspellSpellChecker::CompletionIndex
     QStringView lowered(const Entry& entry) const { return QStringView(text).mid(entry.lowered, entry.loweredLength); }
     QStringView display(const Entry& entry) const { return QStringView(text).mid(entry.display, entry.displayLength); }
 
-    const Entry* find(const QString& lowered) const
+    // The first entry whose lowered form is not below `key`.
+    std::vector<Entry>::const_iterator lowerBound(const QString& key) const
     {
-        const auto it = std::lower_bound(entries.cbegin(), entries.cend(), lowered,
-                                         [this](const Entry& entry, const QString& key) { return this->lowered(entry) < key; });
-        return it != entries.cend() && this->lowered(*it) == lowered ? &*it : nullptr;
+        return std::lower_bound(entries.cbegin(), entries.cend(), key,
+                                [this](const Entry& entry, const QString& k) { return lowered(entry) < k; });
+    }
+    const Entry* find(const QString& key) const
+    {
+        const auto it = lowerBound(key);
+        return it != entries.cend() && lowered(*it) == key ? &*it : nullptr;
     }
 
     bool better(quint32 a, quint32 b) const
@@ -442,12 +447,9 @@ QStringList HunspellSpellChecker::indexCompletions(const CompletionIndex& index,
         return wordsOf(index.shortPrefixTops.cbegin() + from,
                        std::min(size_t(limit), size_t(index.shortPrefixStart[slot + 1] - from)));
     }
-    using Entry = CompletionIndex::Entry;
     const auto& entries = index.entries;
     std::vector<quint32> matches;
-    auto it = std::lower_bound(entries.cbegin(), entries.cend(), prefix,
-                               [&index](const Entry& entry, const QString& key) { return index.lowered(entry) < key; });
-    for (; it != entries.cend() && index.lowered(*it).startsWith(prefix); ++it)
+    for (auto it = index.lowerBound(prefix); it != entries.cend() && index.lowered(*it).startsWith(prefix); ++it)
         matches.push_back(quint32(it - entries.cbegin()));
     const auto keep = std::min(size_t(limit), matches.size());
     std::partial_sort(matches.begin(), matches.begin() + qsizetype(keep), matches.end(),

@@ -44,7 +44,8 @@ public:
     void setCompletionRankSource(std::function<QHash<QString, qint64>()> ranks) override;
     [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
     [[nodiscard]] bool isName(const QString& word) const override;
-    // Answered on the checker's worker thread, one request after the other.
+    // A word the current index completes is answered at once on the calling thread; guesses,
+    // and requests made while the index is rebuilt, on the checker's worker, one after another.
     void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;
 
     // Blocks until the completion index is built, starting the build when nothing asked for it
