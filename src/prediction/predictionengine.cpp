@@ -283,6 +283,22 @@ void PredictionEngine::requestCorrections(const QString& word, const QString& wi
     if (!SpellCorrectionService::isCorrectableToken(word) || !platform::isInstalled<SpellChecker>()
         || !platform::service<SpellChecker>().firstMisspelling(word, 0))
         return;
+    // Held until typing pauses on the word: a key before then drops the guess unasked.
+    if (!m_correctionTimer) {
+        m_correctionTimer = platform::service<Clock>().createTimer(this);
+        m_correctionTimer->setSingleShot(true);
+    }
+    m_correctionTimer->disconnect(this);
+    const qint64 generation = m_correctionGeneration;
+    connect(m_correctionTimer.get(), &Timer::timeout, this, [this, generation, word, window] {
+        if (m_correctionGeneration == generation)
+            startCorrectionGuess(word, window);
+    });
+    m_correctionTimer->start(correctionHold);
+}
+
+void PredictionEngine::startCorrectionGuess(const QString& word, const QString& window)
+{
     const qint64 generation = m_correctionGeneration;
     QPointer<PredictionEngine> self(this);
     // One guess at a time; a guess still queued for an older word is dropped.
@@ -341,6 +357,8 @@ void PredictionEngine::clearMemoForForcedRefresh()
 void PredictionEngine::dropCorrections()
 {
     ++m_correctionGeneration;
+    if (m_correctionTimer)
+        m_correctionTimer->stop();
     m_correctionWord.clear();
     m_correctionWindow.clear();
     publishSpellCorrections({});

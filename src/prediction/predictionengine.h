@@ -10,11 +10,13 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QThreadPool;
+class Timer;
 class UserPreferences;
 
 // Turns the text before the caret into the chip row's words and correction chips.
@@ -81,6 +83,9 @@ public:
     [[nodiscard]] bool hasPendingFoundationMerge() const { return m_foundationTask != nullptr; }
     // Where correction guesses run (one at a time); tests wait on it.
     [[nodiscard]] static QThreadPool* correctionPool();
+    // How long a misspelled partial word must stand before its guesses are asked for: each key
+    // of a word being typed makes a new partial word, and a guess costs milliseconds of hunspell.
+    static constexpr std::chrono::milliseconds correctionHold{120};
 
     // ---- Pure helpers (shared with the merge, the learner and tests) --------------------------
     [[nodiscard]] static bool shouldOfferCompletions(const TypingContext& context,
@@ -145,6 +150,7 @@ private:
                             const QString& typedPartial, bool answered, const QStringList& words);
 
     void requestCorrections(const QString& word, const QString& window);
+    void startCorrectionGuess(const QString& word, const QString& window);
     void dropCorrections();
     void scheduleFoundationNextWordMerge(const QString& precedingWindow, const QString& capturedTail);
     void cancelFoundationMerge();
@@ -179,4 +185,5 @@ private:
     // The word (and its window) whose correction chips are published or on their way.
     QString m_correctionWord;
     QString m_correctionWindow;
+    std::unique_ptr<Timer> m_correctionTimer;
 };

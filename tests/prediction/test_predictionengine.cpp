@@ -212,6 +212,7 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
     FakeSpellChecker& checker = testplatform::spellChecker();
     checker.setGuesses(s("Thsi"), {s("this"), s("thus"), s("Thai"), s("this")});
     refreshAtEnd(s("Thsi"));
+    advance(int(PredictionEngine::correctionHold.count()));
     EXPECT_TRUE(engine->spellCorrections().isEmpty()) << "guesses come from a worker thread";
     waitFor([&] { return !engine->spellCorrections().isEmpty(); });
     using Candidate = SpellCorrectionService::Candidate;
@@ -232,16 +233,43 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
     ModelFallback::resetForTesting();
     const int guesses = checker.guessCount();
     refreshAtEnd(s("Thsi"));
+    advance(int(PredictionEngine::correctionHold.count()));
     PredictionEngine::correctionPool()->waitForDone();
     drain();
     EXPECT_TRUE(engine->spellCorrections().isEmpty());
     EXPECT_EQ(checker.guessCount(), guesses);
 }
 
+TEST_F(PredictionEngineTest, GuessesWaitUntilTypingPausesOnTheWord)
+{
+    FakeSpellChecker& checker = testplatform::spellChecker();
+    checker.setGuesses(s("thsi"), {s("this")});
+    checker.setGuesses(s("thsii"), {s("this")});
+    const int asked = checker.guessCount();
+    // Each key before the hold is over makes the previous partial word's guess unwanted: none is asked.
+    refreshAtEnd(s("thsi"));
+    advance(int(PredictionEngine::correctionHold.count()) - 20);
+    refreshAtEnd(s("thsii"));
+    advance(int(PredictionEngine::correctionHold.count()) - 20);
+    refreshAtEnd(s("meet "));
+    advance(int(PredictionEngine::correctionHold.count()) * 2);
+    PredictionEngine::correctionPool()->waitForDone();
+    drain();
+    EXPECT_EQ(checker.guessCount(), asked);
+    EXPECT_TRUE(engine->spellCorrections().isEmpty());
+
+    // A pause on the word asks once.
+    refreshAtEnd(s("thsi"));
+    advance(int(PredictionEngine::correctionHold.count()));
+    waitFor([&] { return !engine->spellCorrections().isEmpty(); });
+    EXPECT_EQ(checker.guessCount(), asked + 1);
+}
+
 TEST_F(PredictionEngineTest, LateCorrectionsForAWindowLeftBehindAreDropped)
 {
     testplatform::spellChecker().setGuesses(s("Thsi"), {s("this")});
     refreshAtEnd(s("Thsi"));
+    advance(int(PredictionEngine::correctionHold.count()));
     refreshAtEnd(s("meet "));
     PredictionEngine::correctionPool()->waitForDone();
     drain();
