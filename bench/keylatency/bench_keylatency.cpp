@@ -36,7 +36,15 @@ using namespace testprocess;
 
 namespace {
 
-const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog and types on ");
+// Two passages of ordinary text, lower case: the floor types one and the road the other, so the
+// road meets words the keyboard has not seen yet (new predictions and spelling guesses), as
+// real typing does. Runs longer than a passage go round it again.
+const QString floorText = QStringLiteral(
+    "many people would rather write short notes than long letters because writing takes time and patience "
+    "while speaking comes naturally to most of us every single day of the week and the words simply flow ");
+const QString roadText = QStringLiteral(
+    "after the storm passed we walked along the river to see how high the water had risen and found the old "
+    "bridge still standing although the path beside it was covered in mud and fallen branches from the trees ");
 
 // A process that prints "TEXT:<percent-encoded text>" lines: waits for its text to change and
 // reports how long it took from `since`.
@@ -198,8 +206,9 @@ int main(int argc, char** argv)
 
     // The floor: the same letters pressed straight into the field.
     QList<double> floorTimes;
+    const double targetCpuBefore = cpuMs(target.processId());
     for (int i = 0; i < keys; ++i) {
-        const QChar c = sentence.at(i % sentence.size());
+        const QChar c = floorText.at(i % floorText.size());
         const KeyCode code = XKeysymToKeycode(x, c == u' ' ? XK_space : KeySym(c.unicode()));
         const QString before = field.text();
         QElapsedTimer since;
@@ -212,6 +221,8 @@ int main(int argc, char** argv)
         pace(since);
     }
 
+    const double targetCpuPerKey = (cpuMs(target.processId()) - targetCpuBefore) / double(keys);
+
     // The road: clicks on murnavel's keys. Its prediction refreshes follow each key; the
     // pacing leaves them their time as a user's would.
     QList<double> roadTimes;
@@ -221,7 +232,7 @@ int main(int argc, char** argv)
     }
     const double cpuBefore = cpuMs(keyboard.processId());
     for (int i = 0; i < keys; ++i) {
-        const QChar c = sentence.at(i % sentence.size());
+        const QChar c = roadText.at(i % roadText.size());
         const QPoint at = keyCentres.value(keyName(c));
         const QString before = field.text();
         XTestFakeMotionEvent(x, -1, at.x(), at.y(), CurrentTime);
@@ -250,6 +261,7 @@ int main(int argc, char** argv)
     std::printf("%-6s %8.2f %8.2f %8.2f\n", "floor", floor.p50, floor.p90, floor.worst);
     std::printf("%-6s %8.2f %8.2f %8.2f\n", "road", road.p50, road.p90, road.worst);
     std::printf("road CPU per key: %.2f ms (murnavel user+system, incl. 1 s after the last key)\n", cpuPerKey);
+    std::printf("field application's CPU per key of the floor: %.2f ms (for scale)\n", targetCpuPerKey);
     std::printf("CPU from 1 s to 2 s after the last key: %.0f ms (idle: a few ms at most)\n",
                 cpuAfterTwoSeconds - cpuAfterOneSecond);
 
