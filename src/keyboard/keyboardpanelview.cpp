@@ -471,7 +471,7 @@ void KeyboardPanelView::relayout()
     update();
 }
 
-void KeyboardPanelView::paintEvent(QPaintEvent* event)
+const KeyboardPanelView::Surface& KeyboardPanelView::surface() const
 {
     const auto& prefs = m_session.preferences();
     const auto palette = DesignTokens::palette(prefs.themePreset(), prefs);
@@ -491,12 +491,32 @@ void KeyboardPanelView::paintEvent(QPaintEvent* event)
         }
         m_surface = {size(), ratio, r, palette.panelSurface, std::move(pixmap)};
     }
+    return m_surface;
+}
+
+void KeyboardPanelView::paintEvent(QPaintEvent* event)
+{
+    const Surface& surface = this->surface();
+    const double ratio = surface.devicePixelRatio;
     // Copied rect by rect: under a clip of several rects (keys fading in different rows) the
     // painter blends the clip's whole bounding box line by line and hands tall ones to worker
     // threads, waking them on every frame; each rect alone is a plain copy.
     QPainter p(this);
     for (const QRect& r : event->region())
-        p.drawPixmap(r, m_surface.pixmap, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        p.drawPixmap(r, surface.pixmap, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+}
+
+void KeyboardPanelView::paintSurfaceUnder(QPainter& painter, const QWidget* child) const
+{
+    const Surface& surface = this->surface();
+    const QRect area(child->mapTo(this, QPoint(0, 0)), child->size());
+    const double ratio = surface.devicePixelRatio;
+    const auto mode = painter.compositionMode();
+    // Replaces what is there, the surface's clear corners included.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(QRect(QPoint(0, 0), child->size()), surface.pixmap,
+                       QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    painter.setCompositionMode(mode);
 }
 
 // --- Notices --------------------------------------------------------------------------------

@@ -39,6 +39,10 @@ public:
     explicit KeyboardPanelView(KeyboardSession& session, QWidget* parent = nullptr);
     ~KeyboardPanelView() override;
 
+    // Copies the panel's surface under `child`, which then draws everything in its rect itself
+    // and is repainted without the panel beneath it.
+    void paintSurfaceUnder(QPainter& painter, const QWidget* child) const;
+
     // Slots of the rows other parts of the keyboard own; each takes ownership of its view.
     void setHeaderBar(QWidget* view);
     void setDwellToolbar(QWidget* view);
@@ -133,8 +137,9 @@ private:
     std::unique_ptr<Timer> m_pollTimer;
     int m_pollsLeft = 0;
     QPointer<QVariantAnimation> m_fade;
-    // The panel's rounded surface as last drawn: every key's hover frame repaints what lies
-    // under it, and a copy of the surface costs far less than filling the rounded shape again.
+    // The panel's rounded surface as last drawn: the keys copy the part under them (so that a
+    // key's hover frame repaints the key alone), the panel copies the rest, and a copy costs far
+    // less than filling the rounded shape again.
     struct Surface
     {
         QSize size;
@@ -143,5 +148,7 @@ private:
         QColor colour;
         QPixmap pixmap;
     };
-    Surface m_surface;
+    // Drawn again when the panel's size, scale, corner or colour changed since.
+    [[nodiscard]] const Surface& surface() const;
+    mutable Surface m_surface;
 };

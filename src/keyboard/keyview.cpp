@@ -1,7 +1,7 @@
 #include "keyboard/keyview.h"
 
 #include "keyboard/hoveranimator.h"
-
+#include "keyboard/keyboardpanelview.h"
 #include "keyboard/keyboardsession.h"
 #include "keyboard/symbolglyphs.h"
 #include "platform/clock.h"
@@ -294,6 +294,17 @@ void KeyView::paintEvent(QPaintEvent*)
     const double t = m_hover->progress();
     const FaceKey key = faceKey();
     QPainter p(this);
+    // The key draws the panel's surface beneath itself and then counts as opaque: its repaints
+    // (a hover fade's frames above all) no longer repaint the panel and the widgets between.
+    if (!m_panel) {
+        for (QWidget* w = parentWidget(); w && !m_panel; w = w->parentWidget())
+            m_panel = qobject_cast<KeyboardPanelView*>(w);
+    }
+    if (m_panel) {
+        m_panel->paintSurfaceUnder(p, this);
+        if (!testAttribute(Qt::WA_OpaquePaintEvent))
+            setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     if (t <= 0.0 || t >= 1.0) {
         p.drawPixmap(0, 0, cachedFace(key, t >= 1.0));
         return;

@@ -19,6 +19,7 @@
 class KeyboardSession;
 class KeyboardLayoutProvider;
 class HoverAnimator;
+class KeyboardPanelView;
 
 // One key of the on-screen keyboard. It draws its face from the session's latches and layers
 // and calls its tap action on a press, on a dwell and while a repeating key is held; it never
@@ -109,4 +110,6 @@ private:
     // hover frame, a neighbour's change) copies them rather than laying out shapes and text.
     std::array<std::optional<std::pair<FaceKey, QPixmap>>, 4> m_faces;
     QImage m_mix; // the two faces mixed, for a hover transition's frames
+    // The panel whose surface the key draws under itself, found at the first paint.
+    QPointer<KeyboardPanelView> m_panel;
 };

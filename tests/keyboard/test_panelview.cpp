@@ -1,5 +1,6 @@
 #include "keyboard/dictationwording.h"
 #include "keyboard/keyboardpanelview.h"
+#include "keyboard/keyview.h"
 #include "keyboard/panelnoticecard.h"
 #include "keyboard/predictionrowview.h"
 #include "keyboard/symbolglyphs.h"
@@ -208,6 +209,48 @@ TEST(KeyboardPanel, ARepaintOfSomeRectsDrawsTheSurfaceExactlyThere)
     }
     EXPECT_EQ(inside, 40 * 30 + 60 * 40 + 60 * 30);
     EXPECT_NE(full.pixel(0, 0), full.pixel(20, 20)); // the corner is rounded off
+}
+
+TEST(KeyboardPanel, AKeyRepaintsItselfWithTheSurfaceUnderItAndNotThePanel)
+{
+    // A hover frame repaints a few keys: each draws the panel's surface beneath itself, so the
+    // panel (and the widgets between) are left out, and the key comes out as in a full paint.
+    RecordingSession session;
+    KeyboardPanelView view(session);
+    view.resize(760, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QList<KeyView*> keys = view.findChildren<KeyView*>();
+    ASSERT_GE(keys.size(), 2);
+    const QImage full = view.grab().toImage();
+
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } panelPaints;
+    QCoreApplication::processEvents();   // nothing else waits to be painted
+    view.installEventFilter(&panelPaints);
+    // The first key and the last (the bottom corner, next to the panel's rounded edge).
+    for (KeyView* key : {keys.first(), keys.last()})
+        key->repaint();
+    EXPECT_EQ(panelPaints.paints, 0);
+    view.removeEventFilter(&panelPaints);
+
+    for (KeyView* key : {keys.first(), keys.last()}) {
+        const QRect area(key->mapTo(&view, QPoint(0, 0)), key->size());
+        QImage part(view.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        view.render(&part, area.topLeft(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        const QImage expected = full.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), expected.pixel(x, y)) << key->objectName().toStdString() << " " << x << "," << y;
+    }
 }
 
 TEST(KeyboardPanel, IdleDimAfterSnappedDelayAndWake)
