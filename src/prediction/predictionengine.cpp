@@ -283,22 +283,20 @@ void PredictionEngine::requestCorrections(const QString& word, const QString& wi
     if (!SpellCorrectionService::isCorrectableToken(word) || !platform::isInstalled<SpellChecker>()
         || !platform::service<SpellChecker>().firstMisspelling(word, 0))
         return;
-    // Held until typing pauses on the word: a key before then drops the guess unasked.
+    // Held until typing pauses on the word: the next refresh drops or replaces it unasked.
     if (!m_correctionTimer) {
         m_correctionTimer = platform::service<Clock>().createTimer(this);
         m_correctionTimer->setSingleShot(true);
+        connect(m_correctionTimer.get(), &Timer::timeout, this, &PredictionEngine::startCorrectionGuess);
     }
-    m_correctionTimer->disconnect(this);
-    const qint64 generation = m_correctionGeneration;
-    connect(m_correctionTimer.get(), &Timer::timeout, this, [this, generation, word, window] {
-        if (m_correctionGeneration == generation)
-            startCorrectionGuess(word, window);
-    });
+    m_heldCorrection = {word, window};
     m_correctionTimer->start(correctionHold);
 }
 
-void PredictionEngine::startCorrectionGuess(const QString& word, const QString& window)
+void PredictionEngine::startCorrectionGuess()
 {
+    const QString word = m_heldCorrection.first;
+    const QString window = m_heldCorrection.second;
     const qint64 generation = m_correctionGeneration;
     QPointer<PredictionEngine> self(this);
     // One guess at a time; a guess still queued for an older word is dropped.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QThreadPool;
 class Timer;
@@ -150,7 +151,7 @@ private:
                             const QString& typedPartial, bool answered, const QStringList& words);
 
     void requestCorrections(const QString& word, const QString& window);
-    void startCorrectionGuess(const QString& word, const QString& window);
+    void startCorrectionGuess();
     void dropCorrections();
     void scheduleFoundationNextWordMerge(const QString& precedingWindow, const QString& capturedTail);
     void cancelFoundationMerge();
@@ -185,5 +186,7 @@ private:
     // The word (and its window) whose correction chips are published or on their way.
     QString m_correctionWord;
     QString m_correctionWindow;
+    // The word and window whose guess waits for typing to pause, and the wait.
+    std::pair<QString, QString> m_heldCorrection;
     std::unique_ptr<Timer> m_correctionTimer;
 };

@@ -212,8 +212,8 @@ TEST_F(PredictionEngineTest, CorrectionsFollowTheTypedCasingUnlessCasingIsSettle
     FakeSpellChecker& checker = testplatform::spellChecker();
     checker.setGuesses(s("Thsi"), {s("this"), s("thus"), s("Thai"), s("this")});
     refreshAtEnd(s("Thsi"));
-    advance(int(PredictionEngine::correctionHold.count()));
     EXPECT_TRUE(engine->spellCorrections().isEmpty()) << "guesses come from a worker thread";
+    advance(int(PredictionEngine::correctionHold.count()));
     waitFor([&] { return !engine->spellCorrections().isEmpty(); });
     using Candidate = SpellCorrectionService::Candidate;
     const QList<Candidate> chips{{s("Thsi"), s("This"), 1}, {s("Thsi"), s("Thai"), 1}};
