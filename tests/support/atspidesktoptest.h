@@ -9,6 +9,7 @@
 #include "platform/linux/x11workspace.h"
 #include "platform/service.h"
 #include "support/processhelper.h"
+#include "support/windowmanager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +94,7 @@ protected:
         m_workspace.reset();   // closes its X connection before the server goes
         m_ax.reset();
         m_target.reset();
+        m_windowManager.reset();
         m_launcher.reset();
         m_bus.reset();
         m_xvfb.reset();
@@ -111,6 +113,27 @@ protected:
         ASSERT_TRUE(m_target->waitForLine("READY")) << "the target application did not get the focus";
     }
 
+    // The same with the GTK application (murnavel_gtktarget entry): GTK takes synthetic keys
+    // differently from Qt under grabs and held modifiers.
+    void startGtkTarget(const QString& text)
+    {
+        m_target = std::make_unique<testprocess::Helper>(m_environment);
+        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_GTKTARGET_PATH), {QStringLiteral("entry"), text}));
+        ASSERT_TRUE(m_target->waitForLine("READY")) << "the GTK target did not get the focus";
+    }
+
+    // Starts openbox, as many Linux desktops run: it frames managed windows, which changes where
+    // clicks land and how windows are placed. Returns once it manages the screen.
+    void startWindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            GTEST_SKIP() << "openbox is not installed";
+        m_windowManager = std::make_unique<testprocess::Helper>(m_environment);
+        ASSERT_TRUE(m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
+        ASSERT_TRUE(testprocess::waitForWindowManager(m_environment.value(QStringLiteral("DISPLAY"))))
+            << "openbox did not take the screen";
+    }
+
     std::shared_ptr<AtspiAccessibility> m_ax;
     std::shared_ptr<X11Workspace> m_workspace;
     QTemporaryDir m_runtime;
@@ -118,5 +141,6 @@ protected:
     std::unique_ptr<testprocess::Helper> m_xvfb;
     std::unique_ptr<testprocess::Helper> m_bus;
     std::unique_ptr<testprocess::Helper> m_launcher;
+    std::unique_ptr<testprocess::Helper> m_windowManager;
     std::unique_ptr<testprocess::Helper> m_target;
 };
