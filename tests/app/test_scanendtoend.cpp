@@ -11,7 +11,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QImage>
+#include <QTest>
 
 #include "keyboardprocesstest.h"
 
@@ -97,23 +99,32 @@ protected:
     }
     bool lit(const QRect& r) { return litPixels(r) >= std::max(12, (r.width() + r.height()) / 2); }
 
-    void pressSwitch()
+    // A switch pressed as a user does: down, held until `done` shows what the press did (or for
+    // a moment when there is nothing to see), then up. The press selects at once, with the
+    // chord's key grab holding the keyboard and its modifiers down; what it types arrives once
+    // the switch is up.
+    bool pressSwitch(const std::function<bool()>& done = {})
     {
         for (const KeyCode modifier : m_switchModifiers)
             XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
         XTestFakeKeyEvent(m_display, m_switchKey, True, CurrentTime);
+        XFlush(m_display);
+        const bool seen = done ? waitUntil(done, 10s) : (QTest::qWait(120), true);
         XTestFakeKeyEvent(m_display, m_switchKey, False, CurrentTime);
         for (auto it = m_switchModifiers.rbegin(); it != m_switchModifiers.rend(); ++it)
             XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
         XFlush(m_display);
+        return seen;
     }
 
     // Waits for the row of `item` to light up as a whole (with `sibling`, another item of that
-    // row), presses, waits for the items' own steps to reach `item`, and presses again. The
-    // items are followed by name: the window manager may still move the keyboard after it
-    // first shows, so places read earlier can go stale.
+    // row), presses, waits for the items' own steps to reach `item`, and presses again; then
+    // waits for `selected` when it is given. The items are followed by name: the
+    // window manager may still move the keyboard after it first shows, so places read earlier
+    // can go stale.
     ::testing::AssertionResult select(const QString& what, const QString& itemName, const QString& siblingName,
-                                      const std::function<void()>& whileRowLit = {})
+                                      const std::function<void()>& whileRowLit = {},
+                                      const std::function<bool()>& selected = {})
     {
         QRect item, sibling;
         QDeadlineTimer reread;
@@ -133,12 +144,29 @@ protected:
             return ::testing::AssertionFailure() << what.toStdString() << ": its row never lit";
         if (whileRowLit)
             whileRowLit();
-        pressSwitch();
-        if (!waitUntil([&] { return !rowLit(); }, 10s))
+        if (!pressSwitch([&] { return !rowLit(); }))
             return ::testing::AssertionFailure() << what.toStdString() << ": the press did not enter the row";
         if (!waitUntil([&] { place(); return lit(item) && !lit(sibling); }, 30s))
             return ::testing::AssertionFailure() << what.toStdString() << ": never lit on its own";
         pressSwitch();
+        if (selected && !waitUntil(selected, 10s))
+            return ::testing::AssertionFailure() << what.toStdString() << ": what the selection types did not arrive";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Selects each letter of `word` on the keyboard; `shows` tells whether the target shows the
+    // text typed so far.
+    ::testing::AssertionResult typeByScanning(const QString& word, const std::function<bool(const QString&)>& shows)
+    {
+        static const QStringList rows{u"qwertyuiop"_qs, u"asdfghjkl"_qs, u"zxcvbnm"_qs};
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const QString letter = word.mid(i, 1);
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const QString& r) { return r.contains(letter); });
+            const QString sibling = row->at(row->indexOf(letter) == 0 ? 1 : 0);
+            const QString typed = word.left(i + 1);
+            if (auto result = select(letter, letter, sibling, {}, [&] { return shows(typed); }); !result)
+                return result;
+        }
         return ::testing::AssertionSuccess();
     }
 
@@ -167,6 +195,7 @@ TEST_F(ScanEndToEnd, TheSwitchAloneTypesCompletesOpensTheEmojiPickerAndStops)
 
     // Letter keys: h (its row lit also gives the picture of the scanning keyboard), then e.
     const QString screenshot = qEnvironmentVariable("MURNAVEL_SCANNING_SCREENSHOT");
+    const auto shows = [&](const QString& text) { return [this, text] { return m_target->lastReportedText() == text; }; };
     ASSERT_TRUE(select(QStringLiteral("h"), QStringLiteral("h"), QStringLiteral("a"), [&] {
         if (screenshot.isEmpty())
             return;
@@ -174,10 +203,9 @@ TEST_F(ScanEndToEnd, TheSwitchAloneTypesCompletesOpensTheEmojiPickerAndStops)
         for (const QRect& r : nodes())
             window |= r;
         grab(window.adjusted(-12, -48, 12, 12)).save(screenshot);
-    })) << keyboardOutput().toStdString();
-    ASSERT_TRUE(fieldShows(QStringLiteral("Then say h"))) << m_target->lastReportedText().toStdString();
-    ASSERT_TRUE(select(QStringLiteral("e"), QStringLiteral("e"), QStringLiteral("q")));
-    ASSERT_TRUE(fieldShows(QStringLiteral("Then say he"))) << m_target->lastReportedText().toStdString();
+    }, shows(QStringLiteral("Then say h")))) << m_target->lastReportedText().toStdString() << keyboardOutput().toStdString();
+    ASSERT_TRUE(select(QStringLiteral("e"), QStringLiteral("e"), QStringLiteral("q"), {}, shows(QStringLiteral("Then say he"))))
+        << m_target->lastReportedText().toStdString();
 
     // A word chip completes it.
     QString word, otherWord;
@@ -222,6 +250,39 @@ TEST_F(ScanEndToEnd, TheSwitchAloneTypesCompletesOpensTheEmojiPickerAndStops)
     EXPECT_FALSE(waitUntil(anythingLit, std::chrono::milliseconds(5 * intervalMs)))
         << "scanning went on after the escape item";
     EXPECT_TRUE(m_target->lastReportedText().trimmed() == QStringLiteral("Then say ") + word);
+}
+
+// On a desktop with a window manager, the switch alone types into a GTK application's field and
+// into a terminal: both take the keys of the X server's focus as they come, so a letter posted
+// while the switch's chord still holds the keyboard, or with its modifiers down, never reaches
+// them (GTK takes Control+Alt+letter as a shortcut).
+TEST_F(ScanEndToEnd, TheSwitchAloneTypesIntoAGtkFieldAndATerminal)
+{
+    startWindowManager();
+    startGtkTarget(QStringLiteral("Say "));
+    startScanningKeyboard();
+    ASSERT_TRUE(waitUntil([&] {
+        const QHash<QString, QRect> at = nodes();
+        return keyboardOutput().contains(u"Murnavel started") && at.contains(QStringLiteral("h"));
+    }, 30s)) << "no keyboard found; keyboard said:\n" << keyboardOutput().toStdString();
+    ASSERT_TRUE(typeByScanning(QStringLiteral("hi"), [&](const QString& typed) {
+        return m_target->lastReportedText() == u"Say "_qs + typed;
+    })) << "the GTK field shows \"" << m_target->lastReportedText().toStdString() << "\"";
+
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        GTEST_SKIP() << "xterm is not installed";
+    // The terminal passes each key it receives straight to a file (raw mode: no line to finish).
+    const QString received = m_home.filePath(QStringLiteral("terminal.txt"));
+    testprocess::Helper terminal(m_environment);
+    ASSERT_TRUE(terminal.start(QStringLiteral("xterm"),
+                               {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                QStringLiteral("stty raw -echo; echo READY > \"$0.ready\"; cat > \"$0\""), received}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(received + u".ready"_qs); }, 30s)) << "the terminal did not start";
+    const auto terminalShows = [&](const QString& typed) {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == typed;
+    };
+    ASSERT_TRUE(typeByScanning(QStringLiteral("ok"), terminalShows));
 }
 
 } // namespace

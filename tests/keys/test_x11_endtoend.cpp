@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace Qt::StringLiterals;
 
@@ -213,6 +215,54 @@ TEST_F(X11EndToEnd, GlobalShortcutsFire)
     EXPECT_TRUE(injector.tapKey(quint16(38), 0));
     EXPECT_EQ(askUntil("text", u"kj"_s), u"kj"_s) << "a stopped shortcut no longer takes its key";
     EXPECT_EQ(toggles, 2);
+}
+
+// A switch user holds the scan-select chord down a moment, and its selection types a letter. The
+// selection happens on the press; the letter goes out once the chord is up: before, the chord's
+// key grab would take it, or the Control still held would make it Control-A (select all).
+// Released and pressed again, the chord fires again.
+TEST_F(X11EndToEnd, WhatAShortcutTypesArrivesOnceItsChordIsUp)
+{
+    XTestEventPoster poster(m_display);
+    X11EventTaps taps(m_display);
+    ASSERT_TRUE(poster.isAvailable());
+    ASSERT_TRUE(taps.isAvailable());
+    HotkeyManager manager(&taps);
+    KeyInjector injector(&poster, &poster);
+    int fired = 0;
+    manager.startScanSelect(HotkeyChord{38, control, u"j"_s, -1}, [&] {
+        // By key code, then as text: the two ways a selection types.
+        if (++fired == 1)
+            injector.tapKey(virtualKey(0, u"a"_s), 0);
+        else
+            injector.typeUnicodeText(u"b"_s, 0);
+    });
+    ASSERT_EQ(manager.state(HotkeyManager::Slot::scanSelect), HotkeyManager::SlotState::keyboardMonitor);
+
+    Display* user = XOpenDisplay(m_display.constData());   // the hardware switch
+    ASSERT_NE(user, nullptr);
+    const KeyCode controlKey = XKeysymToKeycode(user, XK_Control_L);
+    const KeyCode jKey = XKeysymToKeycode(user, XK_j);
+    const auto hold = [&](bool down) {
+        if (down) {
+            XTestFakeKeyEvent(user, controlKey, True, CurrentTime);
+            XTestFakeKeyEvent(user, jKey, True, CurrentTime);
+        } else {
+            XTestFakeKeyEvent(user, jKey, False, CurrentTime);
+            XTestFakeKeyEvent(user, controlKey, False, CurrentTime);
+        }
+        XFlush(user);
+    };
+    for (const QString& typed : {u"a"_s, u"ab"_s}) {
+        const int before = fired;
+        hold(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fired == before + 1; }, 10000)) << "fires on the press";
+        hold(false);
+        EXPECT_EQ(askUntil("text", typed), typed);
+    }
+    EXPECT_EQ(fired, 2);
+    XCloseDisplay(user);
+    poster.restoreKeyboardMapping();
 }
 
 // X11 cannot change a click in flight: the stamped click is held back and replayed with the

@@ -1,6 +1,7 @@
 #include "platform/linux/x11eventtaps.h"
 
 #include "platform/linux/x11errortrap.h"
+#include "platform/linux/x11heldshortcut.h"
 #include "platform/log.h"
 #include "platform/x11keytable.h"
 
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <X11/XKBlib.h>
@@ -116,6 +119,11 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
     QHash<int, Stamp> stamps;
     QSet<KeyCode> keysDown;
     std::optional<Held> held;
+    // The chord of the shortcut that fired last, while its key or modifiers are down; the
+    // modifiers are followed through XKB state events, as their releases go to the focus.
+    int xkbEventBase = -1;
+    std::optional<std::pair<KeyCode, unsigned int>> heldChord;
+    unsigned int downModifiers = 0;
     // Press monitors over XInput2 raw events (every device, whoever has the focus or a grab).
     int xiOpcode = -1;
     QHash<int, std::function<void(int)>> pressMonitors;
@@ -235,15 +243,52 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
             XNextEvent(display, &event);
             switch (event.type) {
             case KeyPress: onKeyPress(event.xkey); break;
-            case KeyRelease: keysDown.remove(KeyCode(event.xkey.keycode)); break;
+            case KeyRelease:
+                keysDown.remove(KeyCode(event.xkey.keycode));
+                checkChordReleased();
+                break;
             case ButtonPress: onButtonPress(event.xbutton); break;
             case ButtonRelease: onButtonRelease(event.xbutton); break;
             case MotionNotify: onMotion(event.xmotion); break;
             case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
             case GenericEvent: onGeneric(event.xcookie); break;
-            default: break;
+            default:
+                if (xkbEventBase >= 0 && event.type == xkbEventBase) {
+                    const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+                    if (xkb.any.xkb_type == XkbStateNotify) {
+                        downModifiers = xkb.state.base_mods;
+                        checkChordReleased();
+                    }
+                }
+                break;
             }
         }
+    }
+
+    // Marks the chord held until its key and modifiers are up: what a handler posts meanwhile
+    // waits for the release (see X11HeldShortcut).
+    void holdChord(KeyCode kc, unsigned int mask)
+    {
+        heldChord = {kc, mask & ~(LockMask | numLockMask)};
+        X11HeldShortcut::shared().hold();
+        if (xkbEventBase < 0)
+            return;
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
+        XkbStateRec state{};
+        downModifiers = XkbGetState(display, XkbUseCoreKbd, &state) == Success ? state.base_mods : 0;
+    }
+
+    void checkChordReleased()
+    {
+        if (!heldChord || keysDown.contains(heldChord->first))
+            return;
+        // Without XKB the modifiers cannot be followed: the key's release has to do.
+        if (xkbEventBase >= 0 && (downModifiers & heldChord->second) != 0)
+            return;
+        heldChord.reset();
+        if (xkbEventBase >= 0)
+            XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, 0);
+        X11HeldShortcut::shared().letGo();
     }
 
     void onKeyPress(const XKeyEvent& key)
@@ -257,6 +302,7 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
         for (const KeyGrab& grab : grabs) {
             if (!grab.keycodes.contains(kc) || cleanState(key.state) != (grab.mask & ~LockMask))
                 continue;
+            holdChord(kc, grab.mask);
             GlobalKeyEvent e;
             e.keyCode = macKeyCode(kc);
             e.modifierFlags = flagsFromState(key.state, &grab.chord);
@@ -370,6 +416,7 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
             for (const KeyCode kc : std::as_const(it->keycodes))
                 keysDown.remove(kc);
             keyGrabs.erase(it);
+            checkChordReleased();
             (void)X11ErrorTrap::end(display);
             queueDispatch();
         }
@@ -450,6 +497,9 @@ X11EventTaps::X11EventTaps(const QByteArray& displayName)
     d->numLockMask = XkbKeysymToModifiers(d->display, XK_Num_Lock);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(d->display, True, &supported);
+    int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (!XkbQueryExtension(d->display, &xkbOpcode, &d->xkbEventBase, &xkbError, &xkbMajor, &xkbMinor))
+        d->xkbEventBase = -1;
     int xiEvent = 0, xiError = 0, xiMajor = 2, xiMinor = 0;
     if (XQueryExtension(d->display, "XInputExtension", &d->xiOpcode, &xiEvent, &xiError)
         && XIQueryVersion(d->display, &xiMajor, &xiMinor) != Success)
@@ -468,6 +518,10 @@ X11EventTaps::~X11EventTaps()
     if (!d->display)
         return;
     d->notifier.reset();
+    if (d->heldChord) {
+        d->heldChord.reset();
+        X11HeldShortcut::shared().letGo();
+    }
     X11ErrorTrap::forget(d->display);
     XCloseDisplay(d->display); // the server drops every grab of the connection
     d->display = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/linux/xtesteventposter.h"
 
 #include "platform/linux/x11errortrap.h"
+#include "platform/linux/x11heldshortcut.h"
 #include "platform/linux/x11ownkeypresses.h"
 #include "platform/log.h"
 #include "platform/x11keytable.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -65,6 +68,28 @@ struct XTestEventPoster::Private
     QTimer restoreTimer;
     // Modifier keys pressed with a key-down, released with its key-up.
     QHash<KeyCode, QList<KeyCode>> heldModifiers;
+    // Events held back while a shortcut's chord is down, in order.
+    QList<std::function<bool()>> deferred;
+    QMetaObject::Connection releasedConnection;
+
+    // Posts now, or once the chord of a shortcut that has just fired is up: until then the
+    // shortcut's grab would take the event, or its modifiers would change it.
+    template <typename Post>
+    bool whenDeliverable(Post&& post)
+    {
+        if (deferred.isEmpty() && !X11HeldShortcut::shared().isHeld())
+            return post();
+        deferred.append(std::function<bool()>(std::forward<Post>(post)));
+        return true;
+    }
+
+    void postDeferred()
+    {
+        const QList<std::function<bool()>> posts = std::exchange(deferred, {});
+        for (const auto& post : posts)
+            (void)post();
+        XFlush(display);
+    }
 
     void findSpareKeycodes()
     {
@@ -221,12 +246,15 @@ XTestEventPoster::XTestEventPoster(const QByteArray& displayName)
     if (!d->hasXTest)
         log().error(u"the X server has no XTest extension");
     d->findSpareKeycodes();
+    d->releasedConnection = QObject::connect(&X11HeldShortcut::shared(), &X11HeldShortcut::released,
+                                             [this] { d->postDeferred(); });
     d->restoreTimer.setSingleShot(true);
     QObject::connect(&d->restoreTimer, &QTimer::timeout, [this] { restoreKeyboardMapping(); });
 }
 
 XTestEventPoster::~XTestEventPoster()
 {
+    QObject::disconnect(d->releasedConnection);
     if (!d->display)
         return;
     restoreKeyboardMapping();
@@ -258,69 +286,77 @@ bool XTestEventPoster::postKeyCode(quint16 keyCode, quint64 flags, bool keyDown,
 {
     if (!isAvailable())
         return false;
-    // Text-editing chords go as this desktop's bindings: the strokes before the last are
-    // whole taps sent with the key-down; the last one goes down and up with the key.
-    const QList<X11KeyTable::KeyStroke> strokes = X11KeyTable::editingChordStrokes(keyCode, flags);
-    bool ok = true;
-    if (keyDown) {
-        for (qsizetype i = 0; i + 1 < strokes.size(); ++i)
-            ok = d->postStroke(strokes[i], true) && d->postStroke(strokes[i], false) && ok;
-    }
-    return d->postStroke(strokes.last(), keyDown) && ok;
+    return d->whenDeliverable([=, this]() -> bool {
+        // Text-editing chords go as this desktop's bindings: the strokes before the last are
+        // whole taps sent with the key-down; the last one goes down and up with the key.
+        const QList<X11KeyTable::KeyStroke> strokes = X11KeyTable::editingChordStrokes(keyCode, flags);
+        bool ok = true;
+        if (keyDown) {
+            for (qsizetype i = 0; i + 1 < strokes.size(); ++i)
+                ok = d->postStroke(strokes[i], true) && d->postStroke(strokes[i], false) && ok;
+        }
+        return d->postStroke(strokes.last(), keyDown) && ok;
+    });
 }
 
 bool XTestEventPoster::postKeyCodePair(quint16 keyCode, quint64 flags, std::optional<qint32>)
 {
     if (!isAvailable())
         return false;
-    const QList<X11KeyTable::KeyStroke> strokes = X11KeyTable::editingChordStrokes(keyCode, flags);
-    X11ErrorTrap::begin(d->display);
-    bool sent = true;
-    for (const X11KeyTable::KeyStroke& stroke : strokes) {
-        const bool down = d->sendStroke(stroke, true);
-        const bool up = d->sendStroke(stroke, false);
-        sent = down && up && sent;
-    }
-    return X11ErrorTrap::end(d->display) == 0 && sent;
+    return d->whenDeliverable([=, this]() -> bool {
+        const QList<X11KeyTable::KeyStroke> strokes = X11KeyTable::editingChordStrokes(keyCode, flags);
+        X11ErrorTrap::begin(d->display);
+        bool sent = true;
+        for (const X11KeyTable::KeyStroke& stroke : strokes) {
+            const bool down = d->sendStroke(stroke, true);
+            const bool up = d->sendStroke(stroke, false);
+            sent = down && up && sent;
+        }
+        return X11ErrorTrap::end(d->display) == 0 && sent;
+    });
 }
 
 bool XTestEventPoster::postUnicodeText(const QString& text, quint64 flags, bool keyDown, std::optional<qint32>)
 {
     if (!isAvailable())
         return false;
-    if (!keyDown)
-        return true; // typed whole on its key-down
-    bool ok = true;
-    for (const char32_t cp : text.toUcs4()) {
-        bool needsShift = false;
-        const KeyCode kc = d->keycodeOrSpare(keysymForCodePoint(cp), &needsShift);
-        if (kc == 0) {
-            ok = false;
-            continue;
+    return d->whenDeliverable([=, this]() -> bool {
+        if (!keyDown)
+            return true; // typed whole on its key-down
+        bool ok = true;
+        for (const char32_t cp : text.toUcs4()) {
+            bool needsShift = false;
+            const KeyCode kc = d->keycodeOrSpare(keysymForCodePoint(cp), &needsShift);
+            if (kc == 0) {
+                ok = false;
+                continue;
+            }
+            // Shift in the flags must not change the character the text names.
+            quint64 keyFlags = flags & ~X11KeyTable::flagShift;
+            if (needsShift)
+                keyFlags |= X11KeyTable::flagShift;
+            ok = d->tap(kc, d->modifierKeys(keyFlags)) && ok;
         }
-        // Shift in the flags must not change the character the text names.
-        quint64 keyFlags = flags & ~X11KeyTable::flagShift;
-        if (needsShift)
-            keyFlags |= X11KeyTable::flagShift;
-        ok = d->tap(kc, d->modifierKeys(keyFlags)) && ok;
-    }
-    return ok;
+        return ok;
+    });
 }
 
 bool XTestEventPoster::postMediaKey(int keyType, bool keyDown)
 {
     if (!isAvailable())
         return false;
-    const auto keysym = X11KeyTable::mediaKeysym(keyType);
-    if (!keysym)
-        return false;
-    bool needsShift = false;
-    const KeyCode kc = d->keycodeOrSpare(*keysym, &needsShift);
-    if (kc == 0)
-        return false;
-    X11ErrorTrap::begin(d->display);
-    d->fakeKey(kc, keyDown);
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->whenDeliverable([=, this]() -> bool {
+        const auto keysym = X11KeyTable::mediaKeysym(keyType);
+        if (!keysym)
+            return false;
+        bool needsShift = false;
+        const KeyCode kc = d->keycodeOrSpare(*keysym, &needsShift);
+        if (kc == 0)
+            return false;
+        X11ErrorTrap::begin(d->display);
+        d->fakeKey(kc, keyDown);
+        return X11ErrorTrap::end(d->display) == 0;
+    });
 }
 
 quint64 XTestEventPoster::hardwareModifierFlags() const
@@ -347,94 +383,104 @@ bool XTestEventPoster::postModifierRelease(quint16 modifierKeyCode, quint64 hard
 {
     if (!isAvailable())
         return false;
-    const auto keysym = X11KeyTable::keysym(modifierKeyCode);
-    if (!keysym)
-        return false;
-    const quint64 flagOfKey = modifierKeyCode == 56 || modifierKeyCode == 60 ? X11KeyTable::flagShift
-                              : modifierKeyCode == 58 || modifierKeyCode == 61 ? X11KeyTable::flagAlternate
-                                                                               : X11KeyTable::flagControl;
-    if (hardwareFlags & flagOfKey)
-        return true; // the user holds it
-    const KeyCode kc = XKeysymToKeycode(d->display, *keysym);
-    if (kc == 0)
-        return false;
-    X11ErrorTrap::begin(d->display);
-    d->fakeKey(kc, false);
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->whenDeliverable([=, this]() -> bool {
+        const auto keysym = X11KeyTable::keysym(modifierKeyCode);
+        if (!keysym)
+            return false;
+        const quint64 flagOfKey = modifierKeyCode == 56 || modifierKeyCode == 60 ? X11KeyTable::flagShift
+                                  : modifierKeyCode == 58 || modifierKeyCode == 61 ? X11KeyTable::flagAlternate
+                                                                                   : X11KeyTable::flagControl;
+        if (hardwareFlags & flagOfKey)
+            return true; // the user holds it
+        const KeyCode kc = XKeysymToKeycode(d->display, *keysym);
+        if (kc == 0)
+            return false;
+        X11ErrorTrap::begin(d->display);
+        d->fakeKey(kc, false);
+        return X11ErrorTrap::end(d->display) == 0;
+    });
 }
 
 bool XTestEventPoster::postMouseButton(int button, bool down, QPoint position, quint64 flags)
 {
     if (!isAvailable())
         return false;
-    const QList<KeyCode> modifiers = d->modifierKeys(flags);
-    X11ErrorTrap::begin(d->display);
-    if (down) {
-        XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
-        d->press(modifiers, true);
-        XTestFakeButtonEvent(d->display, xButton(button), True, CurrentTime);
-    } else {
-        XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
-        XTestFakeButtonEvent(d->display, xButton(button), False, CurrentTime);
-        d->press(modifiers, false);
-    }
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->whenDeliverable([=, this]() -> bool {
+        const QList<KeyCode> modifiers = d->modifierKeys(flags);
+        X11ErrorTrap::begin(d->display);
+        if (down) {
+            XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+            d->press(modifiers, true);
+            XTestFakeButtonEvent(d->display, xButton(button), True, CurrentTime);
+        } else {
+            XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+            XTestFakeButtonEvent(d->display, xButton(button), False, CurrentTime);
+            d->press(modifiers, false);
+        }
+        return X11ErrorTrap::end(d->display) == 0;
+    });
 }
 
 bool XTestEventPoster::postScroll(int deltaX, int deltaY, quint64 flags)
 {
     if (!isAvailable())
         return false;
-    const QList<KeyCode> modifiers = d->modifierKeys(flags);
-    X11ErrorTrap::begin(d->display);
-    d->press(modifiers, true);
-    const auto clicks = [this](unsigned int button, int count) {
-        for (int i = 0; i < count; ++i) {
-            XTestFakeButtonEvent(d->display, button, True, CurrentTime);
-            XTestFakeButtonEvent(d->display, button, False, CurrentTime);
-        }
-    };
-    clicks(deltaY > 0 ? 4 : 5, std::abs(deltaY));
-    clicks(deltaX > 0 ? 7 : 6, std::abs(deltaX));
-    d->press(modifiers, false);
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->whenDeliverable([=, this]() -> bool {
+        const QList<KeyCode> modifiers = d->modifierKeys(flags);
+        X11ErrorTrap::begin(d->display);
+        d->press(modifiers, true);
+        const auto clicks = [this](unsigned int button, int count) {
+            for (int i = 0; i < count; ++i) {
+                XTestFakeButtonEvent(d->display, button, True, CurrentTime);
+                XTestFakeButtonEvent(d->display, button, False, CurrentTime);
+            }
+        };
+        clicks(deltaY > 0 ? 4 : 5, std::abs(deltaY));
+        clicks(deltaX > 0 ? 7 : 6, std::abs(deltaX));
+        d->press(modifiers, false);
+        return X11ErrorTrap::end(d->display) == 0;
+    });
 }
 
 bool XTestEventPoster::postWheelAt(QPoint position, int wheel1, int wheel2)
 {
     if (!isAvailable())
         return false;
-    const auto notches = [](int pixels) {
-        return pixels == 0 ? 0 : std::max(1, std::abs(pixels) / pixelsPerWheelNotch);
-    };
-    Window root = 0, child = 0;
-    int savedX = 0, savedY = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    const bool saved = XQueryPointer(d->display, DefaultRootWindow(d->display), &root, &child, &savedX, &savedY, &wx,
-                                     &wy, &mask);
-    X11ErrorTrap::begin(d->display);
-    XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
-    const auto clicks = [this](unsigned int button, int count) {
-        for (int i = 0; i < count; ++i) {
-            XTestFakeButtonEvent(d->display, button, True, CurrentTime);
-            XTestFakeButtonEvent(d->display, button, False, CurrentTime);
-        }
-    };
-    clicks(wheel1 > 0 ? 4 : 5, notches(wheel1));
-    clicks(wheel2 > 0 ? 6 : 7, notches(wheel2));
-    // The server handles the buttons before the motion back, so they land at `position`.
-    if (saved)
-        XTestFakeMotionEvent(d->display, -1, savedX, savedY, CurrentTime);
-    XFlush(d->display);
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->whenDeliverable([=, this]() -> bool {
+        const auto notches = [](int pixels) {
+            return pixels == 0 ? 0 : std::max(1, std::abs(pixels) / pixelsPerWheelNotch);
+        };
+        Window root = 0, child = 0;
+        int savedX = 0, savedY = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        const bool saved = XQueryPointer(d->display, DefaultRootWindow(d->display), &root, &child, &savedX, &savedY, &wx,
+                                         &wy, &mask);
+        X11ErrorTrap::begin(d->display);
+        XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+        const auto clicks = [this](unsigned int button, int count) {
+            for (int i = 0; i < count; ++i) {
+                XTestFakeButtonEvent(d->display, button, True, CurrentTime);
+                XTestFakeButtonEvent(d->display, button, False, CurrentTime);
+            }
+        };
+        clicks(wheel1 > 0 ? 4 : 5, notches(wheel1));
+        clicks(wheel2 > 0 ? 6 : 7, notches(wheel2));
+        // The server handles the buttons before the motion back, so they land at `position`.
+        if (saved)
+            XTestFakeMotionEvent(d->display, -1, savedX, savedY, CurrentTime);
+        XFlush(d->display);
+        return X11ErrorTrap::end(d->display) == 0;
+    });
 }
 
 bool XTestEventPoster::postMouseMove(QPoint position)
 {
     if (!isAvailable())
         return false;
-    X11ErrorTrap::begin(d->display);
-    XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
-    XFlush(d->display);
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->whenDeliverable([=, this]() -> bool {
+        X11ErrorTrap::begin(d->display);
+        XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+        XFlush(d->display);
+        return X11ErrorTrap::end(d->display) == 0;
+    });
 }
