@@ -32,13 +32,12 @@ void onExit()
     finish(1);
 }
 
+// Whether Qt is to open an X11 display: unless another platform is chosen by name (the
+// offscreen one, say), the keyboard needs X11 to type and click, also in a Wayland session.
 bool usesX11()
 {
     const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
-    if (!platformName.isEmpty())
-        return platformName.startsWith("xcb");
-    // Without a choice Qt takes Wayland when only that is there.
-    return !qgetenv("DISPLAY").isEmpty() || qgetenv("WAYLAND_DISPLAY").isEmpty();
+    return platformName.isEmpty() || platformName.startsWith("xcb") || platformName.startsWith("wayland");
 }
 
 } // namespace
@@ -58,6 +57,14 @@ std::optional<int> checkDisplay()
                      "refuses this user. Start Murnavel inside your desktop session, or check DISPLAY and\n"
                      "XAUTHORITY.\n",
                      name.constData());
+        return 2;
+    }
+    if (!qgetenv("WAYLAND_DISPLAY").isEmpty()) {
+        // Qt's Wayland platform would abort here, and types into nothing: XTest needs X11.
+        std::fputs("murnavel: this session has only Wayland (WAYLAND_DISPLAY is set, DISPLAY is not).\n"
+                   "Murnavel types and clicks through X11 and needs an X11 display: choose an X11 (Xorg)\n"
+                   "session at login, or start Murnavel where Xwayland provides DISPLAY.\n",
+                   stderr);
         return 2;
     }
     std::fputs("murnavel: no display found (DISPLAY is not set).\n"

@@ -53,15 +53,23 @@ TEST(MurnavelStart, WithoutADisplayItSaysSoAndExitsWithTwo)
         const char* name;
         std::optional<QString> display;
         const char* says;
+        bool waylandOnly = false;
     };
     const Case cases[] = {
         {"DISPLAY names no server", QStringLiteral(":4711"), "cannot open the display \":4711\""},
         {"DISPLAY unset", std::nullopt, "no display found"},
+        // No platform chosen: Qt would pick its Wayland plugin, and abort without it.
+        {"Wayland only", std::nullopt, "this session has only Wayland", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcessEnvironment environment = keyboardEnvironment(home);
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (c.waylandOnly) {
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+            environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        }
         if (c.display)
             environment.insert(QStringLiteral("DISPLAY"), *c.display);
         else
