@@ -1,5 +1,7 @@
 #include "panels/panelsfile.h"
 
+#include "panels/panelediterror.h"
+#include "settings/graphemes.h"
 #include "vocabulary/storagefile.h"
 
 #include <nlohmann/json.hpp>
@@ -46,6 +48,21 @@ std::optional<QString> readString(const Json* value)
     if (!value || !value->is_string())
         return std::nullopt;
     return QString::fromStdString(value->get_ref<const std::string&>());
+}
+
+// A text held to the editor's limit: a hand-edited file can hold any length, and a key's text
+// is typed character by character.
+std::optional<QString> readLimited(const Json* value, int limit)
+{
+    std::optional<QString> text = readString(value);
+    if (text && text->size() > limit && Graphemes::count(*text) > limit)
+        *text = Graphemes::first(*text, limit);
+    return text;
+}
+
+QString readName(const Json* value)
+{
+    return readLimited(value, PanelEditLimits::maxNameLength).value_or(QString());
 }
 
 std::optional<bool> readBool(const Json* value)
@@ -125,7 +142,7 @@ PanelButtonStyle readStyle(const Json* value)
     PanelButtonStyle style;
     if (!value || !value->is_object())
         return style;
-    style.name = readString(member(*value, "name")).value_or(QString());
+    style.name = readName(member(*value, "name"));
     style.fontSize = readEnum<PanelFontSize>(member(*value, "fontSize")).value_or(PanelFontSize::medium);
     style.fontColorHex = readString(member(*value, "fontColorHex"));
     style.textPosition = readEnum<TextPosition>(member(*value, "textPosition")).value_or(TextPosition::center);
@@ -173,7 +190,8 @@ PanelAction readAction(const Json* value)
         return make(*payload);
     };
     if (type == u"enterText")
-        return orNone(readString(member(o, "text")), [](const QString& t) { return EnterText{t}; });
+        return orNone(readLimited(member(o, "text"), PanelEditLimits::maxTextLength),
+                      [](const QString& t) { return EnterText{t}; });
     if (type == u"pressKeys")
         return orNone(readChords(member(o, "chords")), [](const QList<KeyChord>& c) { return PressKeys{c}; });
     if (type == u"scroll") {
@@ -217,7 +235,7 @@ std::optional<PanelGroup> readGroup(const Json& value)
     if (!value.is_object())
         return std::nullopt;
     return PanelGroup{readUuid(member(value, "id")).value_or(QUuid::createUuid()),
-                      readString(member(value, "name")).value_or(QString()), readString(member(value, "colorHex")),
+                      readName(member(value, "name")), readString(member(value, "colorHex")),
                       readUuid(member(value, "parentID"))};
 }
 
@@ -245,7 +263,7 @@ std::optional<CustomPanel> readPanel(const Json& value)
     const PanelKind kindByID =
         panel.id == PanelCollection::keyboardStripID() ? PanelKind::keyboardStrip : PanelKind::floating;
     panel.kind = readEnum<PanelKind>(member(value, "kind")).value_or(kindByID);
-    panel.name = readString(member(value, "name")).value_or(QString());
+    panel.name = readName(member(value, "name"));
     // A strip read without a size has one row until the repair fits it.
     const GridSize defaultSize = panel.kind == PanelKind::keyboardStrip ? GridSize{CustomPanel::gridColumns, 1}
                                                                          : GridSize{24, 12};

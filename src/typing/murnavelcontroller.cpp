@@ -89,6 +89,7 @@ MurnavelController::MurnavelController(Services services, QObject* parent)
     d->mirrorPersistTimer = clock.createTimer(this);
     d->mirrorPersistTimer->setSingleShot(true);
     connect(d->mirrorPersistTimer.get(), &Timer::timeout, this, &MurnavelController::persistTypingMirrorNow);
+    d->customText = std::make_unique<PacedTextTyping>();
 
     // Children whose changes are re-sent as the controller's own: one line each.
     using Delivery = ChangeRelay::Delivery;

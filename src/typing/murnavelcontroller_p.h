@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "typing/changerelay.h"
 #include "typing/murnavelcontroller.h"
+#include "typing/pacedtexttyping.h"
 
 #include <QHash>
 
@@ -20,6 +21,8 @@ struct MurnavelController::Private
     bool elevenLabsKeyPresent = false;
     // Key identifier -> heat-map code of the active layout's grid; rebuilt after a settings change.
     std::optional<QHash<QString, int>> positionCodes;
+    // A custom key's text still going out; a key tap stops it.
+    std::unique_ptr<PacedTextTyping> customText;
 };
 
 // The loggers of the typing controller.

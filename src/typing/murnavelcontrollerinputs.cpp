@@ -20,6 +20,8 @@ using namespace typingkeys;
 
 namespace {
 constexpr double customKeySoundVolume = 0.567;
+// A custom key's text goes out this many characters per turn of the event loop.
+constexpr int customTextCharactersPerTurn = 16;
 } // namespace
 
 void MurnavelController::discardRestoredTail()
@@ -124,9 +126,14 @@ void MurnavelController::insertCustomKeyText(const QString& text)
     noteMurnavelActivity();
     if (m_preferences->keySoundsEnabled() && m_services.playKeySound)
         m_services.playKeySound(customKeySoundVolume);
+    // A long text goes out a few characters per turn of the event loop, so that the keyboard
+    // keeps answering meanwhile and a key tap (Escape among them) or a quit stops it.
     if (secureEventInput()) {
-        if (writer())
-            writer()->typeTextPaced(text, 0, 8000us);
+        // Slowly, a character every 8 ms: some password fields drop keys that come in a burst.
+        d->customText->start(text, 1, 8ms, [this](const QString& part) {
+            if (writer())
+                writer()->typeTextPaced(part, 0, 0us);
+        });
         m_services.usage->recordKeystroke(std::nullopt, std::nullopt);
         settleComposition(QStringLiteral("secureInputCustomText"));
         m_modifiers->clearStickiesAfterTyping();
@@ -136,14 +143,21 @@ void MurnavelController::insertCustomKeyText(const QString& text)
     // Typed, not pasted: an X11 application asks for pasted text only when it handles the
     // paste key, and while it waits for our answer it cannot answer our accessibility reads,
     // which then hold our event loop past the clipboard restore, so the paste came out empty.
-    if (writer())
-        writer()->typeUnicodeText(text, 0);
-    appendToLocalPredictionContext(text);
+    d->customText->start(text, customTextCharactersPerTurn, 0ms, [this](const QString& part) {
+        if (writer())
+            writer()->typeUnicodeText(part, 0);
+        appendToLocalPredictionContext(part);
+    });
     settleComposition(QStringLiteral("customKeyText"));
     m_modifiers->clearStickiesAfterTyping();
-    if (m_services.predictions)
-        m_services.predictions->clearMemoForForcedRefresh();
-    refreshPredictions();
+    const auto refresh = [this] {
+        if (m_services.predictions)
+            m_services.predictions->clearMemoForForcedRefresh();
+        refreshPredictions();
+    };
+    refresh();
+    if (d->customText->isTyping())
+        d->customText->whenFinished(refresh);
 }
 
 void MurnavelController::pressCustomChords(const QList<KeyChord>& chords)

@@ -443,6 +443,8 @@ void MurnavelController::handleModifiedClickCompleted()
 void MurnavelController::handleKeyTap(const KeyboardKey& key)
 {
     noteMurnavelActivity();
+    // Any key, Escape among them, stops a custom key's text that is still going out.
+    d->customText->stop();
     if (m_preferences->keySoundsEnabled() && m_services.playKeySound)
         m_services.playKeySound(0.567);
 

@@ -232,3 +232,29 @@ TEST(PanelsFile, DroppedEntryCheckComparesRawAndDecodedCounts)
         EXPECT_EQ(PanelsFile::decodingDropped(c.raw, read), c.dropped);
     }
 }
+
+// A hand-edited file can hold texts of any length; the reader holds them to the editor's
+// limits, counted in user-perceived characters (a flag is one), so a key never types for minutes.
+TEST(PanelsFile, TextsAreHeldToTheEditorsLimitsWhenRead)
+{
+    const QString flag = u"🇩🇪"_s;   // two code points, four UTF-16 units, one character
+    PanelCollection c = PanelCollection::defaultCollection();
+    CustomPanel p = floatingPanel(1, {}, {PanelGroup{groupID(1), QString(50, u'g'), std::nullopt, std::nullopt}});
+    p.name = flag.repeated(45);
+    PanelButton b = key(1, {0, 0, 4, 4});
+    b.action = EnterText{flag + QString(200'000, u'x')};
+    b.style.name = QString(100, u'n');
+    p.buttons.append(b);
+    PanelButton shortText = key(2, {4, 0, 4, 4});
+    shortText.action = EnterText{flag.repeated(4000)};
+    p.buttons.append(shortText);
+    c.panels.append(p);
+
+    const CustomPanel read = decoded(PanelsFile::encode(c).value()).panels.value(1);
+    EXPECT_EQ(read.name, flag.repeated(40));
+    EXPECT_EQ(read.groups.value(0).name, QString(40, u'g'));
+    ASSERT_EQ(read.buttons.size(), 2);
+    EXPECT_EQ(read.buttons.at(0).style.name, QString(40, u'n'));
+    EXPECT_EQ(read.buttons.at(0).action, PanelAction(EnterText{flag + QString(3999, u'x')}));
+    EXPECT_EQ(read.buttons.at(1).action, PanelAction(EnterText{flag.repeated(4000)})) << "at the limit: kept whole";
+}

@@ -90,8 +90,30 @@ TEST_F(InputsTest, CustomTextInAPasswordFieldIsTypedSlowlyAndNotRemembered)
     auto field = focusedField(QString(), QStringLiteral("com.apple.TextEdit"), secure);
     c().adoptIncomingMirror(QStringLiteral("before"), false);
     c().insertCustomKeyText(QStringLiteral("abc"));
+    EXPECT_EQ(field->text(), QStringLiteral("a")) << "one character now, the next 8 ms later";
+    advance(16ms);
     EXPECT_EQ(field->text(), QStringLiteral("abc"));
     EXPECT_EQ(c().localPredictionContextText(), QStringLiteral("before"));
+}
+
+// A custom key's text of thousands of characters goes out a part per turn of the event loop, so
+// the keyboard keeps answering; the next key stops what is left of it.
+TEST_F(InputsTest, ALongCustomTextGoesOutInPartsAndTheNextKeyStopsIt)
+{
+    auto field = focusedField(QString());
+    const QString text = QStringLiteral("0123456789").repeated(400);
+    c().insertCustomKeyText(text);
+    EXPECT_EQ(field->text(), text.left(16)) << "the first part at once";
+    advance(0ms);
+    EXPECT_EQ(field->text(), text);
+    EXPECT_EQ(c().localPredictionContextText().right(16), text.right(16));
+
+    field->setText(QString(), TextRange{0, 0});
+    c().adoptIncomingMirror(QString(), false);
+    c().insertCustomKeyText(text);
+    c().handleKeyTap(keys::letter(u'z'));
+    advance(1s);
+    EXPECT_EQ(field->text(), text.left(16) + u"z"_qs);
 }
 
 TEST_F(InputsTest, ClipboardHistoryEntryIsPastedAndTheClipboardRestored)
