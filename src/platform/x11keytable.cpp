@@ -33,7 +33,8 @@ const QHash<quint16, quint32>& keyCodeTable()
         {122, XK_F1}, {120, XK_F2}, {99, XK_F3}, {118, XK_F4}, {96, XK_F5}, {97, XK_F6},
         {98, XK_F7}, {100, XK_F8}, {101, XK_F9}, {109, XK_F10}, {103, XK_F11}, {111, XK_F12},
         {105, XK_F13}, {107, XK_F14}, {113, XK_F15}, {106, XK_F16}, {64, XK_F17}, {79, XK_F18},
-        {80, XK_F19}, {90, XK_F20},
+        {80, XK_F19}, {90, XK_F20}, {X11KeyTable::keyCodeF21, XK_F21}, {129, XK_F22}, {130, XK_F23},
+        {X11KeyTable::keyCodeF24, XK_F24},
         // Keypad.
         {65, XK_KP_Decimal}, {67, XK_KP_Multiply}, {69, XK_KP_Add}, {71, XK_Clear},
         {75, XK_KP_Divide}, {76, XK_KP_Enter}, {78, XK_KP_Subtract}, {81, XK_KP_Equal},
@@ -78,6 +79,19 @@ std::optional<quint16> macKeyCode(quint32 keysym)
     if (const auto it = reverse.constFind(keysym); it != reverse.constEnd())
         return *it;
     return std::nullopt;
+}
+
+QString keyName(quint16 macKeyCode)
+{
+    const quint32 sym = keysym(macKeyCode).value_or(NoSymbol);
+    if (sym >= XK_F1 && sym <= XK_F24)
+        return QStringLiteral("F%1").arg(sym - XK_F1 + 1);
+    switch (sym) {
+    case XF86XK_AudioRaiseVolume: return QStringLiteral("Volume Up");
+    case XF86XK_AudioLowerVolume: return QStringLiteral("Volume Down");
+    case XF86XK_AudioMute: return QStringLiteral("Mute");
+    default: return {};
+    }
 }
 
 unsigned int modifierMask(quint64 macFlags)

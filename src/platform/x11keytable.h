@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -18,13 +19,24 @@ inline constexpr quint64 flagAlternate = 0x80000;
 inline constexpr quint64 flagCommand = 0x100000;
 inline constexpr quint64 flagSecondaryFn = 0x800000;
 
-// The keysym of a macOS virtual key code (US ANSI positions, function, navigation, keypad and
-// modifier keys), or none for codes with no X11 counterpart (Fn).
+// macOS numbers its keys 0 to 127 and has none for F21 to F24; they take the codes after its
+// range, so that a shortcut can store, show and grab them like any other key.
+inline constexpr quint16 keyCodeF21 = 128;
+inline constexpr quint16 keyCodeF24 = 131;
+// One past the highest key code the table knows.
+inline constexpr quint16 keyCodeEnd = keyCodeF24 + 1;
+
+// The keysym of a macOS virtual key code (US ANSI positions, function keys F1 to F24,
+// navigation, keypad, modifier and volume keys), or none for codes with no X11 counterpart (Fn).
 [[nodiscard]] std::optional<quint32> keysym(quint16 macKeyCode);
 
 // The reverse: the macOS virtual key code of an X11 keysym (lower-case letters, unshifted
 // symbols), or none. Where two codes share a keysym the lower code is given.
 [[nodiscard]] std::optional<quint16> macKeyCode(quint32 keysym);
+
+// What the cap of a key that types nothing reads: "F1" to "F24", "Volume Up", "Volume Down",
+// "Mute"; empty for every other code.
+[[nodiscard]] QString keyName(quint16 macKeyCode);
 
 // The X11 modifier mask (ShiftMask, LockMask, ControlMask, Mod1Mask) of a Quartz flag set.
 // Bits without a counterpart (Fn, numeric pad, device-specific bits) are ignored.

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
+#include "platform/x11keytable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -299,6 +300,10 @@ QString SettingsBindings::hotkeyLabel(int keyCode)
         return QString::fromUtf16(labels[keyCode]);
     if (keyCode == 76 || keyCode == 95)
         return QStringLiteral("\u2324");
+    // Function and volume keys type nothing, so no stored character can name them either.
+    if (keyCode >= 0 && keyCode < X11KeyTable::keyCodeEnd)
+        if (QString name = X11KeyTable::keyName(quint16(keyCode)); !name.isEmpty())
+            return name;
     return QStringLiteral("?");
 }
 

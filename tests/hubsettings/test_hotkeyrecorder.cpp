@@ -4,6 +4,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <ostream>
+
+// Readable failures.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+static void PrintTo(const HotkeyChord& c, std::ostream* os)
+{
+    *os << "{key " << c.keyCode << ", modifiers 0x" << std::hex << c.modifiers << std::dec << ", character \""
+        << c.character.toStdString() << "\", button " << c.mouseButton << '}';
+}
+
 namespace {
 
 constexpr quint64 ctrl = 0x40000, opt = 0x80000, cmd = 0x100000, shift = 0x20000, capsLock = 0x10000;
@@ -18,9 +31,10 @@ protected:
         original = session.preferences().hotkeyChord();
     }
 
-    void press(int key, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers = 0)
+    // `keysym` 0: no native keysym, as on a platform that gives none; the Qt key stands in.
+    void press(int key, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers = 0, quint32 keysym = 0)
     {
-        QKeyEvent event(QEvent::KeyPress, key, modifiers, 0, 0, nativeModifiers);
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, 0, keysym, nativeModifiers);
         QCoreApplication::sendEvent(recorder.get(), &event);
     }
 
@@ -77,6 +91,82 @@ TEST_F(HotkeyRecorderTest, RecordsKeysWithTheirStoredNumbers)
         if (!c.label.isEmpty())
             EXPECT_EQ(recorder->text(), c.label);
     }
+    EXPECT_TRUE(services.recordedAlerts.shown().isEmpty());
+}
+
+// Switch interfaces send function keys, often F8, F9 or F13 and up: each records by its key
+// code, with or without modifiers, and reads as its cap; so do the volume keys.
+TEST_F(HotkeyRecorderTest, RecordsFunctionAndVolumeKeys)
+{
+    const struct
+    {
+        QString what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keysym;
+        HotkeyChord expected;
+        QString label;
+    } cases[] = {
+        {u"F8"_s, Qt::Key_F8, Qt::NoModifier, 0, keyChord(100, 0, {}), u"F8"_s},
+        {u"F9 by its keysym"_s, Qt::Key_F9, Qt::NoModifier, 0xffc6, keyChord(101, 0, {}), u"F9"_s},
+        {u"control F9"_s, Qt::Key_F9, Qt::ControlModifier, 0xffc6, keyChord(101, ctrl, {}), u"⌃F9"_s},
+        {u"F13"_s, Qt::Key_F13, Qt::NoModifier, 0, keyChord(105, 0, {}), u"F13"_s},
+        {u"shift F20"_s, Qt::Key_F20, Qt::ShiftModifier, 0xffd1, keyChord(90, shift, {}), u"⇧F20"_s},
+        {u"F21, past the macOS codes"_s, Qt::Key_F21, Qt::NoModifier, 0xffd2, keyChord(128, 0, {}), u"F21"_s},
+        {u"option F24"_s, Qt::Key_F24, Qt::AltModifier, 0, keyChord(131, opt, {}), u"⌥F24"_s},
+        {u"volume up"_s, Qt::Key_VolumeUp, Qt::NoModifier, 0x1008ff13, keyChord(72, 0, {}), u"Volume Up"_s},
+        {u"control mute"_s, Qt::Key_VolumeMute, Qt::ControlModifier, 0, keyChord(74, ctrl, {}), u"⌃Mute"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        recorder->startRecording();
+        press(c.key, c.modifiers, 0, c.keysym);
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_EQ(storedChord(), c.expected);
+        EXPECT_EQ(recorder->text(), c.label);
+    }
+}
+
+// A key no key code names would be stored as 0, which is the A key: it is passed over while
+// recording goes on, and the shortcut in place (stored and shown) stays.
+TEST_F(HotkeyRecorderTest, KeysWithoutACodeArePassedOver)
+{
+    recorder->startRecording();
+    press(Qt::Key_F9, Qt::ControlModifier, 0, 0xffc6);
+    const HotkeyChord controlF9 = keyChord(101, ctrl, {});
+    ASSERT_EQ(storedChord(), controlF9);
+
+    const struct
+    {
+        QString what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keysym;
+    } cases[] = {
+        {u"print"_s, Qt::Key_Print, Qt::NoModifier, 0xff61},
+        {u"print, Qt key only"_s, Qt::Key_Print, Qt::ControlModifier, 0},
+        {u"pause"_s, Qt::Key_Pause, Qt::NoModifier, 0xff13},
+        {u"play/pause"_s, Qt::Key_MediaTogglePlayPause, Qt::NoModifier, 0x1008ff14},
+        {u"control menu"_s, Qt::Key_Menu, Qt::ControlModifier, 0xff67},
+        {u"a letter of another script"_s, 0x0416, Qt::ControlModifier, 0x6d6},
+    };
+    recorder->startRecording();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        press(c.key, c.modifiers, 0, c.keysym);
+        EXPECT_TRUE(recorder->isRecording());
+        EXPECT_EQ(storedChord(), controlF9);
+        EXPECT_EQ(session.preferences().hotkeyChord(), controlF9);
+    }
+    press(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(recorder->text(), u"⌃F9"_s);
+
+    // Recording goes on past such a key to the next one that has a code.
+    recorder->startRecording();
+    press(Qt::Key_Pause, Qt::NoModifier, 0, 0xff13);
+    press(Qt::Key_F8, Qt::NoModifier, 0, 0xffc5);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(storedChord(), keyChord(100, 0, {}));
     EXPECT_TRUE(services.recordedAlerts.shown().isEmpty());
 }
 

@@ -205,6 +205,13 @@ TEST(SettingsBindings, ShortcutLabels)
         {76, 0x10000 | 0x800000, "", -1, "⌤"},
         {50, 0x20000 | 0x40000, "", -1, "⌃⇧`"},
         {36, 0, "x", -1, "Return"},
+        // Function and volume keys type nothing; their caps name them.
+        {100, 0, "", -1, "F8"},
+        {101, 0x40000, "", -1, "⌃F9"},
+        {105, 0, "", -1, "F13"},
+        {131, 0x20000 | 0x100000, "", -1, "⇧⌘F24"},
+        {72, 0, "", -1, "Volume Up"},
+        {132, 0, "", -1, "?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

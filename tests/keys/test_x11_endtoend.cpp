@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -142,6 +144,31 @@ KeyboardKey virtualKey(quint16 code, const QString& label)
     return key;
 }
 
+// Gives `keysym` a key of its own unless the keymap has one already, as a switch interface's
+// driver or the user's xmodmap does for F13 and up, which the default keymap leaves out.
+bool giveKeysymAKey(const QByteArray& displayName, KeySym keysym)
+{
+    Display* display = XOpenDisplay(displayName.constData());
+    if (!display)
+        return false;
+    bool given = XKeysymToKeycode(display, keysym) != 0;
+    int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+    for (int kc = minKeycode; map && !given && kc <= maxKeycode; ++kc) {
+        const KeySym* syms = map + (kc - minKeycode) * perKeycode;
+        if (std::all_of(syms, syms + perKeycode, [](KeySym sym) { return sym == NoSymbol; })) {
+            XChangeKeyboardMapping(display, kc, 1, &keysym, 1);
+            given = true;
+        }
+    }
+    if (map)
+        XFree(map);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return given;
+}
+
 } // namespace
 
 // Text with punctuation, a digit and a letter no key of the US layout types reaches another
@@ -263,6 +290,34 @@ TEST_F(X11EndToEnd, WhatAShortcutTypesArrivesOnceItsChordIsUp)
     EXPECT_EQ(fired, 2);
     XCloseDisplay(user);
     poster.restoreKeyboardMapping();
+}
+
+// Function keys as switch interfaces send them fire their shortcuts: Control-F9, and F24, whose
+// key code lies past the macOS range.
+TEST_F(X11EndToEnd, FunctionKeyShortcutsFire)
+{
+    ASSERT_TRUE(giveKeysymAKey(m_display, XK_F24));
+    XTestEventPoster poster(m_display);
+    X11EventTaps taps(m_display);
+    ASSERT_TRUE(poster.isAvailable());
+    ASSERT_TRUE(taps.isAvailable());
+    HotkeyManager manager(&taps);
+    int controlF9 = 0, f24 = 0;
+    manager.startToggleKeyboard(HotkeyChord{101, control, QString(), -1}, [&] { ++controlF9; });
+    manager.startScanSelect(HotkeyChord{131, 0, QString(), -1}, [&] { ++f24; });
+    ASSERT_EQ(manager.state(HotkeyManager::Slot::toggleKeyboard), HotkeyManager::SlotState::keyboardMonitor);
+    ASSERT_EQ(manager.state(HotkeyManager::Slot::scanSelect), HotkeyManager::SlotState::keyboardMonitor);
+
+    KeyInjector injector(&poster, &poster);
+    EXPECT_TRUE(injector.tapKey(quint16(101), control));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controlF9 == 1; }, 10000)) << controlF9;
+    EXPECT_TRUE(injector.tapKey(quint16(131), 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f24 == 1; }, 10000)) << f24;
+    // A plain F9 is not the chord; the F24 after it, seen after it, shows it has gone by.
+    EXPECT_TRUE(injector.tapKey(quint16(101), 0));
+    EXPECT_TRUE(injector.tapKey(quint16(131), 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f24 == 2; }, 10000)) << f24;
+    EXPECT_EQ(controlF9, 1);
 }
 
 // X11 cannot change a click in flight: the stamped click is held back and replayed with the

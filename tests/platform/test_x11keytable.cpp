@@ -40,6 +40,34 @@ TEST(X11KeyTable, KeyCodes)
     }
 }
 
+// Function and volume keys go both ways and are named as their caps; F21 to F24, which macOS
+// has no code for, take the codes after its range. Keys without a code stay without one.
+TEST(X11KeyTable, FunctionAndVolumeKeys)
+{
+    using namespace X11KeyTable;
+    const struct { quint16 mac; quint32 keysym; const char* name; } cases[] = {
+        {122, XK_F1, "F1"}, {100, XK_F8, "F8"}, {101, XK_F9, "F9"}, {105, XK_F13, "F13"}, {90, XK_F20, "F20"},
+        {keyCodeF21, XK_F21, "F21"}, {129, XK_F22, "F22"}, {130, XK_F23, "F23"}, {keyCodeF24, XK_F24, "F24"},
+        {72, XF86XK_AudioRaiseVolume, "Volume Up"}, {73, XF86XK_AudioLowerVolume, "Volume Down"},
+        {74, XF86XK_AudioMute, "Mute"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keysym(c.mac), c.keysym);
+        EXPECT_EQ(macKeyCode(c.keysym), c.mac);
+        EXPECT_EQ(keyName(c.mac), QString::fromUtf8(c.name));
+    }
+    for (const quint32 sym : std::initializer_list<quint32>{XK_Print, XK_Pause, XK_Menu, XF86XK_AudioPlay, XK_F25}) {
+        SCOPED_TRACE(sym);
+        EXPECT_EQ(macKeyCode(sym), std::nullopt);
+    }
+    EXPECT_EQ(keysym(keyCodeEnd), std::nullopt);
+    for (const quint16 code : std::initializer_list<quint16>{0, 49, 51, 123, 10, keyCodeEnd}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(keyName(code), QString()) << "only keys that type nothing and have a cap name get one";
+    }
+}
+
 TEST(X11KeyTable, ModifierFlags)
 {
     using namespace X11KeyTable;

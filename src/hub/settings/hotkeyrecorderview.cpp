@@ -27,6 +27,7 @@ const QHash<int, quint32>& specialKeysyms()
         {Qt::Key_End, 0xff57},      {Qt::Key_Left, 0xff51},     {Qt::Key_Up, 0xff52},
         {Qt::Key_Right, 0xff53},    {Qt::Key_Down, 0xff54},     {Qt::Key_PageUp, 0xff55},
         {Qt::Key_PageDown, 0xff56}, {Qt::Key_Clear, 0xff0b},
+        {Qt::Key_VolumeDown, 0x1008ff11}, {Qt::Key_VolumeMute, 0x1008ff12}, {Qt::Key_VolumeUp, 0x1008ff13},
     };
     return table;
 }
@@ -72,16 +73,16 @@ quint32 unshiftedKeysym(const QKeyEvent& event)
     const int key = event.key();
     if (const auto it = specialKeysyms().constFind(key); it != specialKeysyms().constEnd())
         return *it;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F20)
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 0xffbe + quint32(key - Qt::Key_F1);
     if (key > 0 && key < 0x100)
         return unshift(quint32(key));
     return 0;
 }
 
-quint16 keyCode(quint32 keysym)
+std::optional<quint16> keyCode(quint32 keysym)
 {
-    return X11KeyTable::macKeyCode(keysym).value_or(0);
+    return X11KeyTable::macKeyCode(keysym);
 }
 
 QString character(quint32 keysym)
@@ -276,7 +277,12 @@ void HotkeyRecorderView::keyPressEvent(QKeyEvent* event)
         return;
     using namespace HotkeyEventTranslation;
     const quint32 keysym = unshiftedKeysym(*event);
-    handleKey(keyCode(keysym), modifierFlags(event->modifiers(), event->nativeModifiers()), character(keysym));
+    // A key without a code (Print, Pause, Menu, Play) would be stored as 0, the A key's code:
+    // it is passed over, the stored shortcut stays and recording goes on.
+    const std::optional<quint16> code = keyCode(keysym);
+    if (!code)
+        return;
+    handleKey(*code, modifierFlags(event->modifiers(), event->nativeModifiers()), character(keysym));
 }
 
 void HotkeyRecorderView::mousePressEvent(QMouseEvent* event)

@@ -18,9 +18,9 @@ namespace HotkeyEventTranslation {
 // The keysym the key gives without Shift: the native keysym when the platform gives one, else
 // the Qt key's; letters lower-cased, the shifted symbols of the US layout mapped back.
 [[nodiscard]] quint32 unshiftedKeysym(const QKeyEvent& event);
-// The macOS key code of the event's key (0 when it has none) and its character without
-// modifiers ("" when it has none).
-[[nodiscard]] quint16 keyCode(quint32 unshiftedKeysym);
+// The macOS key code of the event's key (none for a key the key table does not know: 0 is
+// the A key) and its character without modifiers ("" when it has none).
+[[nodiscard]] std::optional<quint16> keyCode(quint32 unshiftedKeysym);
 [[nodiscard]] QString character(quint32 unshiftedKeysym);
 // 0 left, 1 right, 2 middle, 3 and up the others.
 [[nodiscard]] int buttonNumber(Qt::MouseButton button);
@@ -30,9 +30,10 @@ namespace HotkeyEventTranslation {
 // The field that records a global shortcut into a chord binding. Clicked, it takes the keyboard
 // and the mouse (its own grabs, only while it records; nothing of other applications is
 // watched) and records the next key press, or mouse press, with the modifiers held. Escape
-// alone cancels; a plain left click is refused, and another plain mouse button is asked about;
-// those alerts come after the grabs are released. It stops recording when clicked again, when
-// hidden and when destroyed.
+// alone cancels; a key without a key code, or without a label or character, is passed over
+// and recording goes on; a plain left click is refused, and another plain mouse button is
+// asked about; those alerts come after the grabs are released. It stops recording when
+// clicked again, when hidden and when destroyed.
 class HotkeyRecorderView : public QAbstractButton
 {
     Q_OBJECT

@@ -158,7 +158,10 @@ std::optional<PanelEditorWindowController::Command> PanelEditorWindowController:
     if (qt.testFlag(Qt::AltModifier))
         flags |= optionFlag;
     const quint32 keysym = HotkeyEventTranslation::unshiftedKeysym(event);
-    return command(HotkeyEventTranslation::keyCode(keysym), flags, HotkeyEventTranslation::character(keysym));
+    const std::optional<quint16> code = HotkeyEventTranslation::keyCode(keysym);
+    if (!code)
+        return std::nullopt; // no command is on a key the key table does not know
+    return command(*code, flags, HotkeyEventTranslation::character(keysym));
 }
 
 bool PanelEditorWindowController::isEditingText() const

@@ -230,7 +230,7 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
 
     quint16 macKeyCode(KeyCode kc) const
     {
-        for (quint16 code = 0; code < 128; ++code)
+        for (quint16 code = 0; code < X11KeyTable::keyCodeEnd; ++code)
             if (const auto sym = X11KeyTable::keysym(code); sym && XKeysymToKeycode(display, *sym) == kc)
                 return code;
         return 0;
