@@ -109,11 +109,6 @@ void FloatingPanelWindow::setOutline(Outline outline)
     applyShape();
 }
 
-void FloatingPanelWindow::updateShape()
-{
-    applyShape();
-}
-
 void FloatingPanelWindow::setInput(Input input)
 {
     if (m_input == input)

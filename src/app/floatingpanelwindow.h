@@ -40,8 +40,6 @@ public:
     // its transparent pixels with what lies below; with one it keeps its whole rectangle and
     // draws antialiased. Applied again at every resize and whenever the compositor comes or goes.
     void setOutline(Outline outline);
-    // Applies the outline again after the drawing changed at the same size.
-    void updateShape();
     void setInput(Input input);
     [[nodiscard]] Input input() const { return m_input; }
     // The outline as a region of the current size (empty without an outline).

@@ -118,9 +118,8 @@ protected:
         const char16_t* actionAfter;  // the click type then: one-shot types go back to a left click
     };
 
-    // Rests on the button for each step; with `ringShown`, the ring must have been drawn where
-    // the pointer rested.
-    void clickButtonInSteps(const QHash<QString, QRect>& toolbar, const QList<ClickStep>& steps, bool ringShown)
+    // Rests on the button for each step; the ring must have been drawn where the pointer rested.
+    void clickButtonInSteps(const QHash<QString, QRect>& toolbar, const QList<ClickStep>& steps)
     {
         for (const ClickStep& step : steps) {
             if (step.tool) {
@@ -137,13 +136,11 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return m_clicks->lastReportedText() == expected; }, 15s))
                 << "expected " << expected.toStdString() << ", the target received "
                 << m_clicks->lastReportedText().toStdString() << "\nkeyboard said:\n" << keyboardOutput().toStdString();
-            if (ringShown) {
-                // The indicator window stays where it last showed, hidden once the dwell fired.
-                const Window ring = x11shapes::findByRole(m_display, "murnavel.dwell.indicator");
-                const QPoint centre = x11shapes::screenGeometry(m_display, ring).center();
-                EXPECT_LE((centre - at).manhattanLength(), 2) << "the ring showed at " << centre.x() << ","
-                                                              << centre.y() << ", not over " << expected.toStdString();
-            }
+            // The indicator window stays where it last showed, hidden once the dwell fired.
+            const Window ring = x11shapes::findByRole(m_display, "murnavel.dwell.indicator");
+            const QPoint centre = x11shapes::screenGeometry(m_display, ring).center();
+            EXPECT_LE((centre - at).manhattanLength(), 2)
+                << "the ring showed at " << centre.x() << "," << centre.y() << ", not over " << expected.toStdString();
             ASSERT_TRUE(waitUntil([&] { return savedDwellAction() == QString::fromUtf16(step.actionAfter); }, 15s))
                 << "after " << expected.toStdString() << " the click type is " << savedDwellAction().toStdString();
         }
@@ -201,18 +198,20 @@ TEST_F(DwellEndToEnd, ClickTypesFromTheToolbarClickAnotherApplicationAndOneShots
                            {nullptr, {}, u"left", u"leftClick"},
                            {u"dwell-toolbar-doubleClick", {}, u"left left double", u"leftClick"},
                            {u"dwell-toolbar-rightClick", {}, u"left left double right", u"leftClick"},
-                       },
-                       false);
+                       });
 }
 
 // The ring is drawn over the other application's button at every fire, under a window manager
 // that frames the windows it manages; each click, and both ends of a drag, still reach the
-// button (a GTK one) rather than the ring.
+// button (a GTK one) rather than the ring. A compositor runs, so the ring keeps its whole square
+// and no hole in it lets the click through.
 TEST_F(DwellEndToEnd, EveryClickTypeReachesAGtkButtonThroughTheShownRing)
 {
     startWindowManager();
     if (IsSkipped() || HasFailure())
         return;
+    const x11shapes::FakeCompositor compositor(m_environment.value(QStringLiteral("DISPLAY")));
+    ASSERT_TRUE(compositor.owns());
     startClickTarget(QStringLiteral(MURNAVEL_GTKTARGET_PATH), {QStringLiteral("button")});
     startDwellingKeyboard({{QStringLiteral("dwellScope"), QStringLiteral("screen")},
                            {QStringLiteral("dwellShowToolbar"), true},
@@ -231,8 +230,7 @@ TEST_F(DwellEndToEnd, EveryClickTypeReachesAGtkButtonThroughTheShownRing)
                            {u"dwell-toolbar-rightClick", {}, u"left left left double right", u"leftClick"},
                            {u"dwell-toolbar-dragDrop", {}, u"left left left double right left", u"dragDrop"},
                            {nullptr, {-60, 0}, u"left left left double right left drag", u"leftClick"},
-                       },
-                       true);
+                       });
 }
 
 TEST_F(DwellEndToEnd, OurCornerClickLeavesTheOptionsMenuOpenTheUsersClickClosesIt)
