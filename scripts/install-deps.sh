@@ -14,6 +14,6 @@ $SUDO apt-get install -y --no-install-recommends \
   libhunspell-dev hunspell-en-us qtkeychain-qt6-dev zlib1g-dev \
   libsoxr-dev libpulse-dev pulseaudio unicode-data nlohmann-json3-dev libunwind-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libatspi2.0-dev libglib2.0-dev at-spi2-core dbus-daemon dbus-x11 \
+  xvfb xauth libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxext-dev libxfixes-dev libatspi2.0-dev libglib2.0-dev at-spi2-core dbus-daemon dbus-x11 \
   gnome-keyring libsecret-1-0 openbox libgtk-3-dev xterm \
   fonts-dejavu-core fonts-noto-color-emoji

@@ -7,7 +7,6 @@
 #include "keyboard/dwell/dwellmenuviews.h"
 
 #include <QPainterPath>
-#include <QRegion>
 
 namespace {
 
@@ -22,11 +21,14 @@ DwellOverlayHost::DwellOverlayHost(DwellController& dwell, const UserPreferences
     : QObject(parent)
     , m_dwell(dwell)
     , m_prefs(prefs)
-    , m_indicator(std::make_unique<FloatingPanelWindow>(DwellWindowID::indicator))
-    , m_menu(std::make_unique<FloatingPanelWindow>(DwellWindowID::menu))
+    , m_indicator(std::make_unique<FloatingPanelWindow>(DwellWindowID::indicator, FloatingPanelWindow::Kind::overlay))
+    , m_menu(std::make_unique<FloatingPanelWindow>(DwellWindowID::menu, FloatingPanelWindow::Kind::overlay))
 {
+    // The indicator sits where dwell clicks: every click must reach what lies below it.
     m_indicator->setWindowFlag(Qt::WindowTransparentForInput, true);
     m_indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_indicator->setInput(FloatingPanelWindow::Input::none);
+    m_menu->setInput(FloatingPanelWindow::Input::outline);
     auto* indicatorRoot = new QWidget;
     m_ring = new DwellRingView(prefs, indicatorRoot);
     m_corner = new DwellCornerIndicatorView(prefs, indicatorRoot);
@@ -39,7 +41,12 @@ DwellOverlayHost::DwellOverlayHost(DwellController& dwell, const UserPreferences
     m_menu->setContent(menuRoot);
     m_menu->resize(cornerSide, cornerSide);
 
-    connect(&dwell, &DwellController::changed, this, &DwellOverlayHost::scheduleSync);
+    connect(&dwell, &DwellController::changed, this, [this] {
+        // At a fire the indicator goes before the click is posted, not a turn later.
+        if (!m_dwell.overlay().isIndicator() && m_indicator->isVisible())
+            m_indicator->hide();
+        scheduleSync();
+    });
 }
 
 DwellOverlayHost::~DwellOverlayHost() = default;
@@ -77,13 +84,18 @@ void DwellOverlayHost::showIndicator(const QRectF& yUpFrame, QWidget* shown)
     m_ring->setVisible(shown == m_ring);
     m_corner->setVisible(shown == m_corner);
     shown->setGeometry(QRect(QPoint(0, 0), frame.size()));
-    // Shaped to the drawing: without a compositor the rest of the window would show black.
-    if (shown == m_ring) {
-        m_indicator->setMask(QRegion(QRect(QPoint(0, 0), frame.size()), QRegion::Ellipse));
-    } else {
-        const double inset = (frame.width() - DwellCornerIndicatorView::side) / 2.0;
-        const QRectF box(inset, inset, DwellCornerIndicatorView::side, DwellCornerIndicatorView::side);
-        m_indicator->setMask(QRegion(cornerTriangle(m_corner->corner(), box.adjusted(-1, -1, 1, 1)).toFillPolygon().toPolygon()));
+    const int outline = shown == m_ring ? -1 : static_cast<int>(m_corner->corner());
+    if (outline != m_indicatorOutline) {
+        m_indicatorOutline = outline;
+        if (shown == m_ring) {
+            m_indicator->setOutline(&DwellRingView::outline);
+        } else {
+            m_indicator->setOutline([corner = m_corner->corner()](QSize size) {
+                const double inset = (size.width() - DwellCornerIndicatorView::side) / 2.0;
+                const QRectF box(inset, inset, DwellCornerIndicatorView::side, DwellCornerIndicatorView::side);
+                return cornerTriangle(corner, box.adjusted(-1, -1, 1, 1)); // with the outline's pen
+            });
+        }
     }
     if (!m_indicator->isVisible())
         m_indicator->showWithoutActivating();
@@ -139,10 +151,14 @@ void DwellOverlayHost::placeMenu()
     // The scroll menu fills its window; the options menu sits at the top of its 232 × 220.
     const QSize size = shown->size();
     shown->move(scroll ? QPoint(0, 0) : QPoint((frame.width() - size.width()) / 2, 0));
-    const double radius = scroll ? 16 : 12;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(shown->geometry()), radius, radius);
-    m_menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    if (shown->geometry() != m_menuOutline) {
+        m_menuOutline = shown->geometry();
+        m_menu->setOutline([drawn = QRectF(m_menuOutline), radius = scroll ? 16.0 : 12.0](QSize) {
+            QPainterPath shape;
+            shape.addRoundedRect(drawn, radius, radius);
+            return shape;
+        });
+    }
     if (!m_menu->isVisible())
         m_menu->showWithoutActivating();
     m_menu->raise();

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 
 #include <memory>
 
@@ -19,9 +20,10 @@ class UserPreferences;
 // The two floating windows of dwell clicking's overlays, following the controller's overlay
 // state: the indicator ("murnavel.dwell.indicator", clicks pass through) carries the progress
 // ring at the pointer or the corner triangle; the menu ("murnavel.dwell.menu", one of dwell's
-// own surfaces) carries the scroll or options menu at the controller's menu rectangle. Each
-// window is shaped to its drawing, so nothing shows around it without a compositor. Changes
-// are applied on the next turn of the event loop, once the new state is complete.
+// own surfaces, pressed only where it draws) carries the scroll or options menu at the
+// controller's menu rectangle. Both bypass the window manager, and each is cut to its drawing
+// when no compositor runs, so nothing shows around it. Changes are applied on the next turn
+// of the event loop, once the new state is complete; only the indicator's hiding is at once.
 class DwellOverlayHost : public QObject
 {
     Q_OBJECT
@@ -58,5 +60,7 @@ private:
     DwellCornerIndicatorView* m_corner = nullptr;
     DwellScrollMenuView* m_scrollMenu = nullptr;
     DwellOptionsMenuView* m_optionsMenu = nullptr;
+    int m_indicatorOutline = -2; // the ring (-1) or the corner its outline was made for
+    QRect m_menuOutline;         // the drawn menu's rectangle its outline was made for
     bool m_syncPending = false;
 };

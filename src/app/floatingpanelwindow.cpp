@@ -1,10 +1,18 @@
 #include "app/floatingpanelwindow.h"
 
+#include "app/compositorwatch.h"
+
+#include <QBitmap>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <vector>
 
 namespace {
 
@@ -31,21 +39,40 @@ void addNetWmState(Display* display, Window window, const char* first, const cha
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+// The pixels whose centres lie inside `path`: the drawing's edge pixels, half covered, go with
+// whichever side holds most of them.
+QRegion regionOf(const QPainterPath& path, QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    QBitmap bitmap(size);
+    bitmap.clear();
+    QPainter painter(&bitmap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawPath(path);
+    painter.end();
+    return QRegion(bitmap);
+}
+
 } // namespace
 
-FloatingPanelWindow::FloatingPanelWindow(const QString& identifier, QWidget* parent)
+FloatingPanelWindow::FloatingPanelWindow(const QString& identifier, Kind kind, QWidget* parent)
     : QWidget(parent,
               // A tool window that never takes focus: clicks on the keys must leave the keyboard
               // focus with the application being typed into.
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                  | Qt::NoDropShadowWindowHint)
+                  | Qt::NoDropShadowWindowHint | (kind == Kind::overlay ? Qt::BypassWindowManagerHint : Qt::Widget))
+    , m_kind(kind)
 {
     setObjectName(identifier);
+    setWindowRole(identifier);
     setWindowTitle(QString());
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    connect(&CompositorWatch::shared(), &CompositorWatch::runningChanged, this, &FloatingPanelWindow::applyShape);
 }
 
 void FloatingPanelWindow::setContent(QWidget* content)
@@ -64,6 +91,64 @@ void FloatingPanelWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_content)
         m_content->setGeometry(rect());
+    if (m_outline)
+        applyShape();
+}
+
+void FloatingPanelWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The native window exists from here on, and is not mapped yet; a window made again
+    // (Qt does when its flags change) starts with X's default input region.
+    applyInputShape();
+}
+
+void FloatingPanelWindow::setOutline(Outline outline)
+{
+    m_outline = std::move(outline);
+    applyShape();
+}
+
+void FloatingPanelWindow::setInput(Input input)
+{
+    if (m_input == input)
+        return;
+    m_input = input;
+    applyInputShape();
+}
+
+void FloatingPanelWindow::applyShape()
+{
+    m_outlineRegion = m_outline ? regionOf(m_outline(size()), size()) : QRegion();
+    if (m_outline && !CompositorWatch::shared().isRunning())
+        setMask(m_outlineRegion);
+    else
+        clearMask();
+    if (m_input == Input::outline)
+        applyInputShape();
+}
+
+void FloatingPanelWindow::applyInputShape()
+{
+    Display* display = x11Display();
+    if (!display || !testAttribute(Qt::WA_WState_Created) || (m_input == Input::whole && !m_inputShaped))
+        return;
+    const auto window = static_cast<Window>(internalWinId());
+    m_inputShaped = m_input != Input::whole;
+    if (m_input == Input::whole) {
+        XShapeCombineMask(display, window, ShapeInput, 0, 0, None, ShapeSet); // X's default
+    } else {
+        const qreal ratio = devicePixelRatioF();
+        const QRegion region =
+            m_input == Input::none ? QRegion() : QTransform::fromScale(ratio, ratio).map(m_outlineRegion);
+        std::vector<XRectangle> rects;
+        for (const QRect& r : region)
+            rects.push_back({static_cast<short>(r.x()), static_cast<short>(r.y()),
+                             static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())});
+        XShapeCombineRectangles(display, window, ShapeInput, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                ShapeSet, Unsorted);
+    }
+    XFlush(display);
 }
 
 void FloatingPanelWindow::showWithoutActivating()
@@ -75,7 +160,8 @@ void FloatingPanelWindow::showWithoutActivating()
 void FloatingPanelWindow::applyX11Hints()
 {
     Display* display = x11Display();
-    if (!display)
+    // No window manager looks at an overlay's requests.
+    if (!display || m_kind == Kind::overlay)
         return;
     const auto window = static_cast<Window>(winId());
     // On every desktop: the property for window managers that read it at map time, the

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QScreen>
 
 namespace {
@@ -34,6 +35,12 @@ KeyboardPanelHost::KeyboardPanelHost(KeyboardSession& session, QObject* parent)
     m_view = new KeyboardPanelView(session);
     m_view->grid()->setRepeaterFactory(keyRepeatManagerFactory());
     m_panel->setContent(m_view);
+    m_panel->setOutline([view = m_view](QSize size) {
+        const double r = view->cornerRadius();
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), size), r, r);
+        return shape;
+    });
     m_panel->installEventFilter(this);
 }
 

@@ -8,6 +8,7 @@
 #include "settings/userpreferences.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QScreen>
 
 namespace {
@@ -26,6 +27,13 @@ MinimizedPuckHost::MinimizedPuckHost(KeyboardSession& session, std::function<voi
     m_window->setGeometry(screenFlip().toQt(QRectF(80, 80, 68, 68)).toRect());
     m_view = new MinimizedPuckView(session, std::move(onRestore));
     m_window->setContent(m_view);
+    // The puck's disc, centred in its window; its shadow needs a compositor to show.
+    m_window->setOutline([&session](QSize size) {
+        const double d = session.preferences().puckSize();
+        QPainterPath disc;
+        disc.addEllipse(QRectF(size.width() / 2.0 - d / 2, size.height() / 2.0 - d / 2, d, d));
+        return disc;
+    });
     connect(this, &MinimizedPuckHost::puckShown, m_view, &MinimizedPuckView::puckSurfaceDidBecomeVisible);
 }
 

@@ -105,10 +105,11 @@ bool DwellController::postButton(int button, bool down, QPointF point)
 
 void DwellController::postClick(int button, int count, QPointF point)
 {
-    for (int i = 0; i < count; ++i) {
-        postButton(button, true, point);
-        postButton(button, false, point);
-    }
+    if (!platform::isInstalled<InputEventPoster>())
+        return;
+    // The clicks go out as one gesture, with nothing between them (see postButton for the count).
+    if (platform::service<InputEventPoster>().postMouseClicks(button, count, DwellScreens::toPlatform(point), 0))
+        m_unreportedPresses[button] += count;
 }
 
 void DwellController::performScreenAction(DwellAction action, QPointF point, bool oneShot)

@@ -26,6 +26,17 @@ public:
     // A press or release of mouse `button` (0 left, 1 right, 2 and above the others) at
     // `position` in global screen coordinates, with the modifiers in `flags` held.
     virtual bool postMouseButton(int button, bool down, QPoint position, quint64 flags) = 0;
+    // `count` clicks (press and release) of mouse `button` at `position`, back to back, as one
+    // gesture: a double click is two. Returns whether all were posted.
+    virtual bool postMouseClicks(int button, int count, QPoint position, quint64 flags)
+    {
+        bool posted = true;
+        for (int i = 0; i < count; ++i) {
+            posted = postMouseButton(button, true, position, flags) && posted;
+            posted = postMouseButton(button, false, position, flags) && posted;
+        }
+        return posted;
+    }
     // Scrolls by whole lines (positive `deltaY` up, positive `deltaX` right) at the pointer.
     virtual bool postScroll(int deltaX, int deltaY, quint64 flags) = 0;
     // One scroll-wheel event at `position` (global screen coordinates), in pixels: positive

@@ -5,6 +5,9 @@
 // clicks it with the click type picked on the dwell toolbar, and a one-shot type goes back to a
 // left click. A corner opens the options menu; our own click in another corner leaves it open,
 // the user's click closes it. A dwell drag holds the left button, and quitting lets it go.
+// Under a window manager, with every indicator shown, each click type reaches a GTK button
+// through the ring drawn over it; without a compositing manager our windows are cut to what
+// they draw, and with one they are not.
 
 // Qt and our headers first: X11's macros must not reach them.
 #include "platform/linux/jsondefaultsstore.h"
@@ -12,6 +15,7 @@
 #include <QFile>
 
 #include "keyboardprocesstest.h"
+#include "support/x11shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +56,17 @@ protected:
         XFlush(m_display);
     }
 
-    // The other application with one large button (murnavel_clicktarget, at the screen's top
-    // right); its presses so far read back as lastReportedText().
-    void startClickTarget()
+    // The other application with one large button at the screen's top right (the Qt
+    // murnavel_clicktarget, or the GTK murnavel_gtktarget with "button"); its presses so far
+    // read back as lastReportedText().
+    void startClickTarget(const QString& program = QStringLiteral(MURNAVEL_CLICKTARGET_PATH),
+                          const QStringList& arguments = {})
     {
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_clicks = std::make_unique<Helper>(environment);
-        ASSERT_TRUE(m_clicks->start(QStringLiteral(MURNAVEL_CLICKTARGET_PATH), {}));
+        ASSERT_TRUE(m_clicks->start(program, arguments));
         ASSERT_TRUE(m_clicks->waitForLine("READY")) << "the click target did not show";
         ASSERT_TRUE(waitUntil([&] {
             for (const Node& node : accessibleNodes(m_clicks->processID()))
@@ -100,6 +106,44 @@ protected:
             return {};
         const auto values = JsonDefaultsStore::decode(defaults.readAll());
         return values ? values->value(QStringLiteral("dwellAction")).toString() : QString();
+    }
+
+    // One rest of the pointer on the other application's button, `offset` from its centre,
+    // after picking `tool` on the dwell toolbar if any.
+    struct ClickStep
+    {
+        const char16_t* tool;
+        QPoint offset;
+        const char16_t* pressesAfter; // everything the button saw by then
+        const char16_t* actionAfter;  // the click type then: one-shot types go back to a left click
+    };
+
+    // Rests on the button for each step; the ring must have been drawn where the pointer rested.
+    void clickButtonInSteps(const QHash<QString, QRect>& toolbar, const QList<ClickStep>& steps)
+    {
+        for (const ClickStep& step : steps) {
+            if (step.tool) {
+                const QString tool = QString::fromUtf16(step.tool);
+                const QString action = tool.mid(tool.lastIndexOf(u'-') + 1);
+                moveTo(toolbar.value(tool).center());
+                ASSERT_TRUE(waitUntil([&] { return savedDwellAction() == action; }, 15s))
+                    << "resting on " << tool.toStdString() << " saved " << savedDwellAction().toStdString()
+                    << "\nkeyboard said:\n" << keyboardOutput().toStdString();
+            }
+            const QPoint at = m_button.center() + step.offset;
+            moveTo(at);
+            const QString expected = QString::fromUtf16(step.pressesAfter);
+            ASSERT_TRUE(waitUntil([&] { return m_clicks->lastReportedText() == expected; }, 15s))
+                << "expected " << expected.toStdString() << ", the target received "
+                << m_clicks->lastReportedText().toStdString() << "\nkeyboard said:\n" << keyboardOutput().toStdString();
+            // The indicator window stays where it last showed, hidden once the dwell fired.
+            const Window ring = x11shapes::findByRole(m_display, "murnavel.dwell.indicator");
+            const QPoint centre = x11shapes::screenGeometry(m_display, ring).center();
+            EXPECT_LE((centre - at).manhattanLength(), 2)
+                << "the ring showed at " << centre.x() << "," << centre.y() << ", not over " << expected.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return savedDwellAction() == QString::fromUtf16(step.actionAfter); }, 15s))
+                << "after " << expected.toStdString() << " the click type is " << savedDwellAction().toStdString();
+        }
     }
 
     std::unique_ptr<Helper> m_clicks;
@@ -149,34 +193,44 @@ TEST_F(DwellEndToEnd, ClickTypesFromTheToolbarClickAnotherApplicationAndOneShots
         {QStringLiteral("dwell-toolbar-doubleClick"), QStringLiteral("dwell-toolbar-rightClick")});
     ASSERT_FALSE(HasFailure());
     // The pointer never rests anywhere else: on the whole screen, every rest clicks.
-    const QPoint button = m_button.center();
-    const struct
-    {
-        const char16_t* tool; // the toolbar button picked first, if any
-        const char16_t* pressesAfter;
-    } steps[] = {
-        {nullptr, u"left"},
-        {u"dwell-toolbar-doubleClick", u"left left double"},
-        {u"dwell-toolbar-rightClick", u"left left double right"},
-    };
-    for (const auto& step : steps) {
-        if (step.tool) {
-            const QString tool = QString::fromUtf16(step.tool);
-            const QString action = tool.mid(tool.lastIndexOf(u'-') + 1);
-            moveTo(nodes.value(tool).center());
-            ASSERT_TRUE(waitUntil([&] { return savedDwellAction() == action; }, 15s))
-                << "resting on " << tool.toStdString() << " saved " << savedDwellAction().toStdString()
-                << "\nkeyboard said:\n" << keyboardOutput().toStdString();
-        }
-        moveTo(button);
-        const QString expected = QString::fromUtf16(step.pressesAfter);
-        ASSERT_TRUE(waitUntil([&] { return m_clicks->lastReportedText() == expected; }, 15s))
-            << "expected " << expected.toStdString() << ", the target received "
-            << m_clicks->lastReportedText().toStdString() << "\nkeyboard said:\n" << keyboardOutput().toStdString();
-        // One action each: a double or right click goes back to a left click.
-        ASSERT_TRUE(waitUntil([&] { return savedDwellAction() == u"leftClick"; }, 15s))
-            << "after " << expected.toStdString() << " the click type is " << savedDwellAction().toStdString();
-    }
+    clickButtonInSteps(nodes,
+                       {
+                           {nullptr, {}, u"left", u"leftClick"},
+                           {u"dwell-toolbar-doubleClick", {}, u"left left double", u"leftClick"},
+                           {u"dwell-toolbar-rightClick", {}, u"left left double right", u"leftClick"},
+                       });
+}
+
+// The ring is drawn over the other application's button at every fire, under a window manager
+// that frames the windows it manages; each click, and both ends of a drag, still reach the
+// button (a GTK one) rather than the ring. A compositor runs, so the ring keeps its whole square
+// and no hole in it lets the click through.
+TEST_F(DwellEndToEnd, EveryClickTypeReachesAGtkButtonThroughTheShownRing)
+{
+    startWindowManager();
+    if (IsSkipped() || HasFailure())
+        return;
+    const x11shapes::FakeCompositor compositor(m_environment.value(QStringLiteral("DISPLAY")));
+    ASSERT_TRUE(compositor.owns());
+    startClickTarget(QStringLiteral(MURNAVEL_GTKTARGET_PATH), {QStringLiteral("button")});
+    startDwellingKeyboard({{QStringLiteral("dwellScope"), QStringLiteral("screen")},
+                           {QStringLiteral("dwellShowToolbar"), true},
+                           {QStringLiteral("dwellHideIndicators"), false},
+                           {QStringLiteral("dwellScreenMilliseconds"), 300.0}});
+    moveTo(QPoint(300, 40));
+    const QHash<QString, QRect> nodes =
+        waitForKeyboardNodes({QStringLiteral("dwell-toolbar-doubleClick"), QStringLiteral("dwell-toolbar-rightClick"),
+                              QStringLiteral("dwell-toolbar-dragDrop")});
+    ASSERT_FALSE(HasFailure());
+    clickButtonInSteps(nodes,
+                       {
+                           // GTK reports both presses of a double click, then the double click.
+                           {nullptr, {}, u"left", u"leftClick"},
+                           {u"dwell-toolbar-doubleClick", {}, u"left left left double", u"leftClick"},
+                           {u"dwell-toolbar-rightClick", {}, u"left left left double right", u"leftClick"},
+                           {u"dwell-toolbar-dragDrop", {}, u"left left left double right left", u"dragDrop"},
+                           {nullptr, {-60, 0}, u"left left left double right left drag", u"leftClick"},
+                       });
 }
 
 TEST_F(DwellEndToEnd, OurCornerClickLeavesTheOptionsMenuOpenTheUsersClickClosesIt)
@@ -226,6 +280,75 @@ TEST_F(DwellEndToEnd, ADragHeldAtQuitIsReleased)
     m_keyboard.terminate();
     ASSERT_TRUE(m_keyboard.waitForFinished(15'000));
     EXPECT_EQ(buttonMask(), 0u) << "a button is still down after quitting";
+}
+
+// Without a compositing manager nothing blends our windows' transparent pixels (they would
+// show black), so each window is cut to what it draws: the ring to its band, the corner
+// indicator to its triangle, the keyboard to its rounded rectangle, the puck to its disc. With
+// one (here the test owns its selection) they keep their rectangles. The indicator takes no
+// clicks either way.
+TEST_F(DwellEndToEnd, WindowsAreCutToTheirDrawingOnlyWithoutACompositor)
+{
+    const QString display = m_environment.value(QStringLiteral("DISPLAY"));
+    ASSERT_FALSE(compositorRuns(display));
+    // Nothing fires while the test looks: the ring and the corner keep charging.
+    startDwellingKeyboard({{QStringLiteral("dwellScope"), QStringLiteral("screen")},
+                           {QStringLiteral("dwellMilliseconds"), 600'000.0},
+                           {QStringLiteral("dwellScreenMilliseconds"), 600'000.0},
+                           {QStringLiteral("dwellCornerTopLeft"), QStringLiteral("leftClick")}});
+    const QPoint open(300, 100); // over nothing
+    moveTo(open);
+    const QRect minimize = waitForKeyboardNodes({QStringLiteral("Minimize")}).value(QStringLiteral("Minimize"));
+    ASSERT_FALSE(HasFailure());
+
+    struct Shape
+    {
+        QByteArray role;
+        QSize size;
+        QPoint drawn, clear; // a point it draws and one it leaves clear, in its own coordinates
+    };
+    const Shape ring{"murnavel.dwell.indicator", {62, 62}, {31, 2}, {31, 31}};
+    const Shape corner{"murnavel.dwell.indicator", {40, 40}, {6, 6}, {34, 34}}; // the top-left triangle
+    const Shape keyboard{"murnavel.keyboard", {}, {40, 40}, {0, 0}};
+    const Shape puck{"murnavel.puck", {}, {38, 38}, {1, 1}};
+    // Whether the shown window of `shape` is cut to its drawing (`cut`) or keeps its rectangle.
+    const auto shows = [&](const Shape& shape, bool cut) {
+        const Window window = x11shapes::findByRole(m_display, shape.role);
+        if (!window || !x11shapes::isViewable(m_display, window)
+            || (shape.size.isValid() && x11shapes::screenGeometry(m_display, window).size() != shape.size))
+            return false;
+        if (!cut)
+            return !x11shapes::hasBoundingShape(m_display, window);
+        const QRegion bounding = x11shapes::boundingRegion(m_display, window);
+        return x11shapes::hasBoundingShape(m_display, window) && bounding.contains(shape.drawn)
+            && !bounding.contains(shape.clear);
+    };
+    const auto indicatorTakesNoClicks = [&] {
+        const Window window = x11shapes::findByRole(m_display, "murnavel.dwell.indicator");
+        return window && x11shapes::inputRegion(m_display, window).isEmpty();
+    };
+
+    EXPECT_TRUE(waitUntil([&] { return shows(keyboard, true); })) << "the keyboard is not cut to its corners";
+    EXPECT_TRUE(waitUntil([&] { return shows(ring, true); })) << "the ring is not cut to its band";
+    EXPECT_TRUE(indicatorTakesNoClicks());
+    moveTo(QPoint(2, 2));
+    EXPECT_TRUE(waitUntil([&] { return shows(corner, true); })) << "the corner indicator is not cut to its triangle";
+    EXPECT_TRUE(indicatorTakesNoClicks());
+
+    auto compositor = std::make_unique<x11shapes::FakeCompositor>(display);
+    ASSERT_TRUE(compositor->owns());
+    EXPECT_TRUE(waitUntil([&] { return shows(corner, false) && shows(keyboard, false); }))
+        << "cut with a compositor running";
+    EXPECT_TRUE(indicatorTakesNoClicks());
+    click(minimize.center());
+    moveTo(open);
+    EXPECT_TRUE(waitUntil([&] { return shows(puck, false) && shows(ring, false); }))
+        << "the puck or the ring is cut with a compositor running";
+
+    compositor.reset(); // the compositor quits
+    EXPECT_TRUE(waitUntil([&] { return shows(puck, true) && shows(ring, true); }))
+        << "the puck or the ring is not cut once the compositor quit";
+    EXPECT_TRUE(indicatorTakesNoClicks());
 }
 
 } // namespace

@@ -195,6 +195,10 @@ TEST_F(DwellViewsTest, HostPlacesTheRingTheCornerAndTheMenu)
     EXPECT_TRUE(host.indicator()->isVisible());
     EXPECT_EQ(host.indicator()->geometry(), QRect(469, 900 - 269 - 62, 62, 62)); // y-up (469, 269)
     EXPECT_TRUE(host.ring()->isVisible());
+    // Its outline is the band the ring draws: the key under its middle shows through.
+    EXPECT_TRUE(host.indicator()->outlineRegion().contains(QPoint(31, 2)));
+    EXPECT_FALSE(host.indicator()->outlineRegion().contains(QPoint(31, 31)));
+    EXPECT_EQ(host.indicator()->input(), FloatingPanelWindow::Input::none);
 
     taps->pointer = QPoint(1437, 3);
     testplatform::clock().advance(450ms);
@@ -211,6 +215,10 @@ TEST_F(DwellViewsTest, HostPlacesTheRingTheCornerAndTheMenu)
     EXPECT_EQ(host.menu()->geometry(), DwellScreens::flip(screens->list).toQt(dwell.menuRect()).toRect());
     EXPECT_EQ(host.menu()->size(), QSize(232, 220));
     EXPECT_TRUE(host.optionsMenu()->isVisible());
+    // Pressed only where the menu draws, not in its window's empty corners.
+    EXPECT_EQ(host.menu()->input(), FloatingPanelWindow::Input::outline);
+    EXPECT_TRUE(host.menu()->outlineRegion().contains(host.optionsMenu()->geometry().center()));
+    EXPECT_FALSE(host.menu()->outlineRegion().contains(QPoint(0, 0)));
     dwell.closeMenu();
     QCoreApplication::processEvents();
     EXPECT_FALSE(host.menu()->isVisible());

@@ -6,6 +6,14 @@
 
 #include <algorithm>
 
+namespace {
+
+// The track's pen, centred on a circle this far inside the view.
+constexpr double trackWidth = 6;
+constexpr double trackInset = trackWidth / 2;
+
+} // namespace
+
 DwellRingView::DwellRingView(const UserPreferences& prefs, QWidget* parent)
     : QWidget(parent), m_prefs(prefs)
 {
@@ -31,18 +39,27 @@ void DwellRingView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(3, 3, -3, -3);
-    QPen track(DwellLook::withOpacity(Qt::white, 0.95), 6, Qt::SolidLine, Qt::FlatCap);
+    const QRectF circle = QRectF(rect()).adjusted(trackInset, trackInset, -trackInset, -trackInset);
+    QPen track(DwellLook::withOpacity(Qt::white, 0.95), trackWidth, Qt::SolidLine, Qt::FlatCap);
     p.setPen(track);
     p.drawEllipse(circle);
     if (const double span = arcDegrees(); span > 0) {
-        QPen arc(DwellLook::palette(m_prefs).accent, 6, Qt::SolidLine, Qt::RoundCap);
+        QPen arc(DwellLook::palette(m_prefs).accent, trackWidth, Qt::SolidLine, Qt::RoundCap);
         p.setPen(arc);
         if (span >= 360)
             p.drawEllipse(circle);
         else // from twelve o'clock, clockwise (Qt counts angles anticlockwise)
             p.drawArc(circle, 90 * 16, -int(std::lround(span * 16)));
     }
+}
+
+QPainterPath DwellRingView::outline(QSizeF size)
+{
+    const QRectF outer(QPointF(0, 0), size);
+    QPainterPath band; // odd-even: the inner circle is the hole
+    band.addEllipse(outer);
+    band.addEllipse(outer.adjusted(trackWidth, trackWidth, -trackWidth, -trackWidth));
+    return band;
 }
 
 QPainterPath cornerTriangle(DwellCorner corner, const QRectF& r)

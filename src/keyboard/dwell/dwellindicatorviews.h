@@ -20,6 +20,8 @@ public:
     // The arc's span in degrees (0 to 360).
     [[nodiscard]] double arcDegrees() const;
     [[nodiscard]] QSize sizeHint() const override { return {side, side}; }
+    // The band the track and the arc cover in a view of `size`: an annulus, empty in the middle.
+    [[nodiscard]] static QPainterPath outline(QSizeF size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

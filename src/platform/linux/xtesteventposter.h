@@ -39,6 +39,8 @@ public:
     [[nodiscard]] quint64 hardwareModifierFlags() const override;
     bool postModifierRelease(quint16 modifierKeyCode, quint64 hardwareFlags) override;
     bool postMouseButton(int button, bool down, QPoint position, quint64 flags) override;
+    // The clicks go to the X server together and are checked with one round trip.
+    bool postMouseClicks(int button, int count, QPoint position, quint64 flags) override;
     bool postScroll(int deltaX, int deltaY, quint64 flags) override;
     // X11 has no pixel wheel: the pixels become whole notches (at least one).
     bool postWheelAt(QPoint position, int wheel1, int wheel2) override;
