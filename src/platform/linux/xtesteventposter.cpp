@@ -428,16 +428,18 @@ bool XTestEventPoster::postMouseClicks(int button, int count, QPoint position, q
     // One batch: under a window manager that takes each press to focus the window and then
     // replays it (openbox), a round trip between the clicks of a double click loses one of its
     // presses now and then.
-    const QList<KeyCode> modifiers = d->modifierKeys(flags);
-    X11ErrorTrap::begin(d->display);
-    XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
-    d->press(modifiers, true);
-    for (int i = 0; i < count; ++i) {
-        XTestFakeButtonEvent(d->display, xButton(button), True, CurrentTime);
-        XTestFakeButtonEvent(d->display, xButton(button), False, CurrentTime);
-    }
-    d->press(modifiers, false);
-    return X11ErrorTrap::end(d->display) == 0;
+    return d->whenDeliverable([=, this]() -> bool {
+        const QList<KeyCode> modifiers = d->modifierKeys(flags);
+        X11ErrorTrap::begin(d->display);
+        XTestFakeMotionEvent(d->display, -1, position.x(), position.y(), CurrentTime);
+        d->press(modifiers, true);
+        for (int i = 0; i < count; ++i) {
+            XTestFakeButtonEvent(d->display, xButton(button), True, CurrentTime);
+            XTestFakeButtonEvent(d->display, xButton(button), False, CurrentTime);
+        }
+        d->press(modifiers, false);
+        return X11ErrorTrap::end(d->display) == 0;
+    });
 }
 
 bool XTestEventPoster::postScroll(int deltaX, int deltaY, quint64 flags)
