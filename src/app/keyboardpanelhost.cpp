@@ -2,6 +2,7 @@
 
 #include "app/floatingpanelwindow.h"
 #include "app/keyrepeatmanagerrepeater.h"
+#include "app/x11positioncheck.h"
 #include "keyboard/keyboardgridview.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/keyboardsession.h"
@@ -35,6 +36,7 @@ KeyboardPanelHost::KeyboardPanelHost(KeyboardSession& session, QObject* parent)
     m_view->grid()->setRepeaterFactory(keyRepeatManagerFactory());
     m_panel->setContent(m_view);
     m_panel->installEventFilter(this);
+    X11PositionCheck::watch(m_panel);
 }
 
 KeyboardPanelHost::~KeyboardPanelHost()

@@ -1,6 +1,7 @@
 #include "app/minimizedpuckhost.h"
 
 #include "app/floatingpanelwindow.h"
+#include "app/x11positioncheck.h"
 #include "keyboard/keyboardsession.h"
 #include "keyboard/minimizedpuckview.h"
 #include "keyboard/panelgeometry.h"
@@ -26,6 +27,7 @@ MinimizedPuckHost::MinimizedPuckHost(KeyboardSession& session, std::function<voi
     m_window->setGeometry(screenFlip().toQt(QRectF(80, 80, 68, 68)).toRect());
     m_view = new MinimizedPuckView(session, std::move(onRestore));
     m_window->setContent(m_view);
+    X11PositionCheck::watch(m_window);
     connect(this, &MinimizedPuckHost::puckShown, m_view, &MinimizedPuckView::puckSurfaceDidBecomeVisible);
 }
 
