@@ -1,14 +1,16 @@
 // Dwell clicking in the running application: the settings hook, the overlay windows, the
-// registry feed of the own windows' targets and the keyboard's dwell toolbar.
+// registry feed of the own windows' targets, the puck's progress and the keyboard's dwell toolbar.
 
 #include "app/appdelegate.h"
 
 #include "app/dwelloverlayhost.h"
 #include "app/keyboardpanelhost.h"
+#include "app/minimizedpuckhost.h"
 #include "dwell/dwellcontroller.h"
 #include "keyboard/dwell/dwellmenuviews.h"
 #include "keyboard/dwell/dwelltargettracker.h"
 #include "keyboard/keyboardpanelview.h"
+#include "keyboard/minimizedpuckview.h"
 #include "typing/murnavelcontroller.h"
 
 #include <QEvent>
@@ -65,6 +67,9 @@ void AppDelegate::installDwellOverlays()
         if (self)
             self->togglePanel();
     };
+    if (MinimizedPuckView* puck = m_puckHost ? m_puckHost->view() : nullptr)
+        connect(&dwell, &DwellController::changed, puck,
+                [&dwell, puck] { puck->setDwellProgress(dwell.progress(DwellTargetID::puckRestore)); });
     if (KeyboardPanelView* view = m_panelHost->view()) {
         auto* toolbar = new DwellToolbarView(dwell, *m_preferences);
         new ToolbarScaleFollower(view, toolbar);

@@ -2,6 +2,7 @@
 
 #include "app/floatingpanelwindow.h"
 #include "app/keyrepeatmanagerrepeater.h"
+#include "app/x11positioncheck.h"
 #include "keyboard/keyboardgridview.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/keyboardsession.h"
@@ -42,6 +43,7 @@ KeyboardPanelHost::KeyboardPanelHost(KeyboardSession& session, QObject* parent)
         return shape;
     });
     m_panel->installEventFilter(this);
+    X11PositionCheck::watch(m_panel);
 }
 
 KeyboardPanelHost::~KeyboardPanelHost()

@@ -1,6 +1,7 @@
 #include "app/minimizedpuckhost.h"
 
 #include "app/floatingpanelwindow.h"
+#include "app/x11positioncheck.h"
 #include "keyboard/keyboardsession.h"
 #include "keyboard/minimizedpuckview.h"
 #include "keyboard/panelgeometry.h"
@@ -34,6 +35,7 @@ MinimizedPuckHost::MinimizedPuckHost(KeyboardSession& session, std::function<voi
         disc.addEllipse(QRectF(size.width() / 2.0 - d / 2, size.height() / 2.0 - d / 2, d, d));
         return disc;
     });
+    X11PositionCheck::watch(m_window);
     connect(this, &MinimizedPuckHost::puckShown, m_view, &MinimizedPuckView::puckSurfaceDidBecomeVisible);
 }
 

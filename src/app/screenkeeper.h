@@ -34,11 +34,6 @@ public:
     // Fits every kept window that is visible.
     void screensChanged();
 
-    // `frame` moved (and, where a screen is smaller than it, shrunk down to no less than
-    // `minimum`) to lie wholly on the screen it overlaps most, or on the nearest one when it
-    // overlaps none. Unchanged when there are no screens.
-    [[nodiscard]] static QRect fitted(const QRect& frame, const QList<QRect>& screens, QSize minimum);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include "keyboard/keyboardsession.h"
 #include "keyboard/panelgeometry.h"
+#include "keyboard/progressfill.h"
 #include "keyboard/symbolglyphs.h"
 #include "platform/clock.h"
 #include "platform/service.h"
@@ -77,6 +78,14 @@ double MinimizedPuckView::currentPuckDimOpacity() const
     if (!prefs.puckIdleDimmingEnabled() || !m_isPuckDimmed)
         return 1.0;
     return prefs.puckIdleDimOpacity();
+}
+
+void MinimizedPuckView::setDwellProgress(double progress)
+{
+    if (progress == m_dwellProgress)
+        return;
+    m_dwellProgress = progress;
+    update();
 }
 
 void MinimizedPuckView::updatePuckHoverState(bool hovering)
@@ -185,6 +194,7 @@ void MinimizedPuckView::showEvent(QShowEvent* event)
 
 void MinimizedPuckView::hideEvent(QHideEvent* event)
 {
+    m_dwellProgress = 0; // a dwell cut short by hiding does not show at the next show
     m_idleTimer->stop();
     applyPuckDimmed(false);
     QWidget::hideEvent(event);
@@ -286,4 +296,6 @@ void MinimizedPuckView::paintEvent(QPaintEvent*)
     p.setPen(QPen(withOpacity(palette.accent, m_hovering ? 0.9 : 0.45), 1.5));
     p.drawEllipse(square.adjusted(0.75, 0.75, -0.75, -0.75));
     SymbolGlyphs::draw(p, QStringLiteral("keyboard"), square, 0.39 * d, palette.ink, false);
+    // Over the whole face, symbol included.
+    paintDwellProgressFill(p, square, 999, m_dwellProgress, palette.accent);
 }

@@ -37,6 +37,10 @@ public:
     [[nodiscard]] bool isDragCommitted() const { return m_dragCommitted; }
     [[nodiscard]] bool isIdleTimerArmed() const;
     [[nodiscard]] double currentPuckDimOpacity() const;
+    // How far a dwell on the puck has run (0 to 1): drawn as a fill over the circle, the puck's
+    // own sign, since no ring follows the pointer over it.
+    void setDwellProgress(double progress);
+    [[nodiscard]] double dwellProgress() const { return m_dwellProgress; }
 
     void updatePuckHoverState(bool hovering);
     void applyPuckDimmed(bool dimmed);
@@ -79,4 +83,5 @@ private:
     std::unique_ptr<Timer> m_idleTimer;
     QPointer<QVariantAnimation> m_fade;
     double m_shownOpacity = 1.0;
+    double m_dwellProgress = 0;
 };

@@ -9,22 +9,30 @@
 #include "app/minimizedpuckhost.h"
 #include "app/settingswindowcontroller.h"
 #include "audio/systemaudiomuter.h"
+#include "dwell/dwellcontroller.h"
 #include "history/usageanalyticsstore.h"
 #include "keyboard/chrome/aichiprowview.h"
 #include "keyboard/chrome/aicontextheaderview.h"
+#include "keyboard/chrome/windowbridges.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/minimizedpuckview.h"
 #include "platform/focusedfield/permissionsmanager.h"
+#include "platform/linux/qtscreens.h"
 #include "settings/appdatadirectory.h"
+#include "settings/designtokens.h"
 #include "settings/physicalkeycode.h"
 #include "settings/userpreferences.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelnotifications.h"
 
 #include <QFile>
+#include <QImage>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -55,6 +63,22 @@ qsizetype countPosted(const QSignalSpy& posted, const QString& name)
 {
     return std::count_if(posted.cbegin(), posted.cend(),
                          [&](const QList<QVariant>& args) { return args.first().toString() == name; });
+}
+
+// Presses the header's drag area at `press`, moves the pointer through `path` with the button
+// held (screen positions) and lets go at the last one. `shift`: how far from Qt's record of
+// the window the display has it, as the positions in the events then say.
+void dragHeader(QWidget* handle, QPoint press, const QList<QPoint>& path, QPoint shift = {})
+{
+    const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(handle->mapFromGlobal(global) - shift), QPointF(global), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    for (const QPoint& point : path)
+        send(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, path.isEmpty() ? press : path.last(), Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(AppDelegateTest, PanelCarriesTheChromeAndMinimizesToThePuckAndBack)
@@ -103,6 +127,115 @@ TEST_F(AppDelegateTest, PanelCarriesTheChromeAndMinimizesToThePuckAndBack)
     NotificationCenter::defaultCenter().post(MurnavelNotification::hidePanel());
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(puck->isVisible());
+}
+
+TEST_F(AppDelegateTest, KeyboardStaysOnTheWorkAreaWhenItsHeaderIsDraggedAfterARestoreFromAMovedPuck)
+{
+    makeDelegate().finishLaunching();
+    FloatingPanelWindow* panel = delegate->panelHost().panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+
+    // The puck is dragged far past the screen's corner, then clicked: the keyboard comes back.
+    delegate->minimizeToPuck();
+    MinimizedPuckView* puck = delegate->puckHost().view();
+    puck->pressAt(QPointF(300, 300));
+    puck->moveTo(QPointF(3000, 2500));
+    puck->releaseAt(QPointF(3000, 2500));
+    puck->pressAt(QPointF(3000, 2500));
+    puck->releaseAt(QPointF(3000, 2500));
+    ASSERT_TRUE(panel->isVisible());
+
+    // However far the header is dragged, the whole keyboard stays on the work area, in the
+    // corner the pointer went towards.
+    QWidget* handle = panel->findChild<AIContextHeaderView*>()->dragArea();
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+    const QSize size = panel->frameGeometry().size();
+    struct Case
+    {
+        const char* name;
+        QPoint offset;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"down and right", {4000, 3000}, work.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height())},
+        {"up and left", {-4000, -3000}, work.topLeft()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dragHeader(handle, grip, {grip + c.offset / 2, grip + c.offset});
+        EXPECT_EQ(panel->frameGeometry().topLeft(), c.expected);
+        EXPECT_TRUE(work.contains(panel->frameGeometry()));
+    }
+
+    // Inside the work area the keyboard follows the pointer exactly; once the button is up the
+    // pointer moves alone, even when the release came before any motion.
+    const QPoint start = panel->pos();
+    const QPoint from = handle->mapToGlobal(handle->rect().center());
+    dragHeader(handle, from, {from + QPoint(25, 60)});
+    EXPECT_EQ(panel->pos(), start + QPoint(25, 60));
+    // Qt's record of a window shown again can lag behind the display (seen under openbox):
+    // the drag goes on from where the press says the window is, not from the record.
+    dragHeader(handle, from, {from + QPoint(5, 10)}, QPoint(-20, 40));
+    EXPECT_EQ(panel->pos(), start + QPoint(25, 60) + QPoint(-20, 40) + QPoint(5, 10));
+    const QPoint settled = panel->pos();
+    dragHeader(handle, from, {});
+    QMouseEvent bare(QEvent::MouseMove, QPointF(), QPointF(from + QPoint(300, 300)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &bare);
+    EXPECT_EQ(panel->pos(), settled);
+}
+
+TEST_F(AppDelegateTest, PuckFillsWithTheDwellWhileThePointerRestsOnIt)
+{
+    platform::install<Screens>(std::make_shared<QtScreens>());
+    makeDelegate().finishLaunching();
+    delegate->preferences().setDwellEnabled(true);
+    delegate->controller().dwell().applyPreferences();
+    delegate->minimizeToPuck();
+    FloatingPanelWindow* panel = delegate->panelHost().panel();
+    QWidget* window = delegate->puckHost().window();
+    MinimizedPuckView* puck = delegate->puckHost().view();
+    ASSERT_TRUE(window->isVisible());
+    taps->addWindow(window->frameGeometry(), {true, window->objectName(), false});
+
+    // The pointer comes to rest on the puck: the fill grows from the leading edge with the dwell.
+    taps->pointer = window->geometry().center();
+    const auto palette = DesignTokens::palette(delegate->preferences().themePreset(), delegate->preferences());
+    const double d = delegate->preferences().puckSize();
+    const QPointF centre = QRectF(puck->rect()).center();
+    const auto colourAt = [&](double across) {
+        QImage image(puck->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        puck->render(&image);
+        // Below the keyboard symbol, `across` of the way from the circle's leading edge.
+        return image.pixelColor(QPointF(centre.x() - d / 2 + across * d, centre.y() + 0.25 * d).toPoint());
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    EXPECT_TRUE(near(colourAt(0.2), palette.keyFill));
+    double last = 0;
+    for (int step = 0; step < 3; ++step) {
+        testplatform::clock().advance(180ms);
+        EXPECT_GT(puck->dwellProgress(), last);
+        last = puck->dwellProgress();
+    }
+    ASSERT_LT(last, 1.0);
+    EXPECT_EQ(last, delegate->controller().dwell().progress(QStringLiteral("puck-restore")));
+    const auto mix = [](double under, double over) { return float(under + (over - under) * 0.55); };
+    const QColor tinted = QColor::fromRgbF(mix(palette.keyFill.redF(), palette.accent.redF()),
+                                           mix(palette.keyFill.greenF(), palette.accent.greenF()),
+                                           mix(palette.keyFill.blueF(), palette.accent.blueF()));
+    EXPECT_TRUE(near(colourAt(0.2), tinted));
+    EXPECT_TRUE(near(colourAt(0.8), palette.keyFill));
+
+    // The completed dwell restores the keyboard; the puck comes back empty.
+    testplatform::clock().advance(300ms);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(puck->dwellProgress(), 0);
+    platform::install<Screens>(nullptr);
 }
 
 TEST_F(AppDelegateTest, TerminationDecisionFollowsTheTable)

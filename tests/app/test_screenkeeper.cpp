@@ -2,6 +2,7 @@
 // onto the screen they overlap most otherwise, and again when the screens change.
 
 #include "app/screenkeeper.h"
+#include "keyboard/screenfit.h"
 
 #include <QWidget>
 
@@ -35,7 +36,7 @@ TEST(ScreenKeeper, FitsAFrameOntoTheScreenItOverlapsMost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ScreenKeeper::fitted(c.frame, c.screens, minimum), c.expected);
+        EXPECT_EQ(ScreenFit::fitted(c.frame, c.screens, minimum), c.expected);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "keyboard/chrome/chromegeometry.h"
 #include "settings/designtokens.h"
 #include "keyboard/chrome/chromelook.h"
+#include "keyboard/screenfit.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 WindowDragHandle::WindowDragHandle(QWidget* parent) : QWidget(parent)
 {
@@ -22,10 +22,35 @@ void WindowDragHandle::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    // The window manager moves the window until the button goes up; a click without motion
-    // leaves it where it is.
-    if (QWindow* handle = window()->windowHandle())
-        handle->startSystemMove();
+    m_pressGlobal = event->globalPosition();
+    // Where the window is, from the press as the display reported it rather than from Qt's
+    // record of the window, which can lag after the window was shown again.
+    QWidget* w = window();
+    const QPointF client = event->globalPosition() - QPointF(mapTo(w, event->position()));
+    m_pressOrigin = client.toPoint() + (w->pos() - w->geometry().topLeft());
+    event->accept();
+}
+
+void WindowDragHandle::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressGlobal || !(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    // From the pointer's screen position, which the moving window does not shift.
+    QWidget* w = window();
+    const QPoint wanted = m_pressOrigin + (event->globalPosition() - *m_pressGlobal).toPoint();
+    const QRect kept = ScreenFit::fitted(QRect(wanted, w->frameGeometry().size()), ScreenFit::availableAreas(),
+                                         w->minimumSize());
+    if (kept.topLeft() != w->pos())
+        w->move(kept.topLeft());
+    event->accept();
+}
+
+void WindowDragHandle::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    // A click without motion leaves the window where it is.
+    m_pressGlobal.reset();
     event->accept();
 }
 

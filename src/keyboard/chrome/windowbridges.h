@@ -5,10 +5,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
-// The drag area of the header bar: pressing on it and dragging moves the keyboard window (the
-// window manager's own move, so it follows the pointer until the button is released). It draws
-// nothing and shows the open-hand cursor.
+// The drag area of the header bar: pressing on it and dragging moves the keyboard window with
+// the pointer until the button is released, always wholly on the work area of a screen. It
+// draws nothing and shows the open-hand cursor.
+//
+// The window is moved here, not by the window manager: a move the window manager is asked to
+// start can begin after the button already went up (a busy turn of the event loop is enough),
+// and then it follows the bare pointer, past the screen's edges, until the next click.
 class WindowDragHandle final : public QWidget
 {
     Q_OBJECT
@@ -17,6 +22,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::optional<QPointF> m_pressGlobal;
+    QPoint m_pressOrigin;
 };
 
 // Hands the window that hosts it to `onWindow`: shortly after it is shown, and again after each

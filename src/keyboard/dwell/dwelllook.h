@@ -13,8 +13,7 @@
 #include <algorithm>
 
 // What the dwell views share: the theme's palette (read afresh on every paint, so a theme
-// change shows at once), the click types' symbols and titles, and the progress fill of the
-// dwell-menu targets.
+// change shows at once) and the click types' symbols and titles.
 namespace DwellLook {
 
 [[nodiscard]] inline DesignTokens::ThemePalette palette(const UserPreferences& prefs)
@@ -45,20 +44,5 @@ inline constexpr ActionFace actionFaces[] = {
     {DwellAction::scrollMenu, u"scroll", u"Scroll Menu"},
     {DwellAction::optionsMenu, u"circle.grid.2x2", u"Options Menu"},
 };
-
-// The accent fill growing from the leading edge with the dwell's progress, clipped to the
-// control's rounded shape (radius 999 for a round control).
-inline void paintProgressFill(QPainter& p, const QRectF& rect, double radius, double progress, const QColor& accent)
-{
-    if (progress <= 0)
-        return;
-    p.save();
-    QPainterPath clip;
-    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);
-    clip.addRoundedRect(rect, r, r);
-    p.setClipPath(clip);
-    p.fillRect(QRectF(rect.x(), rect.y(), rect.width() * std::min(progress, 1.0), rect.height()), withOpacity(accent, 0.55));
-    p.restore();
-}
 
 } // namespace DwellLook

@@ -2,6 +2,7 @@
 
 #include "dwell/dwellcontroller.h"
 #include "keyboard/dwell/dwelllook.h"
+#include "keyboard/progressfill.h"
 #include "keyboard/symbolglyphs.h"
 #include "settings/rawenum.h"
 
@@ -56,7 +57,7 @@ void DwellControlButton::paintEvent(QPaintEvent*)
         m_paint(p, *this);
     const bool filled = DwellTargetID::isMenuControl(m_id) || m_id == DwellTargetID::puckRestore;
     if (filled && progress && accent)
-        DwellLook::paintProgressFill(p, QRectF(rect()), m_circular ? 999 : m_cornerRadius, progress(), accent());
+        paintDwellProgressFill(p, QRectF(rect()), m_circular ? 999 : m_cornerRadius, progress(), accent());
 }
 
 // --- Scroll menu --------------------------------------------------------------------------------

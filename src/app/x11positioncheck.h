@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+#include <optional>
+
+class QWidget;
+
+// Keeps Qt's record of where a window sits true to the X server. When the window manager takes
+// back a window that is shown again, Qt can record a place the window only passed through on
+// its way (the screen's corner) while the window sits where it was asked to be, and nothing
+// corrects that record until the window moves: dwell then looks for the keys in the wrong place,
+// and a move the window manager runs starts from the wrong pointer place, throwing the window
+// off the screen. So each move the window system reports is checked with the server.
+class X11PositionCheck : public QObject
+{
+    Q_OBJECT
+public:
+    // Checks `window` for as long as it lives; nothing off X11.
+    static void watch(QWidget* window);
+
+    // Where to put a window back after the window system reported it moved from `before` to
+    // `reported`: to `before` when the server has it there still (the report was false), else
+    // nowhere.
+    [[nodiscard]] static std::optional<QPoint> correction(QPoint reported, QPoint before, std::optional<QPoint> onServer);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+};
