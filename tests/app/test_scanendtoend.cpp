@@ -55,14 +55,17 @@ protected:
     }
 
     // The first showing node of each name; a key's name can also be a chip's, so keys are
-    // taken as the lowest node of their name (the grid lies below the chips).
+    // taken as the lowest node of their name (the grid lies below the chips). Letter keys go by
+    // their lower-case name: their labels turn upper-case at a sentence's start, which a field
+    // without text (a terminal) is.
     QHash<QString, QRect> nodes()
     {
         QHash<QString, QRect> out;
         for (const Node& node : accessibleNodes(qint32(m_keyboard.processId()))) {
             const bool key = node.name.size() == 1 || node.name == u"space";
-            if (!out.contains(node.name) || (key && node.extents.y() > out.value(node.name).y()))
-                out.insert(node.name, node.extents);
+            const QString name = node.name.size() == 1 ? node.name.toLower() : node.name;
+            if (!out.contains(name) || (key && node.extents.y() > out.value(name).y()))
+                out.insert(name, node.extents);
         }
         return out;
     }
@@ -141,7 +144,8 @@ protected:
         if (!waitUntil([&] { return !rowLit(); }, 30s))
             return ::testing::AssertionFailure() << what.toStdString() << ": the row never went dark";
         if (!waitUntil(rowLit, 40s))
-            return ::testing::AssertionFailure() << what.toStdString() << ": its row never lit";
+            return ::testing::AssertionFailure() << what.toStdString() << ": its row never lit (at " << item.x()
+                                                 << "," << item.y() << ")";
         if (whileRowLit)
             whileRowLit();
         if (!pressSwitch([&] { return !rowLit(); }))
@@ -274,13 +278,16 @@ TEST_F(ScanEndToEnd, TheSwitchAloneTypesIntoAGtkFieldAndATerminal)
     // The terminal passes each key it receives straight to a file (raw mode: no line to finish).
     const QString received = m_home.filePath(QStringLiteral("terminal.txt"));
     testprocess::Helper terminal(m_environment);
+    // Small and in the top left corner, clear of the keyboard whose pixels the test reads.
     ASSERT_TRUE(terminal.start(QStringLiteral("xterm"),
-                               {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                               {QStringLiteral("-geometry"), QStringLiteral("30x4+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                                 QStringLiteral("stty raw -echo; echo READY > \"$0.ready\"; cat > \"$0\""), received}));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(received + u".ready"_qs); }, 30s)) << "the terminal did not start";
+    // A terminal gives no text to read back, so the keyboard may take its start for a sentence's
+    // and capitalise the first letter.
     const auto terminalShows = [&](const QString& typed) {
         QFile file(received);
-        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == typed;
+        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).compare(typed, Qt::CaseInsensitive) == 0;
     };
     ASSERT_TRUE(typeByScanning(QStringLiteral("ok"), terminalShows));
 }
