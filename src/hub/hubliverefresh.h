@@ -24,9 +24,9 @@ class HubLiveRefresh : public QObject
 public:
     // Settings and lists: a second change within half a second shows half a second later.
     static constexpr std::chrono::milliseconds interval{500};
-    // Live figures (the dashboard, its badge) change with every key; once a second is plenty,
-    // and each of their refreshes repaints raised cards.
-    static constexpr std::chrono::milliseconds liveFiguresInterval{1000};
+    // Live figures (the dashboard, its badge) change with every key, and each of their refreshes
+    // repaints raised cards: every two seconds keeps an open hub under a millisecond per key.
+    static constexpr std::chrono::milliseconds liveFiguresInterval{2000};
 
     // The helper is a child of `view`; `refresh` redraws the view from the current values.
     HubLiveRefresh(QWidget* view, std::function<void()> refresh, std::chrono::milliseconds every = interval);

@@ -1,5 +1,6 @@
 #include "history/usageanalyticsstore.h"
 #include "hub/fakehubsession.h"
+#include "hub/hubliverefresh.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubmetriccard.h"
 #include "hub/todaydashboardview.h"
@@ -162,9 +163,10 @@ TEST_F(TodayDashboardTest, PureRules)
                                    QStringLiteral("New speed record")}));
 }
 
-// Typing announces a change on nearly every key; an open page rebuilds about once a second,
-// not at all while hidden or minimized, and shows the latest figures when it comes back.
-TEST_F(TodayDashboardTest, TypingRefreshesTheOpenPageOnceASecondAndNeverOffScreen)
+// Typing announces a change on nearly every key; an open page rebuilds once per refresh
+// interval, not at all while hidden or minimized, and shows the latest figures when it comes
+// back.
+TEST_F(TodayDashboardTest, TypingRefreshesTheOpenPageOncePerIntervalAndNeverOffScreen)
 {
     using namespace std::chrono_literals;
     FakeHubSession session;
@@ -192,10 +194,12 @@ TEST_F(TodayDashboardTest, TypingRefreshesTheOpenPageOnceASecondAndNeverOffScree
     type(1); // the first word takes the getting-started banner away
     const QWidget* greeting = view.findChild<QWidget*>(QStringLiteral("dashboard-greeting"));
     rebuilds = 0;
-    type(99); // 5 s at 20 keys a second
-    EXPECT_GE(rebuilds, 4);
-    EXPECT_LE(rebuilds, 6);
-    EXPECT_EQ(wordsCard()->fields().value, QStringLiteral("100"));
+    type(199); // 10 s at 20 keys a second
+    const int intervals = int(10s / HubLiveRefresh::liveFiguresInterval);
+    EXPECT_GE(rebuilds, intervals - 1);
+    EXPECT_LE(rebuilds, intervals + 1);
+    testplatform::clock().advance(HubLiveRefresh::liveFiguresInterval);
+    EXPECT_EQ(wordsCard()->fields().value, QStringLiteral("200"));
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("dashboard-greeting")), greeting) << "unchanged parts stay";
 
     for (const bool minimize : {false, true}) {
@@ -212,6 +216,6 @@ TEST_F(TodayDashboardTest, TypingRefreshesTheOpenPageOnceASecondAndNeverOffScree
             view.setWindowState(Qt::WindowNoState);
         else
             view.show();
-        EXPECT_EQ(wordsCard()->fields().value, QString::number(minimize ? 180 : 140)) << "caught up at once";
+        EXPECT_EQ(wordsCard()->fields().value, QString::number(minimize ? 280 : 240)) << "caught up at once";
     }
 }
