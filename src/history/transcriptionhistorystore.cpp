@@ -9,7 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLocale>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <malloc.h>
 
 #include <algorithm>
 
@@ -45,21 +50,63 @@ TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
 
 void TranscriptionHistoryStore::load()
 {
-    if (const auto bytes = m_file.read()) {
-        if (auto decoded = TranscriptionRecord::decodeList(*bytes)) {
-            // A name that is not the record's own "<ID>.caf" points somewhere it must not.
-            for (auto& record : *decoded)
-                if (record.audioFilename && !DictationAudioArchive::isSafeAudioFilename(record))
-                    record.audioFilename.reset();
-            std::stable_sort(decoded->begin(), decoded->end(),
-                             [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
-            m_records = std::move(*decoded);
-        } else {
-            m_file.markUndecodable();
-        }
+    const std::optional<QByteArray> bytes = m_file.read();
+    if (!bytes || bytes->size() <= inlineLoadBytes) {
+        adopt(bytes ? decodeNewest(*bytes) : Decoded(QList<TranscriptionRecord>()));
+        return;
+    }
+    auto promise = std::make_shared<QPromise<Decoded>>();
+    promise->start();
+    m_loading = promise->future();
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        // clearAll() or saveNow() may have settled the load already.
+        if (m_loading)
+            adopt(watcher->result());
+        // The decoded file was many times the records kept; give its pages back.
+        malloc_trim(0);
+    });
+    watcher->setFuture(*m_loading);
+    QThreadPool::globalInstance()->start([promise, bytes = *bytes] {
+        promise->addResult(decodeNewest(bytes));
+        promise->finish();
+    });
+}
+
+TranscriptionHistoryStore::Decoded TranscriptionHistoryStore::decodeNewest(const QByteArray& bytes)
+{
+    Decoded decoded = TranscriptionRecord::decodeList(bytes);
+    if (!decoded)
+        return std::nullopt;
+    // A name that is not the record's own "<ID>.caf" points somewhere it must not.
+    for (auto& record : *decoded)
+        if (record.audioFilename && !DictationAudioArchive::isSafeAudioFilename(record))
+            record.audioFilename.reset();
+    std::stable_sort(decoded->begin(), decoded->end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+    if (decoded->size() > maxRecords) {
+        decoded->resize(maxRecords);
+        decoded->squeeze();
+    }
+    return decoded;
+}
+
+void TranscriptionHistoryStore::adopt(Decoded decoded)
+{
+    m_loading.reset();
+    if (decoded) {
+        // Records written while a large file loaded are newer than all of it.
+        QList<TranscriptionRecord> merged = std::move(m_records);
+        merged.append(std::move(*decoded));
+        merged.resize(std::min<qsizetype>(merged.size(), maxRecords));
+        m_records = std::move(merged);
+    } else {
+        m_file.markUndecodable();
     }
     Q_EMIT recordsChanged();
     purgeExpiredAudio();
+    if (std::exchange(m_persistAfterLoad, false))
+        schedulePersist();
 }
 
 void TranscriptionHistoryStore::setRecords(QList<TranscriptionRecord> records)
@@ -132,6 +179,8 @@ void TranscriptionHistoryStore::remove(const QUuid& id)
 
 void TranscriptionHistoryStore::clearAll()
 {
+    // What a pending load would bring is erased with the file.
+    m_loading.reset();
     m_records.clear();
     // Every record goes with every recording, also those of an unreadable file and of the
     // copies set aside from earlier ones.
@@ -160,13 +209,25 @@ void TranscriptionHistoryStore::schedulePersist()
 void TranscriptionHistoryStore::persistNow()
 {
     m_persistTimer->stop();
+    if (m_loading) {
+        // Writing now would replace the file with only what was added since the start.
+        m_persistAfterLoad = true;
+        return;
+    }
     m_file.write(TranscriptionRecord::encodeList(m_records));
 }
 
 void TranscriptionHistoryStore::saveNow()
 {
-    if (m_persistTimer->isActive())
-        persistNow();
+    if (!m_persistTimer->isActive() && !m_persistAfterLoad)
+        return;
+    if (m_loading) {
+        // Quitting: the records of the file are needed for the save.
+        QFuture<Decoded> loading = *m_loading;
+        loading.waitForFinished();
+        adopt(loading.result());
+    }
+    persistNow();
 }
 
 std::optional<QString> TranscriptionHistoryStore::archiveAudio(const QString& sourcePath, const QUuid& recordID)

@@ -3,6 +3,7 @@
 #include "history/storefile.h"
 #include "history/transcriptionrecord.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,6 +28,12 @@ struct TranscriptionDaySection
 // The dictation history, newest first, saved as "transcriptions.json" in the data folder with
 // the recordings in "transcription-audio" (DictationAudioArchive). Main thread only.
 //
+// Loading keeps the newest maxRecords records of the file: a longer file (hand-edited, or from
+// an older version) is not pruned at load, its other records and their recordings stay on disk
+// until the next save writes the list as it is. A file larger than inlineLoadBytes is decoded
+// on a worker thread: the store starts empty, isLoading() meanwhile, and announces the records
+// when they arrive. Records written meanwhile come first, and a save waits for the load.
+//
 // Writers (the dictation pipeline) add a record like this:
 //
 //     auto records = store.records();
@@ -43,6 +50,8 @@ public:
     static constexpr std::chrono::milliseconds persistDelay{400};
     static constexpr std::chrono::milliseconds purgeInterval{3'600'000};
     static constexpr QStringView fileName = u"transcriptions.json";
+    // 500 records of long dictations stay below this; decoding it takes a few milliseconds.
+    static constexpr qsizetype inlineLoadBytes = 1 << 20;
 
     // Loads the file, sweeps expired audio once and starts the hourly sweep.
     explicit TranscriptionHistoryStore(QObject* parent = nullptr);
@@ -52,6 +61,8 @@ public:
     static TranscriptionHistoryStore& shared();
 
     [[nodiscard]] const QList<TranscriptionRecord>& records() const { return m_records; }
+    // A large file is being decoded; its records are not in records() yet.
+    [[nodiscard]] bool isLoading() const { return m_loading.has_value(); }
     // Replaces the list and notifies; saves nothing by itself (call schedulePersist()).
     void setRecords(QList<TranscriptionRecord> records);
 
@@ -79,9 +90,18 @@ Q_SIGNALS:
     void recordsChanged();
 
 private:
+    using Decoded = std::optional<QList<TranscriptionRecord>>;
+
     void load();
+    // The file's records as the store keeps them: safe audio names, newest first, at most
+    // maxRecords; none when the file does not decode.
+    [[nodiscard]] static Decoded decodeNewest(const QByteArray& bytes);
+    void adopt(Decoded decoded);
 
     QList<TranscriptionRecord> m_records;
+    std::optional<QFuture<Decoded>> m_loading;
+    // A save asked for while loading, written once the file's records are in.
+    bool m_persistAfterLoad = false;
     StoreFile m_file;
     std::unique_ptr<Timer> m_persistTimer;
     std::unique_ptr<Timer> m_purgeTimer;

@@ -99,16 +99,10 @@ QString TodayDashboardView::sessionTime(const QDateTime& endedAt)
     return QLocale().toString(endedAt.toLocalTime().time(), QStringLiteral("h:mma")).toLower();
 }
 
-QWidget* TodayDashboardView::overviewCards(const Inputs& in) const
+QList<HubMetricCard::Fields> TodayDashboardView::cardFields(const Inputs& in)
 {
     const UsageTodaySnapshot& s = in.snapshot;
-    auto* grid = new QWidget;
-    grid->setObjectName(QStringLiteral("dashboard-cards"));
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(14);
-    layout->setVerticalSpacing(14);
-    const QList<HubMetricCard::Fields> cards{
+    return {
         {QStringLiteral("Total words"), abbreviatedCount(s.totalWords), std::nullopt, true,
          sparkline(in.days, &UsageHistoryDay::words), HubDesignTokens::violet(), std::nullopt},
         {QStringLiteral("Dictations"), QString::number(s.dictationCount), std::nullopt, true,
@@ -121,11 +115,29 @@ QWidget* TodayDashboardView::overviewCards(const Inputs& in) const
         {QStringLiteral("Time saved"), QString::number(s.timeSavedMinutes) + u'm', std::nullopt, true,
          sparkline(in.days, &UsageHistoryDay::timeSavedMinutes), HubDesignTokens::violet(), std::nullopt},
     };
+}
+
+QWidget* TodayDashboardView::makeCard(const HubMetricCard::Fields& fields)
+{
+    auto* card = new HubMetricCard(fields);
+    card->setObjectName(QStringLiteral("metric-card"));
+    card->setMinimumWidth(10);
+    return card;
+}
+
+QWidget* TodayDashboardView::overviewCards(const Inputs& in)
+{
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("dashboard-cards"));
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(14);
+    layout->setVerticalSpacing(14);
+    m_cards.clear();
+    const QList<HubMetricCard::Fields> cards = cardFields(in);
     for (int i = 0; i < cards.size(); ++i) {
-        auto* card = new HubMetricCard(cards.at(i));
-        card->setObjectName(QStringLiteral("metric-card"));
-        card->setMinimumWidth(10);
-        layout->addWidget(card, 0, i);
+        m_cards.append(makeCard(cards.at(i)));
+        layout->addWidget(m_cards.last(), 0, i);
         layout->setColumnStretch(i, 1);
     }
     return grid;

@@ -3,6 +3,7 @@
 #include "account/accountsettings.h"
 #include "history/abbreviatedcount.h"
 #include "history/usageanalyticsstore.h"
+#include "hub/hubliverefresh.h"
 #include "hub/hubsession.h"
 #include "hub/kit/hubchunky.h"
 #include "hub/kit/hubdesigntokens.h"
@@ -300,7 +301,8 @@ HubSidebarView::HubSidebarView(HubSession& session, QWidget* parent) : QWidget(p
     userRow->addLayout(names, 1);
     column->addWidget(user);
 
-    connect(&session, &HubSession::changed, this, &HubSidebarView::refreshBadges);
+    auto* live = new HubLiveRefresh(this, [this] { refreshBadges(); }, HubLiveRefresh::liveFiguresInterval);
+    connect(&session, &HubSession::changed, live, &HubLiveRefresh::request);
     setSelection(HubDestination::today);
     refreshBadges();
     refreshFooter();

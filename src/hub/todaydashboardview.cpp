@@ -1,6 +1,7 @@
 #include "hub/todaydashboardview.h"
 
 #include "history/usageanalyticsstore.h"
+#include "hub/hubliverefresh.h"
 #include "hub/hubsession.h"
 #include "hub/kit/hubchunky.h"
 #include "hub/kit/hubdesigntokens.h"
@@ -41,7 +42,8 @@ TodayDashboardView::TodayDashboardView(HubSession& session, QWidget* parent) : Q
     m_layout = new QVBoxLayout(this);
     // Room for the cards' shadows, which draw outside their own frames.
     m_layout->setContentsMargins(0, 0, 6, 6);
-    connect(&session, &HubSession::changed, this, &TodayDashboardView::render);
+    m_refresh = new HubLiveRefresh(this, [this] { render(); }, HubLiveRefresh::liveFiguresInterval);
+    connect(&session, &HubSession::changed, m_refresh, &HubLiveRefresh::request);
     render();
 }
 
@@ -63,12 +65,38 @@ TodayDashboardView::Inputs TodayDashboardView::currentInputs() const
 
 void TodayDashboardView::render()
 {
-    // The controller announces changes on every key tap; a hidden page catches up when shown.
-    if (m_shown && !isVisible())
-        return;
     Inputs in = currentInputs();
     if (m_shown && *m_shown == in)
         return;
+    const bool banner = in.snapshot.totalWords == 0;
+    if (!m_shown || (m_shown->snapshot.totalWords == 0) != banner) {
+        build(in);
+        m_shown = std::move(in);
+        return;
+    }
+    const Inputs& was = *m_shown;
+    if (was.fullName != in.fullName)
+        replace(m_greeting, greeting(in));
+    if (banner && (was.keyboardChord != in.keyboardChord || was.dictationChord != in.dictationChord))
+        replace(m_banner, gettingStartedBanner(in));
+    if (!sameHero(was, in))
+        replace(m_hero, heroSection(in));
+    const QList<HubMetricCard::Fields> before = cardFields(was);
+    const QList<HubMetricCard::Fields> now = cardFields(in);
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (before.at(i) != now.at(i))
+            replace(m_cards[i], makeCard(now.at(i)));
+    if (was.snapshot.topChips != in.snapshot.topChips)
+        replace(m_chips, topChipsPanel(in));
+    if (was.snapshot.appBreakdown != in.snapshot.appBreakdown)
+        replace(m_apps, appBreakdownPanel(in));
+    if (was.snapshot.recentSessions != in.snapshot.recentSessions)
+        replace(m_sessions, sessionsPanel(in));
+    m_shown = std::move(in);
+}
+
+void TodayDashboardView::build(const Inputs& in)
+{
     if (m_body) {
         m_layout->removeWidget(m_body);
         delete m_body;
@@ -77,19 +105,37 @@ void TodayDashboardView::render()
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(greeting(in));
-    if (in.snapshot.totalWords == 0)
-        column->addWidget(gettingStartedBanner(in));
-    column->addWidget(heroSection(in));
+    column->addWidget(m_greeting = greeting(in));
+    m_banner = in.snapshot.totalWords == 0 ? gettingStartedBanner(in) : nullptr;
+    if (m_banner)
+        column->addWidget(m_banner);
+    column->addWidget(m_hero = heroSection(in));
     column->addWidget(overviewCards(in));
     auto* panels = new QHBoxLayout;
     panels->setSpacing(14);
-    panels->addWidget(topChipsPanel(in), 1);
-    panels->addWidget(appBreakdownPanel(in), 1);
+    panels->addWidget(m_chips = topChipsPanel(in), 1);
+    panels->addWidget(m_apps = appBreakdownPanel(in), 1);
     column->addLayout(panels);
-    column->addWidget(sessionsPanel(in));
+    column->addWidget(m_sessions = sessionsPanel(in));
     m_layout->addWidget(m_body);
-    m_shown = std::move(in);
+}
+
+void TodayDashboardView::replace(QWidget*& part, QWidget* fresh)
+{
+    QLayout* layout = part->parentWidget()->layout();
+    // Searches the nested rows too; the new part takes the old one's place and stretch.
+    delete layout->replaceWidget(part, fresh);
+    delete part;
+    part = fresh;
+}
+
+bool TodayDashboardView::sameHero(const Inputs& a, const Inputs& b)
+{
+    const UsageTodaySnapshot& x = a.snapshot;
+    const UsageTodaySnapshot& y = b.snapshot;
+    return heroFigure(x.combinedWPM) == heroFigure(y.combinedWPM)
+           && x.highlights.realWorld.todayLabel == y.highlights.realWorld.todayLabel
+           && x.highlights.realWorld.lifetimeLabel == y.highlights.realWorld.lifetimeLabel && heroPills(x) == heroPills(y);
 }
 
 // --- Greeting, banner, hero --------------------------------------------------------------------------------

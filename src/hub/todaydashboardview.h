@@ -2,6 +2,7 @@
 
 #include "history/usagesessionrecord.h"
 #include "history/usagesnapshot.h"
+#include "hub/kit/hubmetriccard.h"
 #include "platform/hotkeychord.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 
 #include <optional>
 
+class HubLiveRefresh;
 class HubSession;
 class QVBoxLayout;
 
@@ -18,7 +20,9 @@ class QVBoxLayout;
 // counted), the words-per-minute hero with its pills, five metric cards with seven-day
 // sparklines, the Top chips and App breakdown panels side by side, and the Recent sessions.
 // It keeps no data: every figure comes from the usage store's published snapshot and history
-// and the shortcuts from the settings, read again whenever the session announces a change.
+// and the shortcuts from the settings, read again when the session announces a change (paced
+// by HubLiveRefresh). Only the parts whose figures changed are built anew, so a refresh while
+// typing repaints the hero and a card or two, not the whole page.
 class TodayDashboardView : public QWidget
 {
     Q_OBJECT
@@ -72,13 +76,18 @@ private:
 
     [[nodiscard]] Inputs currentInputs() const;
     void render();
+    void build(const Inputs& in);
+    void replace(QWidget*& part, QWidget* fresh);
+    [[nodiscard]] static bool sameHero(const Inputs& a, const Inputs& b);
+    [[nodiscard]] static QList<HubMetricCard::Fields> cardFields(const Inputs& in);
+    [[nodiscard]] static QWidget* makeCard(const HubMetricCard::Fields& fields);
     [[nodiscard]] QWidget* greeting(const Inputs& in) const;
     [[nodiscard]] QWidget* gettingStartedBanner(const Inputs& in) const;
     [[nodiscard]] QWidget* gettingStartedRow(const QString& icon, const QString& text, const HotkeyChord& chord,
                                              const QColor& tint) const;
     [[nodiscard]] QWidget* heroSection(const Inputs& in) const;
     [[nodiscard]] QWidget* heroPill(const Pill& pill) const;
-    [[nodiscard]] QWidget* overviewCards(const Inputs& in) const;
+    [[nodiscard]] QWidget* overviewCards(const Inputs& in);
     [[nodiscard]] QWidget* topChipsPanel(const Inputs& in) const;
     [[nodiscard]] QWidget* appBreakdownPanel(const Inputs& in) const;
     [[nodiscard]] QWidget* sessionsPanel(const Inputs& in) const;
@@ -86,7 +95,16 @@ private:
                                  QWidget* content) const;
 
     HubSession& m_session;
+    HubLiveRefresh* m_refresh = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_body = nullptr;
+    // The parts of the body, replaced one by one.
+    QWidget* m_greeting = nullptr;
+    QWidget* m_banner = nullptr;
+    QWidget* m_hero = nullptr;
+    QList<QWidget*> m_cards;
+    QWidget* m_chips = nullptr;
+    QWidget* m_apps = nullptr;
+    QWidget* m_sessions = nullptr;
     std::optional<Inputs> m_shown;
 };

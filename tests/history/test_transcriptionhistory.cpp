@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -373,3 +375,59 @@ TEST(TranscriptionHistoryStore, SaveNowWritesAPendingSaveAtOnce)
 }
 
 } // namespace
+
+// An older or hand-edited file of 10,000 records: decoded off the main thread, only the newest
+// 500 are kept, and the file and the recordings of the others stay as they were until a save.
+// A dictation finished meanwhile comes first, and its save waits for the file's records.
+TEST(TranscriptionHistoryStore, AHugeFileLoadsItsNewest500OffTheMainThreadAndStaysOnDisk)
+{
+    QList<TranscriptionRecord> file;
+    const QDateTime start = testplatform::clock().now().addDays(-1);
+    for (int i = 0; i < 10'000; ++i)
+        file.append(record(start.addSecs(-60 * i), QStringLiteral("record %1").arg(i)));
+    std::swap(file[0], file[9'999]); // not in order: the newest must still win
+    file[700].audioFilename = DictationAudioArchive::fileName(file[700].id);
+    const QString beyondTheCap = writeAudio(file[700]);
+    const QByteArray bytes = TranscriptionRecord::encodeList(file);
+    ASSERT_GT(bytes.size(), TranscriptionHistoryStore::inlineLoadBytes);
+    testplatform::writeFile(historyFile(), bytes);
+
+    TranscriptionHistoryStore store;
+    EXPECT_TRUE(store.isLoading());
+    EXPECT_TRUE(store.records().isEmpty());
+    const TranscriptionRecord fresh = record(testplatform::clock().now(), QStringLiteral("dictated meanwhile"));
+    store.setRecords({fresh});
+    store.schedulePersist();
+    advance(TranscriptionHistoryStore::persistDelay);
+    EXPECT_EQ(readFile(historyFile()), bytes) << "no save may replace the file before its records are in";
+
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.isLoading(); }));
+    ASSERT_EQ(store.records().size(), TranscriptionHistoryStore::maxRecords);
+    EXPECT_EQ(store.records().at(0), fresh);
+    EXPECT_EQ(store.records().at(1).finalText, QStringLiteral("record 0"));
+    EXPECT_EQ(store.records().last().finalText, QStringLiteral("record 498"));
+    EXPECT_TRUE(exists(beyondTheCap));
+
+    advance(TranscriptionHistoryStore::persistDelay);
+    const QJsonArray saved = readJson(historyFile()).array();
+    ASSERT_EQ(saved.size(), TranscriptionHistoryStore::maxRecords);
+    EXPECT_EQ(saved.at(0).toObject().value(u"finalText").toString(), QStringLiteral("dictated meanwhile"));
+}
+
+TEST(TranscriptionHistoryStore, ClearingWhileAHugeFileLoadsKeepsNothingOfIt)
+{
+    QList<TranscriptionRecord> file;
+    for (int i = 0; i < 10'000; ++i)
+        file.append(record(testplatform::clock().now().addSecs(-60 * i)));
+    testplatform::writeFile(historyFile(), TranscriptionRecord::encodeList(file));
+    TranscriptionHistoryStore store;
+    ASSERT_TRUE(store.isLoading());
+    store.clearAll();
+    EXPECT_FALSE(store.isLoading());
+    // The decoding ends and announces itself; its result must not come back.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.records().isEmpty());
+    advance(TranscriptionHistoryStore::persistDelay);
+    EXPECT_EQ(readFile(historyFile()), QByteArray("[]"));
+}

@@ -1,5 +1,6 @@
 #include "history/usagesnapshot.h"
 #include "hub/fakehubsession.h"
+#include "hub/hubliverefresh.h"
 #include "hub/hubsidebarview.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "support/testplatform.h"
@@ -52,12 +53,14 @@ TEST(HubSidebar, Badges)
 
     FakeHubSession session;
     HubSidebarView sidebar(session);
+    sidebar.show();
     HubNavRow* settings = sidebar.row(HubDestination::settings);
     EXPECT_EQ(settings->badge(), std::nullopt);
     session.setAccessibilityTrusted(false);
     EXPECT_EQ(settings->badge(), QStringLiteral("!"));
     EXPECT_EQ(settings->badgeColour(), HubDesignTokens::rose());
     session.setAccessibilityTrusted(true);
+    testplatform::clock().advance(HubLiveRefresh::liveFiguresInterval); // the second change in a row waits its turn
     EXPECT_EQ(settings->badge(), std::nullopt);
     EXPECT_EQ(sidebar.row(HubDestination::today)->badgeColour(), HubDesignTokens::violet());
 }

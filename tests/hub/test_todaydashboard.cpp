@@ -1,5 +1,6 @@
 #include "history/usageanalyticsstore.h"
 #include "hub/fakehubsession.h"
+#include "hub/hubliverefresh.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubmetriccard.h"
 #include "hub/todaydashboardview.h"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -159,4 +161,61 @@ TEST_F(TodayDashboardTest, PureRules)
         labels << pill.label;
     EXPECT_EQ(labels, (QStringList{QStringLiteral("1 day streak"), QStringLiteral("Power hour · 2pm–3pm"),
                                    QStringLiteral("New speed record")}));
+}
+
+// Typing announces a change on nearly every key; an open page rebuilds once per refresh
+// interval, not at all while hidden or minimized, and shows the latest figures when it comes
+// back.
+TEST_F(TodayDashboardTest, TypingRefreshesTheOpenPageOncePerIntervalAndNeverOffScreen)
+{
+    using namespace std::chrono_literals;
+    FakeHubSession session;
+    TodayDashboardView view(session);
+    view.resize(872, 1200);
+    view.show();
+    const auto wordsCard = [&view]() -> HubMetricCard* {
+        for (HubMetricCard* card : view.findChildren<HubMetricCard*>())
+            if (card->fields().title == u"Total words")
+                return card;
+        return nullptr;
+    };
+    int rebuilds = 0;
+    QPointer<HubMetricCard> seen = wordsCard();
+    const auto type = [&](int keys) {
+        for (int i = 0; i < keys; ++i) {
+            session.usage().recordWord(1);
+            testplatform::clock().advance(50ms);
+            if (!seen) {
+                seen = wordsCard();
+                ++rebuilds;
+            }
+        }
+    };
+    type(1); // the first word takes the getting-started banner away
+    const QWidget* greeting = view.findChild<QWidget*>(QStringLiteral("dashboard-greeting"));
+    rebuilds = 0;
+    type(199); // 10 s at 20 keys a second
+    const int intervals = int(10s / HubLiveRefresh::liveFiguresInterval);
+    EXPECT_GE(rebuilds, intervals - 1);
+    EXPECT_LE(rebuilds, intervals + 1);
+    testplatform::clock().advance(HubLiveRefresh::liveFiguresInterval);
+    EXPECT_EQ(wordsCard()->fields().value, QStringLiteral("200"));
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("dashboard-greeting")), greeting) << "unchanged parts stay";
+
+    for (const bool minimize : {false, true}) {
+        SCOPED_TRACE(minimize ? "minimized" : "hidden");
+        if (minimize)
+            view.setWindowState(Qt::WindowMinimized);
+        else
+            view.hide();
+        rebuilds = 0;
+        seen = wordsCard();
+        type(40);
+        EXPECT_EQ(rebuilds, 0);
+        if (minimize)
+            view.setWindowState(Qt::WindowNoState);
+        else
+            view.show();
+        EXPECT_EQ(wordsCard()->fields().value, QString::number(minimize ? 280 : 240)) << "caught up at once";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "history/transcriptionhistorystore.h"
 #include "hub/fakehubsession.h"
+#include "hub/hubliverefresh.h"
 #include "hub/kit/alertpresenter.h"
 #include "hub/pages/hubcontentservices.h"
 #include "support/testplatform.h"
@@ -74,6 +75,10 @@ protected:
             out << label->text();
         return out;
     }
+
+    // A page refreshes at once for a change after a quiet spell, and for a second change within
+    // the interval when the interval is over: lets that time pass.
+    static void catchUp() { testplatform::clock().advance(HubLiveRefresh::interval); }
 
     static void click(const QObject& root, const QString& name)
     {

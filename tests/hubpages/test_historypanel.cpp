@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,7 +67,7 @@ protected:
         return r;
     }
 
-    static QAction* action(const TranscriptRow* row, const QString& name) { return row->menu()->findChild<QAction*>(name); }
+    static QAction* action(TranscriptRow* row, const QString& name) { return row->menu()->findChild<QAction*>(name); }
 
     static void settle() { QCoreApplication::processEvents(); }
 
@@ -278,6 +280,66 @@ TEST_F(HistoryPanelTest, ClearAllAsksFirstAndThenEmptiesTheHistoryAndItsFolder)
     EXPECT_FALSE(QFile::exists(stray));
     EXPECT_NE(child(page, QStringLiteral("transcripts-empty")), nullptr);
     EXPECT_TRUE(child(page, QStringLiteral("transcripts-menu"))->isHidden());
+}
+
+// A full history opens with one batch of rows; the rest are built as the scroll area reaches
+// them, in the history's order.
+TEST_F(HistoryPanelTest, AFullHistoryBuildsRowsAsTheyScrollIntoView)
+{
+    QList<TranscriptionRecord> records;
+    for (int i = 0; i < TranscriptionHistoryStore::maxRecords; ++i)
+        records.append(record(QStringLiteral("Transcript %1 with a few words in it").arg(i), now().addSecs(-1800 * i)));
+    history->setRecords(records);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(900, 800);
+    auto* page = new HistoryPanelView(*session, services);
+    area.setWidget(page);
+
+    EXPECT_EQ(page->rows().size(), HistoryPanelView::rowBatch);
+    EXPECT_LT(page->findChildren<QWidget*>().size(), 12 * HistoryPanelView::rowBatch);
+    EXPECT_EQ(page->row(records.last().id), nullptr);
+
+    area.show();
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > area.viewport()->height(); }));
+    settle();
+    const qsizetype shown = page->rows().size();
+    EXPECT_LT(shown, 4 * HistoryPanelView::rowBatch) << "a screen and a batch, not the whole history";
+
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() > shown; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        bar->setValue(bar->maximum());
+        return !page->hasUnbuiltRows();
+    }));
+    QList<QUuid> order;
+    for (TranscriptRow* row : page->rows())
+        order.append(row->record().id);
+    QList<QUuid> expected;
+    for (const TranscriptionRecord& r : records)
+        expected.append(r.id);
+    EXPECT_EQ(order, expected);
+}
+
+// A history file past the store's cap loads off the main thread: the page shows no empty state
+// meanwhile, and its first rows when the records arrive.
+TEST_F(HistoryPanelTest, AHugeHistoryFileFillsThePageWhenItHasLoaded)
+{
+    QList<TranscriptionRecord> file;
+    for (int i = 0; i < 10'000; ++i)
+        file.append(record(QStringLiteral("Transcript %1").arg(i), now().addSecs(-60 * i)));
+    testplatform::writeFile(testplatform::dataPath() + u'/' + TranscriptionHistoryStore::fileName.toString(),
+                            TranscriptionRecord::encodeList(file));
+    TranscriptionHistoryStore loading;
+    services.history = &loading;
+    HistoryPanelView page(*session, services);
+    ASSERT_TRUE(loading.isLoading());
+    EXPECT_EQ(child(page, QStringLiteral("transcripts-empty")), nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&loading] { return !loading.isLoading(); }));
+    ASSERT_EQ(page.rows().size(), HistoryPanelView::rowBatch);
+    EXPECT_EQ(page.rows().first()->record().id, file.first().id);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ protected:
 TEST_F(VibePanelTest, EveryCardWritesItsValueOnlyForItsOwnTab)
 {
     VibePanelView page(*session);
+    page.show();
     EXPECT_EQ(page.selectedTab(), VibePanelView::Tab(VibeContext::personal));
     for (const VibePanelView::Tab& tab : VibePanelView::allTabs()) {
         page.selectTab(tab);
@@ -68,7 +69,7 @@ TEST_F(VibePanelTest, EveryCardWritesItsValueOnlyForItsOwnTab)
         for (int i = 0; i < c.cards.size(); ++i) {
             const int before = session->announcements;
             page.cards().at(i)->click();
-            QCoreApplication::processEvents();
+            catchUp();
             EXPECT_EQ(selectedTitles(page), QStringList{c.cards.at(i)});
             EXPECT_EQ(session->announcements, before + 1);
             const QString raw = stored(c.key);

@@ -36,6 +36,7 @@ protected:
     std::unique_ptr<VocabularyPanelView> page()
     {
         auto view = std::make_unique<VocabularyPanelView>(*session, services);
+        view->show();
         waitForReload(*view);
         return view;
     }
@@ -225,6 +226,7 @@ TEST_F(VocabularyPanelTest, RemovingALearnedTypingWordNeverSuggestsItUntilAllowe
     view->selectTab(VocabularyPanelView::Tab::typing);
     view->findChild<QAbstractButton*>(QStringLiteral("dictionary-allow-again"))->click();
     QCoreApplication::processEvents();
+    catchUp();
     EXPECT_TRUE(view->blockedWords().isEmpty());
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("dictionary-never-suggest"))->isHidden());
     view->refreshLearned();

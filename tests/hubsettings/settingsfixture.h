@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/fakehubsession.h"
+#include "hub/hubliverefresh.h"
 #include "hub/settings/fakesettingsservices.h"
 #include "settings/userpreferences.h"
 #include "support/testplatform.h"
@@ -58,6 +59,10 @@ protected:
     }
 
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // A page refreshes at once for a change after a quiet spell, and for a second change within
+    // the interval when the interval is over: lets that time pass.
+    static void catchUp() { testplatform::clock().advance(HubLiveRefresh::interval); }
 
     // The stored value of a setting (what persist() wrote).
     static QVariant stored(const QString& key) { return testplatform::defaults().object(key); }

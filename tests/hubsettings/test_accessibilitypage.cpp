@@ -55,6 +55,7 @@ TEST_F(AccessibilityPageTest, EachControlStoresAndAppliesWhatItsBindingSays)
         EXPECT_EQ(session.dwellApplies - dwell, c.applies == Applies::dwell ? 1 : 0);
         EXPECT_EQ(session.scanApplies - scan, c.applies == Applies::scan ? 1 : 0);
     }
+    catchUp();
     EXPECT_EQ(rowOf(control(page.get(), u"dwellScope"_s))->descriptionLabel()->text(),
               QStringLiteral("Keyboard plus click anywhere on screen"));
     choose(control<QComboBox>(page.get(), u"topRight"_s), u"—"_s);
@@ -102,6 +103,7 @@ TEST_F(AccessibilityPageTest, PermissionRowAndScanShortcutFollowTheirSources)
     QLabel* scan = rowOf(control(page.get(), u"scanModeEnabled"_s))->descriptionLabel();
     EXPECT_EQ(scan->text(), QStringLiteral("Step through keys with ⌃⌥⌘J"));
     session.bindings().scanSelectChordBinding().set(HotkeyChord{49, 0x80000, u" "_s, -1});
+    catchUp();
     EXPECT_EQ(scan->text(), QStringLiteral("Step through keys with ⌥Space"));
 }
 

@@ -36,6 +36,7 @@ TEST_F(AppearancePageTest, ThemeCardsTurnPremiumOnEvenWhenAlreadySelected)
     page->setAdvancedExpanded(true);
     auto* premium = control<HubToggle>(page.get(), u"luxuryThemeEnabled"_s);
     click(premium);
+    catchUp();
     EXPECT_EQ(stored(u"themePreset"_s).toString(), QStringLiteral("paperInk"));
     EXPECT_FALSE(page->customColorEditor()->isVisibleTo(page.get()));
     EXPECT_TRUE(page->themeCard(ThemePreset::paperInk)->isChecked());
@@ -116,6 +117,7 @@ TEST_F(AppearancePageTest, DimmingSwitchesDisableTheirControlsOnly)
     EXPECT_TRUE(control<QSlider>(page.get(), u"puckIdleDimOpacity"_s)->isEnabled());
     EXPECT_EQ(valueLabel(page.get(), u"panelIdleDimOpacity"_s)->text(), QStringLiteral("72%"));
     click(control<HubToggle>(page.get(), u"puckIdleDimmingEnabled"_s));
+    catchUp();
     EXPECT_FALSE(control<QSlider>(page.get(), u"puckIdleDimOpacity"_s)->isEnabled());
     choose(control<QComboBox>(page.get(), u"keyboardTypeface"_s), u"New York"_s);
     EXPECT_EQ(stored(u"keyboardTypeface"_s).toString(), QStringLiteral("newYork"));

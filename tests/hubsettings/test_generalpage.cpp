@@ -41,9 +41,10 @@ TEST_F(GeneralPageTest, ControlsWriteTheirSettings)
     EXPECT_EQ(layout->descriptionLabel()->text(), QStringLiteral("Dvorak"));
     EXPECT_EQ(layout->helpButton()->helpText(),
               QStringLiteral("Ergonomic, RSI-friendly. Numbers, modifiers, and punctuation stay QWERTY."));
-    // A change made elsewhere shows at once.
+    // A change made elsewhere shows, at the latest when the refresh interval is over.
     session.bindings().prefBinding(&UserPreferences::keyboardLayoutID, &UserPreferences::setKeyboardLayoutID)
         .set(KeyboardLayoutID::azerty);
+    catchUp();
     EXPECT_EQ(control<QComboBox>(page.get(), u"keyboardLayoutID"_s)->currentText(), QStringLiteral("AZERTY"));
 }
 
@@ -161,6 +162,37 @@ TEST_F(GeneralPageTest, RecordingAShortcutUpdatesEveryRow)
     EXPECT_EQ(stored(u"dictationHotkeyModifiers"_s).toULongLong(), 0x1C0000u);
     EXPECT_EQ(rowOf(panel)->descriptionLabel()->text(), QStringLiteral("Click to rebind ⚠︎ Same as dictation"));
     EXPECT_EQ(rowOf(dictation)->descriptionLabel()->text(), QStringLiteral("Click to rebind ⚠︎ Same as panel toggle"));
+}
+
+// While the user types elsewhere the session announces a change on nearly every key: an open
+// settings window reads its controls again at most twice a second, and not at all while hidden
+// or minimized, until it is back on screen.
+TEST_F(GeneralPageTest, StreamedChangesAreReadAtMostTwiceASecondAndOnlyOnScreen)
+{
+    using namespace std::chrono_literals;
+    auto page = show<General>();
+    int reads = 0;
+    page->onRefresh([&reads] { ++reads; });
+    const auto type = [&](int keys) {
+        reads = 0;
+        for (int i = 0; i < keys; ++i) {
+            Q_EMIT session.changed();
+            Q_EMIT session.changed();
+            testplatform::clock().advance(50ms);
+        }
+    };
+    type(40); // 2 s at 20 keys a second
+    EXPECT_GE(reads, 3);
+    EXPECT_LE(reads, 5);
+
+    for (const bool minimize : {false, true}) {
+        SCOPED_TRACE(minimize ? "minimized" : "hidden");
+        minimize ? page->setWindowState(Qt::WindowMinimized) : page->hide();
+        type(20);
+        EXPECT_EQ(reads, 0);
+        minimize ? page->setWindowState(Qt::WindowNoState) : page->show();
+        EXPECT_GE(reads, 1) << "read again on coming back";
+    }
 }
 
 } // namespace

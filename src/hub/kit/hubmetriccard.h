@@ -72,6 +72,7 @@ public:
         QList<double> sparkline;
         QColor accent;
         std::optional<QString> caption;
+        friend bool operator==(const Fields&, const Fields&) = default;
     };
 
     explicit HubMetricCard(const Fields& fields, QWidget* parent = nullptr);

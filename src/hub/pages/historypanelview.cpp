@@ -16,17 +16,57 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace {
 
 const Log logger(u"hub");
+
+// A transcript's wrapped text, measured once per width. Each batch of rows added to a long
+// history lays the page out again, asking every text for its height at a few widths, and
+// measuring them anew each time grew with the rows already built. A row's text never changes
+// (a changed record gets a new row).
+class WrappedText : public QLabel
+{
+public:
+    WrappedText(const QString& text, double size, const QColor& colour, const QString& objectName)
+    {
+        setText(text);
+        setTextFormat(Qt::PlainText);
+        styleHubLabel(this, size, QFont::Normal, colour);
+        setObjectName(objectName);
+        setWordWrap(true);
+    }
+
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        if (const auto it = m_heights.constFind(width); it != m_heights.cend())
+            return *it;
+        if (m_heights.size() >= 8)
+            m_heights.clear();
+        return m_heights[width] = QLabel::heightForWidth(width);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> m_heights;
+};
 
 // Copies `source` over `destination` through a temporary file beside it, so a failed copy
 // leaves whatever was at the destination as it was. Returns the reason of a failure.
@@ -183,7 +223,7 @@ QWidget* HistoryPanelView::emptyState() const
     return card;
 }
 
-QWidget* HistoryPanelView::sectionView(const TranscriptionDaySection& section)
+HubRowsCard* HistoryPanelView::sectionView(const TranscriptionDaySection& section)
 {
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("transcripts-section-") + section.id);
@@ -198,12 +238,9 @@ QWidget* HistoryPanelView::sectionView(const TranscriptionDaySection& section)
     column->addWidget(title);
     auto* card = new HubRowsCard(0, 12);
     card->setObjectName(QStringLiteral("transcripts-day-card"));
-    QList<QWidget*> rows;
-    for (const TranscriptionRecord& record : section.records)
-        rows.append(new TranscriptRow(*this, record, m_retryingID == record.id, m_retryingID.has_value()));
-    card->setRows(rows);
     column->addWidget(card);
-    return block;
+    m_sections->addWidget(block);
+    return card;
 }
 
 void HistoryPanelView::render()
@@ -213,20 +250,85 @@ void HistoryPanelView::render()
             discardWidget(widget);
         delete item;
     }
+    const int built = int(m_rows.size());
+    m_rows.clear();
+    m_openCard = nullptr;
+    m_nextDay = m_nextRecord = 0;
+    m_days.clear();
     const bool empty = m_services.history->records().isEmpty();
     m_menuButton->setVisible(!empty);
     if (empty) {
-        m_sections->addWidget(emptyState());
+        // A large history still loading is not "no transcriptions yet".
+        if (!m_services.history->isLoading())
+            m_sections->addWidget(emptyState());
         return;
     }
-    for (const TranscriptionDaySection& section : m_services.history->sections())
-        m_sections->addWidget(sectionView(section));
+    m_days = m_services.history->sections();
+    buildRows(std::max(rowBatch, built));
+    applyRowStates();
+}
+
+void HistoryPanelView::buildRows(int count)
+{
+    for (int n = 0; n < count && m_nextDay < m_days.size(); ++n) {
+        const TranscriptionDaySection& day = m_days.at(m_nextDay);
+        if (!m_openCard)
+            m_openCard = sectionView(day);
+        const TranscriptionRecord& record = day.records.at(m_nextRecord);
+        auto* row = new TranscriptRow(*this, record, m_retryingID == record.id);
+        m_openCard->addRow(row);
+        m_rows.append(row);
+        if (++m_nextRecord == day.records.size()) {
+            ++m_nextDay;
+            m_nextRecord = 0;
+            m_openCard = nullptr;
+        }
+    }
+}
+
+bool HistoryPanelView::hasUnbuiltRows() const
+{
+    return m_nextDay < m_days.size();
+}
+
+void HistoryPanelView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_scrollArea)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            m_scrollArea = area;
+            break;
+        }
+    }
+    if (!m_scrollArea) {
+        while (hasUnbuiltRows())
+            buildRows(rowBatch);
+        applyRowStates();
+        return;
+    }
+    // The range grows after each batch is laid out, so a tall window fills batch by batch.
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &HistoryPanelView::buildRowsNearTheEnd);
+    connect(bar, &QScrollBar::rangeChanged, this, &HistoryPanelView::buildRowsNearTheEnd);
+    buildRowsNearTheEnd();
+}
+
+void HistoryPanelView::buildRowsNearTheEnd()
+{
+    if (!m_scrollArea || !hasUnbuiltRows())
+        return;
+    const QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    if (bar->maximum() - bar->value() > m_scrollArea->viewport()->height())
+        return;
+    buildRows(rowBatch);
     applyRowStates();
 }
 
 QList<TranscriptRow*> HistoryPanelView::rows() const
 {
-    return findChildren<TranscriptRow*>();
+    return m_rows;
 }
 
 TranscriptRow* HistoryPanelView::row(const QUuid& id) const
@@ -354,8 +456,7 @@ void HistoryPanelView::confirmClearAll()
 
 // ---- TranscriptRow ----
 
-TranscriptRow::TranscriptRow(HistoryPanelView& page, TranscriptionRecord record, bool retrying, bool anyRetryRunning,
-                             QWidget* parent)
+TranscriptRow::TranscriptRow(HistoryPanelView& page, TranscriptionRecord record, bool retrying, QWidget* parent)
     : QWidget(parent), m_page(page), m_record(std::move(record))
 {
     setObjectName(QStringLiteral("transcript-row"));
@@ -392,7 +493,7 @@ TranscriptRow::TranscriptRow(HistoryPanelView& page, TranscriptionRecord record,
         auto* retry = new HubTextButton(QStringLiteral("Retry"), HubTextButton::Look{QColor(Qt::transparent), HubDesignTokens::mint(),
                                                                                     12, QFont::Normal, 4, 6, 0});
         retry->setObjectName(QStringLiteral("transcript-retry-button"));
-        retry->setEnabled(!anyRetryRunning);
+        retry->setEnabled(!m_page.anyRetryRunning());
         connect(retry, &QAbstractButton::clicked, this, [this] { m_page.retry(m_record); });
         m_retry = retry;
         row->addWidget(retry, 0, Qt::AlignTop);
@@ -400,9 +501,8 @@ TranscriptRow::TranscriptRow(HistoryPanelView& page, TranscriptionRecord record,
     m_menuButton = new HubIconButton(QStringLiteral("ellipsis"), 13, HubDesignTokens::ink2(), QSize(28, 28));
     m_menuButton->setBackground(HubDesignTokens::borderLight(), 7);
     nameControl(m_menuButton, QStringLiteral("transcript-menu-button"), QStringLiteral("Transcript actions"));
-    buildMenu(anyRetryRunning);
     connect(m_menuButton, &QAbstractButton::clicked, this,
-            [this] { m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height()))); });
+            [this] { menu()->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height()))); });
     row->addWidget(m_menuButton, 0, Qt::AlignTop);
     setLook(false, false);
 }
@@ -427,20 +527,26 @@ QWidget* TranscriptRow::stateLine(bool retrying) const
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         layout->addWidget(new HubSymbolView(QStringLiteral("exclamationmark.triangle.fill"), 11, QColor(0xFF, 0x95, 0x00), false, 14));
-        auto* text = hubPageLabel(*m_record.failureReason + QStringLiteral(" — audio saved, retry to transcribe"), 13,
-                                  QFont::Normal, HubDesignTokens::ink2(), QStringLiteral("transcript-failure-text"));
-        text->setWordWrap(true);
-        layout->addWidget(text, 1);
+        layout->addWidget(new WrappedText(*m_record.failureReason + QStringLiteral(" — audio saved, retry to transcribe"), 13,
+                                          HubDesignTokens::ink2(), QStringLiteral("transcript-failure-text")),
+                          1);
         return line;
     }
-    auto* text = hubPageLabel(m_record.finalText, 13, QFont::Normal, HubDesignTokens::ink(), QStringLiteral("transcript-text"));
-    text->setWordWrap(true);
+    auto* text = new WrappedText(m_record.finalText, 13, HubDesignTokens::ink(), QStringLiteral("transcript-text"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return text;
 }
 
-void TranscriptRow::buildMenu(bool anyRetryRunning)
+QMenu* TranscriptRow::menu()
 {
+    if (!m_menu)
+        buildMenu();
+    return m_menu;
+}
+
+void TranscriptRow::buildMenu()
+{
+    const bool anyRetryRunning = m_page.anyRetryRunning();
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("transcript-menu"));
     const auto add = [this](const QString& symbol, const QString& text, const QString& name, const QColor& colour,
@@ -494,7 +600,7 @@ void TranscriptRow::leaveEvent(QEvent* event)
 
 void TranscriptRow::contextMenuEvent(QContextMenuEvent* event)
 {
-    m_menu->popup(event->globalPos());
+    menu()->popup(event->globalPos());
 }
 
 void TranscriptRow::paintEvent(QPaintEvent*)

@@ -363,11 +363,15 @@ void HubRowsCard::setRows(const QList<QWidget*>& rows)
             discardWidget(widget);
         delete item;
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            m_layout->addWidget(new InsetDivider(m_dividerInset));
-        m_layout->addWidget(rows.at(i));
-    }
+    for (QWidget* row : rows)
+        addRow(row);
+}
+
+void HubRowsCard::addRow(QWidget* row)
+{
+    if (m_layout->count() > 0)
+        m_layout->addWidget(new InsetDivider(m_dividerInset));
+    m_layout->addWidget(row);
 }
 
 int HubRowsCard::dividerCount() const

@@ -165,6 +165,8 @@ public:
     explicit HubRowsCard(double dividerInset, double radius = 16, QWidget* parent = nullptr);
     // Replaces every row (the old ones are deleted).
     void setRows(const QList<QWidget*>& rows);
+    // Adds a row after the last, with a divider between them.
+    void addRow(QWidget* row);
     [[nodiscard]] int dividerCount() const;
 
 private:

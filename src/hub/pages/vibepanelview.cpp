@@ -1,5 +1,6 @@
 #include "hub/pages/vibepanelview.h"
 
+#include "hub/hubliverefresh.h"
 #include "hub/hubsession.h"
 #include "hub/kit/hubchunky.h"
 #include "hub/kit/hubcontrols.h"
@@ -162,7 +163,8 @@ VibePanelView::VibePanelView(HubSession& session, QWidget* parent) : QWidget(par
     column->addWidget(m_grid);
     column->addSpacing(8);
     column->addStretch(1);
-    connect(&session, &HubSession::changed, this, &VibePanelView::render);
+    auto* live = new HubLiveRefresh(this, [this] { render(); });
+    connect(&session, &HubSession::changed, live, &HubLiveRefresh::request);
     render();
 }
 

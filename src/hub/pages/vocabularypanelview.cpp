@@ -1,5 +1,6 @@
 #include "hub/pages/vocabularypanelview.h"
 
+#include "hub/hubliverefresh.h"
 #include "hub/hubsession.h"
 #include "hub/kit/alertpresenter.h"
 #include "hub/kit/hubchunky.h"
@@ -149,10 +150,11 @@ VocabularyPanelView::VocabularyPanelView(HubSession& session, HubContentServices
     column->addStretch(1);
 
     connect(m_services.vocabulary, &VocabularyStore::changed, this, &VocabularyPanelView::renderList);
-    connect(&m_session, &HubSession::changed, this, [this] {
+    auto* live = new HubLiveRefresh(this, [this] {
         renderList();
         renderBlocked();
     });
+    connect(&m_session, &HubSession::changed, live, &HubLiveRefresh::request);
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
         if (name == MurnavelNotification::learnedVocabularyDidChange())
             reloadLearned(true, true);

@@ -1,5 +1,6 @@
 #include "hub/settings/customkeyspanelview.h"
 
+#include "hub/hubliverefresh.h"
 #include "hub/hubsession.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
@@ -171,7 +172,8 @@ CustomKeysPanelView::CustomKeysPanelView(HubSession& session, CustomPanelStore& 
     column->addStretch(1);
 
     connect(&store, &CustomPanelStore::collectionChanged, this, &CustomKeysPanelView::refresh);
-    connect(&session, &HubSession::changed, this, &CustomKeysPanelView::refresh);
+    auto* live = new HubLiveRefresh(this, [this] { refresh(); });
+    connect(&session, &HubSession::changed, live, &HubLiveRefresh::request);
     refresh();
 }
 

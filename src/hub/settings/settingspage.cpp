@@ -1,5 +1,6 @@
 #include "hub/settings/settingspage.h"
 
+#include "hub/hubliverefresh.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
 #include "hub/kit/hubsurfaces.h"
@@ -18,7 +19,8 @@ SettingsPage::SettingsPage(HubSession& session, SettingsServices& services, QWid
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
     m_column->setAlignment(Qt::AlignTop);
-    connect(&session, &HubSession::changed, this, &SettingsPage::refresh);
+    auto* live = new HubLiveRefresh(this, [this] { refresh(); });
+    connect(&session, &HubSession::changed, live, &HubLiveRefresh::request);
 }
 
 void SettingsPage::refresh()
