@@ -302,7 +302,7 @@ TEST_F(HistoryPanelTest, AFullHistoryBuildsRowsAsTheyScrollIntoView)
 
     area.show();
     QScrollBar* bar = area.verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > area.viewport()->height(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
     settle();
     const qsizetype shown = page->rows().size();
     EXPECT_LT(shown, 4 * HistoryPanelView::rowBatch) << "a screen and a batch, not the whole history";

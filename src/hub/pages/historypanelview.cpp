@@ -320,7 +320,7 @@ void HistoryPanelView::buildRowsNearTheEnd()
     if (!m_scrollArea || !hasUnbuiltRows())
         return;
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    if (bar->maximum() - bar->value() > m_scrollArea->viewport()->height())
+    if (bar->maximum() - bar->value() > m_scrollArea->viewport()->height() / 2)
         return;
     buildRows(rowBatch);
     applyRowStates();

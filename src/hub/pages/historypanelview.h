@@ -31,7 +31,7 @@ struct TranscriptionDaySection;
 // answer) do nothing once the page is gone.
 //
 // Rows are built in batches of rowBatch: the first with the page, the next each time the
-// scroll area that holds the page comes within a screen of the last built row. A page outside
+// scroll area that holds the page comes within half a screen of the last built row. A page outside
 // a scroll area builds the rest when it is shown. A change of the history rebuilds as many rows
 // as were built before.
 class HistoryPanelView : public QWidget
