@@ -307,12 +307,13 @@ TEST_F(HistoryPanelTest, AFullHistoryBuildsRowsAsTheyScrollIntoView)
     const qsizetype shown = page->rows().size();
     EXPECT_LT(shown, 4 * HistoryPanelView::rowBatch) << "a screen and a batch, not the whole history";
 
+    // Batch after batch until the last row: generous bounds, as an instrumented build is slow.
     bar->setValue(bar->maximum());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() > shown; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() > shown; }, 60'000));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         bar->setValue(bar->maximum());
         return !page->hasUnbuiltRows();
-    }));
+    }, 120'000));
     QList<QUuid> order;
     for (TranscriptRow* row : page->rows())
         order.append(row->record().id);
