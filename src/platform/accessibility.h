@@ -101,6 +101,17 @@ public:
         done(TextSnapshot{*text, selectedTextRange().value_or(TextRange{text->size(), 0})});
     }
 
+    // Whether the element is a password field, from what is known without waiting on its
+    // application; none while the answer is still being asked for (in the background).
+    [[nodiscard]] virtual std::optional<bool> knownIsSecure() const
+    {
+        return subrole() == AXNames::secureTextFieldSubrole.toString();
+    }
+
+    // Whether a blocking question now would be answered at once: the application has not let a
+    // question of ours wait and was heard from lately.
+    [[nodiscard]] virtual bool answersPromptly() const { return true; }
+
     // "AXDescription": the label an element carries, such as a web page's aria-label ("Message
     // Body" on a web mail compose body); none when it has none or the read failed.
     [[nodiscard]] virtual std::optional<QString> description() const { return std::nullopt; }
@@ -195,6 +206,10 @@ public:
     // given, receives the failure code (AXError::apiDisabled when the layer is switched off).
     [[nodiscard]] virtual AXElementRef focusedApplication(qint32* error = nullptr) = 0;
     [[nodiscard]] virtual AXElementRef systemWideFocusedElement(qint32* error = nullptr) = 0;
+    // The focused element as far as it is known without waiting on any application: what the
+    // focus events told, or our own focused field. Where that is nothing yet, a search is made
+    // later, off the caller's path.
+    [[nodiscard]] virtual AXElementRef knownFocusedElement() { return systemWideFocusedElement(); }
     // The application element of a process; null when the process has none.
     [[nodiscard]] virtual AXElementRef applicationElement(qint32 processID) = 0;
 

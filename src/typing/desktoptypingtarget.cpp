@@ -58,8 +58,11 @@ bool DesktopTypingTarget::readsWait() const
 
 bool DesktopTypingTarget::focusedFieldIsSecure()
 {
-    const AXElementRef element = platform::service<Accessibility>().systemWideFocusedElement();
-    return element && FocusedAppReader::isSecureTextElement(element);
+    // Asked with every key: never waits on the field's application. A field whose kind is still
+    // being asked counts as a password field; with no field known (an application without an
+    // accessibility tree) there is none to protect.
+    const AXElementRef element = platform::service<Accessibility>().knownFocusedElement();
+    return element && element->knownIsSecure().value_or(true);
 }
 
 bool DesktopTypingTarget::tapKey(const KeyboardKey& key, quint64 flags)

@@ -289,7 +289,9 @@ void MurnavelController::adoptFieldBeforeFirstKeyIfNeeded()
     if (!m_input->mirrorAwaitsField || !m_services.target->isTrusted() || m_services.target->focusedFieldIsSecure())
         return;
     m_input->mirrorAwaitsField = false;
-    const auto field = readLivePair();
+    // Where a read waits on the field's application, the key never waits for one: it goes by the
+    // answer already in (a read starts at each application switch and focus change).
+    const auto field = m_services.target->readsWait() ? m_input->lastReadField : readLivePair();
     if (!field || field->isSecure || (field->processID && *field->processID == m_services.target->ownProcessID()))
         return;
     // A paste host's reconciliation trusts the mirror over a field that lags behind it, and

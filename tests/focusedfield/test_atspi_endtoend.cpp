@@ -145,8 +145,8 @@ TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
     EXPECT_TRUE(waitUntil([&] { return reader.liveSelectedPlainText(pair->element) == QStringLiteral("w\u00F6rld"); }))
         << "selected: " << reader.liveSelectedPlainText(pair->element).toStdString();
 
-    // The read that does not wait: the first finds the field as the blocking read does, the
-    // next reads the same element in one go and answers from the event loop, alike.
+    // The read that does not wait: each reads the focused element in one go and answers from the
+    // event loop, as the blocking read does.
     const auto readLater = [&reader] {
         std::optional<ReaderResult<TypingContextPair>> answer;
         reader.bestTypingContextPairAsync([&answer](const ReaderResult<TypingContextPair>& r) { answer = r; });
@@ -155,7 +155,7 @@ TEST_F(AtspiEndToEnd, OffsetsAfterAnEmojiAreUtf16Units)
         return std::pair{answeredAtOnce, answer};
     };
     const auto [firstAtOnce, first] = readLater();
-    EXPECT_TRUE(firstAtOnce);
+    EXPECT_FALSE(firstAtOnce) << "the first read waited on the other application";
     const auto [secondAtOnce, second] = readLater();
     EXPECT_FALSE(secondAtOnce) << "the second read waited on the other application";
     for (const auto& answer : {first, second}) {

@@ -78,19 +78,45 @@ ReaderResult<TypingContextPair> FocusedAppReader::bestTypingContextPair()
 
 void FocusedAppReader::bestTypingContextPairAsync(std::function<void(ReaderResult<TypingContextPair>)> done)
 {
-    const AXElementRef focused = m_wholeValueElement && m_ax.isProcessTrusted() ? m_ax.systemWideFocusedElement() : nullptr;
-    if (!focused || !focused->isSameElement(*m_wholeValueElement) || isSecureTextElement(focused)) {
+    if (!m_ax.readsAreRoundTrips()) {
         done(bestTypingContextPair());
+        return;
+    }
+    // Every question waits on the field's application: only what is known is used, and the text
+    // comes through a read that answers later.
+    if (!m_ax.isProcessTrusted()) {
+        done(FocusedAppReaderError::notTrusted());
+        return;
+    }
+    const AXElementRef focused = m_ax.knownFocusedElement();
+    if (!focused || isOwnElement(focused, m_ax.ownProcessID())) {
+        done(FocusedAppReaderError::noFocusedElement());
+        return;
+    }
+    if (focused->knownIsSecure().value_or(true)) {   // a password field, or not known yet
+        done(FocusedAppReaderError::notTextField());
+        return;
+    }
+    const bool known = m_wholeValueElement && focused->isSameElement(*m_wholeValueElement);
+    if (const auto strategy = known ? std::nullopt : preferredReadStrategy(focused); strategy && *strategy != ReadStrategy::axValue) {
+        done(bestTypingContextPair());   // an application whose whole text is not the way to read it
         return;
     }
     focused->readTextSnapshot([self = QPointer<FocusedAppReader>(this), focused, done = std::move(done)](
                                   std::optional<TextSnapshot> snapshot) {
         if (!snapshot) {
-            if (self && self->m_wholeValueElement == focused)
+            if (self && self->m_wholeValueElement && self->m_wholeValueElement->isSameElement(*focused))
                 self->m_wholeValueElement.reset();
-            done(FocusedAppReaderError::notTextField());
+            // The element gives no whole text (a web area, a field inside a group): the full
+            // search, which asks only an application that has just answered.
+            if (self && focused->answersPromptly())
+                done(self->bestTypingContextPair());
+            else
+                done(FocusedAppReaderError::notTextField());
             return;
         }
+        if (self)
+            self->m_wholeValueElement = focused;
         done(TypingContextPair{contextOf(snapshot->text, normalized(snapshot->selection)), focused});
     });
 }

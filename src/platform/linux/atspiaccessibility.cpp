@@ -1,10 +1,14 @@
 #include "platform/linux/atspiaccessibility.h"
 
 #include "platform/linux/atspitrustwatcher.h"
+#include "platform/linux/qtfocuselement.h"
 #include "platform/log.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -31,6 +35,189 @@ bool takeError(GError** error)
     return true;
 }
 
+// --- Applications that answer -------------------------------------------------------------------
+//
+// Every read here is a blocking round trip to the element's application, and an application that
+// is busy, hung or stopped holds the caller for the whole time-out. An application that let a
+// question (blocking or not) wait long is asked nothing more until it answers a ping; what runs
+// on behalf of a key asks only an application heard from lately (an event, a reply) with no
+// question of ours pending. Pings and background questions never wait: they go out on the
+// application's connection and their replies arrive through the event loop.
+
+constexpr qint64 slowAnswerMs = 100;
+constexpr qint64 heardLatelyMs = 2000;
+constexpr int pingTimeoutMs = 1000;
+
+QByteArray busNameOf(AtspiAccessible* accessible)
+{
+    const AtspiObject* object = accessible ? ATSPI_OBJECT(accessible) : nullptr;
+    return object && object->app && object->app->bus_name ? QByteArray(object->app->bus_name) : QByteArray();
+}
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+struct Answering
+{
+    QSet<QByteArray> silent;
+    QHash<QByteArray, qint64> heardAt;
+    QHash<QByteArray, int> pending;   // background questions not yet answered
+    std::function<void()> onAnswer;   // an application answered after a refusal
+};
+
+Answering& answering()
+{
+    static Answering state;
+    return state;
+}
+
+void markHeard(const QByteArray& busName)
+{
+    if (busName.isEmpty())
+        return;
+    Answering& state = answering();
+    state.heardAt.insert(busName, monotonicMs());
+    state.silent.remove(busName);
+}
+
+// `fresh` (what runs on behalf of a key): only an application with no question of ours pending
+// that was heard from lately, or never asked yet.
+bool mayAsk(const QByteArray& busName, bool fresh)
+{
+    if (busName.isEmpty())
+        return true;
+    const Answering& state = answering();
+    if (state.silent.contains(busName))
+        return false;
+    if (!fresh)
+        return true;
+    const auto heard = state.heardAt.constFind(busName);
+    return state.pending.value(busName) == 0
+        && (heard == state.heardAt.cend() || monotonicMs() - *heard <= heardLatelyMs);
+}
+
+// Sends `call` on the element's application connection without waiting; `onReply` gets the reply
+// (null when none came) on the event loop. False when it could not be sent.
+bool askInBackground(DBusConnection* bus, const QByteArray& busName, DBusMessage* call, int timeoutMs,
+                     std::function<void(DBusMessage*)> onReply)
+{
+    DBusPendingCall* pending = nullptr;
+    const bool sent = call && dbus_connection_send_with_reply(bus, call, &pending, timeoutMs) && pending;
+    if (call)
+        dbus_message_unref(call);
+    if (!sent)
+        return false;
+    struct Question
+    {
+        QByteArray busName;
+        std::function<void(DBusMessage*)> onReply;
+        bool notified = false;
+    };
+    ++answering().pending[busName];
+    auto* question = new Question{busName, std::move(onReply)};
+    const auto replied = [](DBusPendingCall* done, void* data) {
+            auto* question = static_cast<Question*>(data);
+            question->notified = true;
+            DBusMessage* reply = dbus_pending_call_steal_reply(done);
+            const bool answered = reply
+                && !(dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR
+                     && qstrcmp(dbus_message_get_error_name(reply), DBUS_ERROR_NO_REPLY) == 0);
+            Answering& state = answering();
+            if (--state.pending[question->busName] <= 0)
+                state.pending.remove(question->busName);
+            if (answered)
+                markHeard(question->busName);
+            else
+                state.silent.insert(question->busName);
+            question->onReply(answered ? reply : nullptr);
+            if (reply)
+                dbus_message_unref(reply);
+            if (answered && state.onAnswer)
+                state.onAnswer();
+    };
+    dbus_pending_call_set_notify(pending, replied, question, [](void* data) { delete static_cast<Question*>(data); });
+    // A call that failed at once (a closed connection) may be complete already.
+    if (dbus_pending_call_get_completed(pending) && !question->notified)
+        replied(pending, question);
+    dbus_pending_call_unref(pending);
+    return true;
+}
+
+// Whether the application answers at all: any reply, an error among them, shows it serves its
+// connection. Unanswered pings are repeated while it stays silent.
+void ping(DBusConnection* bus, const QByteArray& busName)
+{
+    if (busName.isEmpty() || answering().pending.value(busName) > 0)
+        return;
+    if (!dbus_connection_get_is_connected(bus)) {   // the application is gone
+        answering().silent.remove(busName);
+        return;
+    }
+    DBusMessage* call = dbus_message_new_method_call(busName.constData(), "/org/a11y/atspi/accessible/root",
+                                                     "org.freedesktop.DBus.Peer", "Ping");
+    dbus_connection_ref(bus);
+    const bool sent = askInBackground(bus, busName, call, pingTimeoutMs, [bus, busName](DBusMessage* reply) {
+        if (!reply && answering().silent.contains(busName)) {
+            QTimer::singleShot(pingTimeoutMs, QCoreApplication::instance(), [bus, busName] {
+                ping(bus, busName);
+                dbus_connection_unref(bus);
+            });
+            return;
+        }
+        dbus_connection_unref(bus);
+    });
+    if (!sent)
+        dbus_connection_unref(bus);
+}
+
+// Guards one blocking question: allowed() is false where the application may not be asked now
+// (a ping then goes out, so that it may be asked soon); a question that waited long makes the
+// application silent.
+class Asking
+{
+public:
+    explicit Asking(AtspiAccessible* accessible, bool fresh = false)
+        : m_accessible(accessible), m_busName(busNameOf(accessible))
+    {
+        m_allowed = mayAsk(m_busName, fresh);
+        const AtspiObject* object = ATSPI_OBJECT(m_accessible);
+        if (!m_allowed && object->app && object->app->bus)
+            ping(object->app->bus, m_busName);
+        m_clock.start();
+    }
+    ~Asking()
+    {
+        if (!m_allowed || m_busName.isEmpty())
+            return;
+        if (m_clock.elapsed() < slowAnswerMs) {
+            markHeard(m_busName);
+            return;
+        }
+        answering().silent.insert(m_busName);
+        atspiLog.info(u"an application answered slowly; asking it nothing until it answers again");
+        const AtspiObject* object = ATSPI_OBJECT(m_accessible);
+        if (object->app && object->app->bus)
+            ping(object->app->bus, m_busName);
+    }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+    [[nodiscard]] bool allowed() const { return m_allowed; }
+
+private:
+    AtspiAccessible* m_accessible;
+    QByteArray m_busName;
+    bool m_allowed = true;
+    QElapsedTimer m_clock;
+};
+
 // AT-SPI counts text offsets in code points; the rest of the system counts UTF-16 units.
 qint64 utf16Offset(const QString& text, qint64 codePoints)
 {
@@ -48,8 +235,11 @@ qint64 codePointOffset(const QString& text, qint64 units)
     return n;
 }
 
-bool hasState(AtspiAccessible* accessible, AtspiStateType state)
+bool hasState(AtspiAccessible* accessible, AtspiStateType state, bool fresh = false)
 {
+    const Asking ask(accessible, fresh);
+    if (!ask.allowed())
+        return false;
     AtspiStateSet* set = atspi_accessible_get_state_set(accessible);
     if (!set)
         return false;
@@ -79,21 +269,66 @@ std::optional<qint32> processOf(AtspiAccessible* accessible)
 // drop what is kept.
 constexpr const char* roleKey = "murnavel-role";
 
-AtspiRole roleOf(AtspiAccessible* accessible)
+std::optional<AtspiRole> cachedRole(AtspiAccessible* accessible)
 {
     if (const auto cached = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(accessible), roleKey)); cached != 0)
         return AtspiRole(cached - 1);
+    return std::nullopt;
+}
+
+void keepRole(AtspiAccessible* accessible, AtspiRole role)
+{
+    g_object_set_data(G_OBJECT(accessible), roleKey, GUINT_TO_POINTER(guint(role) + 1));
+}
+
+AtspiRole roleOf(AtspiAccessible* accessible)
+{
+    if (const auto cached = cachedRole(accessible))
+        return *cached;
+    const Asking ask(accessible);
+    if (!ask.allowed())
+        return ATSPI_ROLE_INVALID;
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(accessible, &error);
     if (takeError(&error))
         return ATSPI_ROLE_INVALID;
-    g_object_set_data(G_OBJECT(accessible), roleKey, GUINT_TO_POINTER(guint(role) + 1));
+    keepRole(accessible, role);
     return role;
 }
+
+constexpr const char* roleAskedKey = "murnavel-role-asked";
 
 void forgetRole(AtspiAccessible* accessible)
 {
     g_object_set_data(G_OBJECT(accessible), roleKey, nullptr);
+    g_object_set_data(G_OBJECT(accessible), roleAskedKey, nullptr);
+}
+
+// Asks for an element's role without waiting: the answer is kept on the element when it comes.
+void askRoleInBackground(AtspiAccessible* accessible)
+{
+    const AtspiObject* object = ATSPI_OBJECT(accessible);
+    if (cachedRole(accessible) || g_object_get_data(G_OBJECT(accessible), roleAskedKey) || !object->app
+        || !object->app->bus || !object->app->bus_name || !object->path)
+        return;
+    DBusMessage* call = dbus_message_new_method_call(object->app->bus_name, object->path,
+                                                     "org.a11y.atspi.Accessible", "GetRole");
+    g_object_ref(accessible);
+    const bool sent = askInBackground(object->app->bus, QByteArray(object->app->bus_name), call,
+                                      int(AtspiAccessibility::callTimeout.count()), [accessible](DBusMessage* reply) {
+        dbus_uint32_t role = 0;
+        if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN
+            && dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &role, DBUS_TYPE_INVALID)
+            && g_object_get_data(G_OBJECT(accessible), roleAskedKey))
+            keepRole(accessible, AtspiRole(role));
+        // Unanswered: asked again the next time someone wants it.
+        g_object_set_data(G_OBJECT(accessible), roleAskedKey, nullptr);
+        g_object_unref(accessible);
+    });
+    if (sent)
+        g_object_set_data(G_OBJECT(accessible), roleAskedKey, GUINT_TO_POINTER(1));
+    else
+        g_object_unref(accessible);
 }
 
 // An element's name and description, kept on the element as its role is (a field's label is
@@ -113,6 +348,9 @@ std::optional<QString> keptString(AtspiAccessible* accessible, const char* key,
 {
     if (const auto* kept = static_cast<const char*>(g_object_get_data(G_OBJECT(accessible), key)))
         return QString::fromUtf8(kept);
+    const Asking ask(accessible);
+    if (!ask.allowed())
+        return std::nullopt;
     GError* error = nullptr;
     gchar* value = fetch(accessible, &error);
     if (takeError(&error) || !value) {
@@ -131,6 +369,9 @@ AtspiAccessible* applicationOf(AtspiAccessible* accessible)
     static const char* const key = "murnavel-application";
     if (auto* cached = static_cast<AtspiAccessible*>(g_object_get_data(G_OBJECT(accessible), key)))
         return static_cast<AtspiAccessible*>(g_object_ref(cached));
+    const Asking ask(accessible);
+    if (!ask.allowed())
+        return nullptr;
     GError* error = nullptr;
     AtspiAccessible* application = atspi_accessible_get_application(accessible, &error);
     if (takeError(&error) || !application)
@@ -141,11 +382,19 @@ AtspiAccessible* applicationOf(AtspiAccessible* accessible)
 }
 
 // The focused element under `node` (a new reference), searching only what is on screen.
-AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget)
+AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget, bool fresh)
 {
     if (--budget < 0 || depth > searchDepth)
         return nullptr;
-    AtspiStateSet* set = atspi_accessible_get_state_set(node);
+    AtspiStateSet* set = nullptr;
+    GError* error = nullptr;
+    gint count = 0;
+    {
+        const Asking ask(node, fresh);
+        if (!ask.allowed())
+            return nullptr;
+        set = atspi_accessible_get_state_set(node);
+    }
     const bool focused = set && atspi_state_set_contains(set, ATSPI_STATE_FOCUSED);
     const bool showing = set && atspi_state_set_contains(set, ATSPI_STATE_SHOWING);
     if (set)
@@ -154,20 +403,46 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget)
         return static_cast<AtspiAccessible*>(g_object_ref(node));
     if (depth > 1 && !showing)
         return nullptr;
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(node, &error);
+    {
+        const Asking ask(node, fresh);
+        if (!ask.allowed())
+            return nullptr;
+        count = atspi_accessible_get_child_count(node, &error);
+    }
     if (takeError(&error))
         return nullptr;
     for (gint i = 0; i < count && budget > 0; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
+        AtspiAccessible* child = nullptr;
+        {
+            const Asking ask(node, fresh);
+            if (!ask.allowed())
+                return nullptr;
+            child = atspi_accessible_get_child_at_index(node, i, &error);
+        }
         if (takeError(&error) || !child)
             continue;
-        AtspiAccessible* found = findFocused(child, depth + 1, budget);
+        AtspiAccessible* found = findFocused(child, depth + 1, budget, fresh);
         g_object_unref(child);
         if (found)
             return found;
     }
     return nullptr;
+}
+
+// How an element's application counts text offsets (UTF-16 for Qt, code points otherwise), kept
+// on the element: 1 = code points, 2 = UTF-16.
+constexpr const char* countsUtf16Key = "murnavel-counts-utf16";
+
+std::optional<bool> keptCountsUtf16(AtspiAccessible* accessible)
+{
+    if (const auto kept = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(accessible), countsUtf16Key)); kept != 0)
+        return kept == 2;
+    return std::nullopt;
+}
+
+void keepCountsUtf16(AtspiAccessible* accessible, bool utf16)
+{
+    g_object_set_data(G_OBJECT(accessible), countsUtf16Key, GUINT_TO_POINTER(utf16 ? 2U : 1U));
 }
 
 class AtspiObserver;
@@ -181,16 +456,21 @@ class SnapshotRead
 public:
     using Done = std::function<void(std::optional<TextSnapshot>)>;
 
-    SnapshotRead(bool countsUtf16, Done done) : m_countsUtf16(countsUtf16), m_done(std::move(done)) {}
+    SnapshotRead(std::optional<bool> countsUtf16, Done done) : m_countsUtf16(countsUtf16), m_done(std::move(done)) {}
 
-    static bool start(AtspiAccessible* accessible, bool countsUtf16, Done done)
+    // `countsUtf16`: how the application counts offsets, where known; else its toolkit is asked
+    // along with the text, and the answer kept on the element.
+    static bool start(AtspiAccessible* accessible, std::optional<bool> countsUtf16, Done done)
     {
         const AtspiObject* object = ATSPI_OBJECT(accessible);
-        if (!object->app || !object->app->bus || !object->app->bus_name || !object->path)
+        if (!object->app || !object->app->bus || !object->app->bus_name || !object->path
+            || answering().silent.contains(QByteArray(object->app->bus_name)))
             return false;
         auto* read = new SnapshotRead(countsUtf16, std::move(done));
+        read->m_busName = QByteArray(object->app->bus_name);
+        const char* path = object->path;
         const auto send = [&](Part part, const char* interface, const char* method, auto&&... args) {
-            DBusMessage* call = dbus_message_new_method_call(object->app->bus_name, object->path, interface, method);
+            DBusMessage* call = dbus_message_new_method_call(object->app->bus_name, path, interface, method);
             if (!call)
                 return false;
             dbus_message_append_args(call, args..., DBUS_TYPE_INVALID);
@@ -202,6 +482,7 @@ public:
             if (!sent)
                 return false;
             ++read->m_waiting;
+            ++answering().pending[read->m_busName];
             auto* slot = new Slot{read, part};
             dbus_pending_call_set_notify(pending, &SnapshotRead::replied, slot, [](void* p) { delete static_cast<Slot*>(p); });
             // A call that failed at once (a closed connection) may be complete already.
@@ -218,6 +499,14 @@ public:
         sent = sent && send(Part::caret, "org.freedesktop.DBus.Properties", "Get", DBUS_TYPE_STRING, &text, DBUS_TYPE_STRING, &caret);
         sent = sent && send(Part::selections, text, "GetNSelections");
         sent = sent && send(Part::selection, text, "GetSelection", DBUS_TYPE_INT32, &zero);
+        if (sent && !countsUtf16) {
+            read->m_element = static_cast<AtspiAccessible*>(g_object_ref(accessible));
+            const char* application = "org.a11y.atspi.Application";
+            const char* toolkitName = "ToolkitName";
+            path = "/org/a11y/atspi/accessible/root";
+            sent = send(Part::toolkit, "org.freedesktop.DBus.Properties", "Get", DBUS_TYPE_STRING, &application,
+                        DBUS_TYPE_STRING, &toolkitName);
+        }
         if (!sent)
             read->m_failed = true;
         read->m_sending = false;
@@ -226,7 +515,7 @@ public:
     }
 
 private:
-    enum class Part { text, caret, selections, selection };
+    enum class Part { text, caret, selections, selection, toolkit };
     struct Slot
     {
         SnapshotRead* read;
@@ -239,6 +528,14 @@ private:
         auto* slot = static_cast<Slot*>(data);
         slot->notified = true;
         DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+        const QByteArray& busName = slot->read->m_busName;
+        if (--answering().pending[busName] <= 0)
+            answering().pending.remove(busName);
+        if (reply && !(dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR
+                       && qstrcmp(dbus_message_get_error_name(reply), DBUS_ERROR_NO_REPLY) == 0))
+            markHeard(busName);
+        else
+            answering().silent.insert(busName);
         slot->read->take(slot->part, reply);
         if (reply)
             dbus_message_unref(reply);
@@ -256,7 +553,7 @@ private:
         DBusMessageIter it;
         if (!dbus_message_iter_init(reply, &it))
             return;
-        if (part == Part::caret && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
+        if ((part == Part::caret || part == Part::toolkit) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
             DBusMessageIter variant;
             dbus_message_iter_recurse(&it, &variant);
             it = variant;
@@ -283,6 +580,14 @@ private:
                 m_failed = true;
             break;
         case Part::selections: (void)nextInt(m_selections); break;
+        case Part::toolkit:
+            if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+                const char* name = nullptr;
+                dbus_message_iter_get_basic(&it, &name);
+                m_countsUtf16 = qstrcmp(name, "Qt") == 0;
+                keepCountsUtf16(m_element, *m_countsUtf16);
+            }
+            break;
         case Part::selection:
             if (!nextInt(m_selectionStart) || !nextInt(m_selectionEnd))
                 m_selectionStart = m_selectionEnd = 0;
@@ -301,18 +606,23 @@ private:
             const qint64 from = selected ? std::min(m_selectionStart, m_selectionEnd) : m_caret;
             const qint64 to = selected ? std::max(m_selectionStart, m_selectionEnd) : m_caret;
             const auto units = [&](qint64 offset) {
-                return m_countsUtf16 ? std::clamp<qint64>(offset, 0, m_text.size()) : utf16Offset(m_text, offset);
+                return m_countsUtf16.value_or(false) ? std::clamp<qint64>(offset, 0, m_text.size())
+                                                     : utf16Offset(m_text, offset);
             };
             const qint64 start = from < 0 ? -1 : units(from);
             snapshot = TextSnapshot{m_text, from < 0 ? TextRange{-1, 0} : TextRange{start, units(to) - start}};
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [done = std::move(m_done), snapshot] { done(snapshot); }, Qt::QueuedConnection);
+        if (m_element)
+            g_object_unref(m_element);
         delete this;
     }
 
-    bool m_countsUtf16;
+    std::optional<bool> m_countsUtf16;
+    AtspiAccessible* m_element = nullptr;   // kept while the toolkit is asked
     Done m_done;
+    QByteArray m_busName;
     bool m_sending = true;
     bool m_failed = false;
     int m_waiting = 0;
@@ -340,8 +650,15 @@ struct AtspiAccessibility::Private
 
     AtspiTrustWatcher& trustWatcher()
     {
-        if (!trust)
+        if (!trust) {
             trust = std::make_unique<AtspiTrustWatcher>();
+            // Once the bus is on, the focus is looked for while every application is still
+            // answering, so that the first key finds it known.
+            QObject::connect(trust.get(), &AtspiTrustWatcher::enabledChanged, trust.get(), [weak = self](bool enabled) {
+                if (const auto d = weak.lock(); d && enabled && d->ensureInit() && !d->focusKnown)
+                    d->scheduleFocusSearch();
+            });
+        }
         return *trust;
     }
 
@@ -369,6 +686,9 @@ struct AtspiAccessibility::Private
     static void onEvent(AtspiEvent* event, void* self);
     AXElementRef wrap(AtspiAccessible* owned);
     AXElementRef focusedIn(AtspiAccessible* application);
+    // `fresh`: only applications heard from a moment ago are searched; the others are pinged,
+    // and their answers start the search again.
+    AXElementRef searchFocus(qint32* error = nullptr, bool fresh = false);
     void remember(AtspiAccessible* focused)
     {
         if (focused == lastFocused)
@@ -379,14 +699,21 @@ struct AtspiAccessibility::Private
         focusKnown = false;
     }
     // Whether `lastFocused` has the focus, asking it only when the events do not tell.
-    bool lastFocusedHasFocus()
+    bool lastFocusedHasFocus(bool fresh = false)
     {
         if (!lastFocused)
             return false;
         if (!focusKnown)
-            focusKnown = hasState(lastFocused, ATSPI_STATE_FOCUSED);
+            focusKnown = hasState(lastFocused, ATSPI_STATE_FOCUSED, fresh);
         return focusKnown;
     }
+
+    // A search for the focus when no event has told it, made from the event loop rather than
+    // on the path that wanted it, and at most once a second while it finds nothing.
+    bool searchScheduled = false;
+    bool searchWanted = false;   // until a search finds the focus
+    QElapsedTimer lastSearch;
+    void scheduleFocusSearch();
 
     DBusConnection* sessionBus();
     std::optional<bool> readIsEnabled();
@@ -425,23 +752,25 @@ public:
     bool countsUtf16() const
     {
         if (!m_countsUtf16) {
-            // Kept on the element, as every read wraps it anew: 1 = code points, 2 = UTF-16.
-            static const char* const key = "murnavel-counts-utf16";
-            if (const auto cached = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(m_accessible), key)); cached != 0) {
-                m_countsUtf16 = cached == 2;
+            // Kept on the element, as every read wraps it anew.
+            if (const auto kept = keptCountsUtf16(m_accessible)) {
+                m_countsUtf16 = *kept;
                 return *m_countsUtf16;
             }
             GError* error = nullptr;
             gchar* toolkit = nullptr;
             if (AtspiAccessible* application = applicationOf(m_accessible)) {
-                toolkit = atspi_accessible_get_toolkit_name(application, &error);
+                const Asking ask(application);
+                if (ask.allowed())
+                    toolkit = atspi_accessible_get_toolkit_name(application, &error);
                 g_object_unref(application);
             }
-            const bool failed = takeError(&error);
-            m_countsUtf16 = !failed && toolkit && qstrcmp(toolkit, "Qt") == 0;
+            // No answer at all (a silent application) is not kept: the next read asks again.
+            const bool failed = takeError(&error) || !toolkit;
+            m_countsUtf16 = !failed && qstrcmp(toolkit, "Qt") == 0;
             g_free(toolkit);
             if (!failed)
-                g_object_set_data(G_OBJECT(m_accessible), key, GUINT_TO_POINTER(*m_countsUtf16 ? 2U : 1U));
+                keepCountsUtf16(m_accessible, *m_countsUtf16);
         }
         return *m_countsUtf16;
     }
@@ -473,6 +802,16 @@ public:
 
     bool isPassword() const { return atspiRole() == ATSPI_ROLE_PASSWORD_TEXT; }
 
+    bool answersPromptly() const override { return mayAsk(busNameOf(m_accessible), true); }
+
+    std::optional<bool> knownIsSecure() const override
+    {
+        if (const auto role = cachedRole(m_accessible))
+            return *role == ATSPI_ROLE_PASSWORD_TEXT;
+        askRoleInBackground(m_accessible);
+        return std::nullopt;
+    }
+
     std::optional<QString> subrole() const override
     {
         if (isPassword())
@@ -501,6 +840,9 @@ public:
     // password field.
     std::optional<QString> fullText(std::optional<qint64> codePoints = std::nullopt) const
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return std::nullopt;
         if (isPassword())
             return std::nullopt;
         AtspiText* text = atspi_accessible_get_text_iface(m_accessible);
@@ -523,6 +865,9 @@ public:
     // The selection, or the caret, in code points.
     std::optional<std::pair<qint64, qint64>> selectionInCodePoints() const
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return std::nullopt;
         AtspiText* text = atspi_accessible_get_text_iface(m_accessible);
         if (!text)
             return std::nullopt;
@@ -549,13 +894,11 @@ public:
 
     void readTextSnapshot(std::function<void(std::optional<TextSnapshot>)> done) const override
     {
-        if (isPassword()) {
+        if (knownIsSecure().value_or(true)) {   // a password field, or not known yet
             done(std::nullopt);
             return;
         }
-        // Ask the toolkit before the read goes out: the answer is kept, and the replies need it.
-        const bool utf16 = countsUtf16();
-        if (!SnapshotRead::start(m_accessible, utf16, done))
+        if (!SnapshotRead::start(m_accessible, keptCountsUtf16(m_accessible), done))
             AXElement::readTextSnapshot(std::move(done));
     }
 
@@ -606,6 +949,9 @@ public:
         if (!text || !plain)
             return std::nullopt;
         AttributedText result{*plain, {}};
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return result;
         AtspiText* iface = atspi_accessible_get_text_iface(m_accessible);
         if (!iface)
             return result;
@@ -633,6 +979,9 @@ public:
     // attribute "class", separated by spaces.
     std::optional<QStringList> domClassList() const override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return std::nullopt;
         GError* error = nullptr;
         GHashTable* attributes = atspi_accessible_get_attributes(m_accessible, &error);
         std::optional<QStringList> result;
@@ -647,6 +996,9 @@ public:
 
     AXElementRef parent() const override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return nullptr;
         GError* error = nullptr;
         AtspiAccessible* parent = atspi_accessible_get_parent(m_accessible, &error);
         if (takeError(&error) || !parent)
@@ -668,6 +1020,9 @@ public:
 
     AXElementRef focusedWindow() const override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return nullptr;
         if (atspiRole() != ATSPI_ROLE_APPLICATION)
             return nullptr;
         GError* error = nullptr;
@@ -696,6 +1051,9 @@ public:
 
     qint32 setValue(const QString& text) override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return AXError::cannotComplete;
         AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(m_accessible);
         if (!editable)
             return AXError::attributeUnsupported;
@@ -707,6 +1065,9 @@ public:
 
     qint32 setSelectedTextRange(TextRange range) override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return AXError::cannotComplete;
         const auto text = fullText();
         AtspiText* iface = atspi_accessible_get_text_iface(m_accessible);
         if (!text || !iface) {
@@ -735,6 +1096,9 @@ public:
 
     qint32 setSelectedText(const QString& replacement) override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return AXError::cannotComplete;
         const auto selection = selectionInCodePoints();
         AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(m_accessible);
         if (!selection || !editable) {
@@ -784,6 +1148,9 @@ public:
 
     std::optional<QList<AXElementRef>> childElements() const override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return std::nullopt;
         ScrollCallBound bound;
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(m_accessible, &error);
@@ -801,6 +1168,9 @@ public:
 
     std::optional<QRect> extents() const
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return std::nullopt;
         ScrollCallBound bound;
         AtspiComponent* component = atspi_accessible_get_component_iface(m_accessible);
         if (!component)
@@ -828,6 +1198,9 @@ public:
     // A scroll pane's bars are its children of the scroll-bar role, told apart by orientation.
     AXElementRef scrollBar(AtspiStateType orientation) const
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return nullptr;
         if (atspiRole() != ATSPI_ROLE_SCROLL_PANE)
             return nullptr;
         ScrollCallBound bound;
@@ -856,6 +1229,9 @@ public:
     };
     std::optional<ValueRange> valueRange() const
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return std::nullopt;
         ScrollCallBound bound;
         AtspiValue* value = atspi_accessible_get_value_iface(m_accessible);
         if (!value)
@@ -892,6 +1268,9 @@ public:
     }
     qint32 setNumberValue(double fraction) override
     {
+        const Asking ask(m_accessible);
+        if (!ask.allowed())
+            return AXError::cannotComplete;
         const auto range = valueRange();
         if (!range || range->maximum <= range->minimum)
             return AXError::attributeUnsupported;
@@ -945,6 +1324,14 @@ bool AtspiAccessibility::Private::ensureInit()
     }
     initialized = true;
     atspi_set_timeout(gint(callTimeout.count()), gint(startupTimeout.count()));
+    // A search that found applications not yet heard from pinged them: their answers let the
+    // search look again.
+    answering().onAnswer = [weak = self] {
+        if (const auto d = weak.lock(); d && d->searchWanted && !d->focusKnown) {
+            d->lastSearch.invalidate();
+            d->scheduleFocusSearch();
+        }
+    };
     listener = atspi_event_listener_new(&Private::onEvent, this, nullptr);
     // No name- or description-change listeners: every application's accessibility bridge sends
     // those only while someone listens, and our own suggestion chips are renamed with each key,
@@ -960,6 +1347,7 @@ void AtspiAccessibility::Private::onEvent(AtspiEvent* event, void* user)
     auto* d = static_cast<Private*>(user);
     const QByteArray type(event->type);
     AtspiAccessible* source = event->source;
+    markHeard(busNameOf(source));
     if (source && type.startsWith("object:property-change:accessible-role")) {
         forgetRole(source);
     } else if (type.startsWith("window:deactivate")) {
@@ -972,6 +1360,8 @@ void AtspiAccessibility::Private::onEvent(AtspiEvent* event, void* user)
         forgetLabels(source);
         d->remember(source);
         d->focusKnown = true;
+        // Whether it is a password field is asked now, so that keys never wait for it.
+        askRoleInBackground(source);
         const auto pid = processOf(source);
         for (const auto& observer : d->observers) {
             auto* o = static_cast<AtspiObserver*>(observer.data());
@@ -1005,7 +1395,7 @@ AXElementRef AtspiAccessibility::Private::focusedIn(AtspiAccessible* application
     if (lastFocused && pid && processOf(lastFocused) == pid && lastFocusedHasFocus())
         return wrap(static_cast<AtspiAccessible*>(g_object_ref(lastFocused)));
     int budget = searchBudget;
-    AtspiAccessible* found = findFocused(application, 0, budget);
+    AtspiAccessible* found = findFocused(application, 0, budget, false);
     if (found) {   // stands in for the focus event until the next one arrives
         remember(found);
         focusKnown = true;
@@ -1148,6 +1538,33 @@ qint32 AtspiAccessibility::ownProcessID() const
     return qint32(getpid());
 }
 
+void AtspiAccessibility::Private::scheduleFocusSearch()
+{
+    if (searchScheduled || (lastSearch.isValid() && lastSearch.elapsed() < 1000))
+        return;
+    searchScheduled = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [weak = self] {
+        const auto d = weak.lock();
+        if (!d)
+            return;
+        d->searchScheduled = false;
+        d->lastSearch.start();
+        d->searchWanted = !d->searchFocus(nullptr, true);
+    });
+}
+
+AXElementRef AtspiAccessibility::knownFocusedElement()
+{
+    if (auto own = QtFocusElement::current())
+        return own;
+    if (!d->ensureInit())
+        return nullptr;
+    if (d->lastFocused && d->focusKnown)
+        return d->wrap(static_cast<AtspiAccessible*>(g_object_ref(d->lastFocused)));
+    d->scheduleFocusSearch();
+    return nullptr;
+}
+
 AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
 {
     const auto fail = [error](qint32 code) -> AXElementRef {
@@ -1159,8 +1576,22 @@ AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
         return fail(AXError::apiDisabled);
     if (error)
         *error = AXError::success;
-    if (d->lastFocusedHasFocus())
-        return d->wrap(static_cast<AtspiAccessible*>(g_object_ref(d->lastFocused)));
+    // Our own window's field is answered here: asking our own tree over the bus would wait on
+    // this very thread.
+    if (auto own = QtFocusElement::current())
+        return own;
+    return d->searchFocus(error);
+}
+
+AXElementRef AtspiAccessibility::Private::searchFocus(qint32* error, bool fresh)
+{
+    const auto fail = [error](qint32 code) -> AXElementRef {
+        if (error)
+            *error = code;
+        return nullptr;
+    };
+    if (lastFocusedHasFocus(fresh))
+        return wrap(static_cast<AtspiAccessible*>(g_object_ref(lastFocused)));
 
     // No focus event yet (we started after the user clicked): search the applications.
     AtspiAccessible* desktop = atspi_get_desktop(0);
@@ -1180,16 +1611,17 @@ AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)
         AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, &gerror);
         if (takeError(&gerror) || !application)
             continue;
-        if (processOf(application) != ownProcessID())
-            found = findFocused(application, 0, budget);
+        if (processOf(application) != qint32(getpid()))
+            found = findFocused(application, 0, budget, fresh);
         g_object_unref(application);
     }
     g_object_unref(desktop);
     if (!found)
         return fail(AXError::noValue);
-    d->remember(found);
-    d->focusKnown = true;
-    return d->wrap(found);
+    remember(found);
+    focusKnown = true;
+    askRoleInBackground(found);
+    return wrap(found);
 }
 
 AXElementRef AtspiAccessibility::focusedApplication(qint32* error)
@@ -1197,6 +1629,11 @@ AXElementRef AtspiAccessibility::focusedApplication(qint32* error)
     const auto focused = systemWideFocusedElement(error);
     if (!focused)
         return nullptr;
+    if (dynamic_cast<const QtFocusElement*>(focused.get())) {   // ours: no other application
+        if (error)
+            *error = AXError::noValue;
+        return nullptr;
+    }
     AtspiAccessible* application = applicationOf(static_cast<const AtspiElement*>(focused.get())->accessible());
     if (!application) {
         if (error)

@@ -74,6 +74,16 @@ protected:
         m_controller->preferences().setAutoCorrectOnSpaceEnabled(true);
     }
 
+    // The keyboard comes up over a field that holds `text` and has read it: a key never waits for
+    // a read of its own, so what it goes by is the read that starts when the keyboard shows.
+    void startControllerOnReadField(const QString& text)
+    {
+        startController();
+        m_controller->refreshPredictionsNow();
+        ASSERT_TRUE(waitFor([&] { return m_controller->localPredictionContextText() == text; }))
+            << "the keyboard never read the field: " << m_controller->localPredictionContextText().toStdString();
+    }
+
     // Each key must show in the field before the next goes out, as a user sees it.
     void tapKeys(const QString& text)
     {
@@ -118,12 +128,13 @@ TEST_F(TypingEndToEnd, KeyTapsAndAnAcceptedChipReachTheOtherApplication)
     EXPECT_EQ(m_controller->localPredictionContextText(), QStringLiteral("Helo world "));
 }
 
-// The field holds text before the first key and no refresh has read it yet: the first key
-// reads it, so no sentence-start capital follows "so ".
+// The field holds text before the first key: the read that starts when the keyboard finds the
+// field is what the first key goes by (it never waits for a read of its own), so no
+// sentence-start capital follows "so ".
 TEST_F(TypingEndToEnd, FirstKeyFollowsTheTextAlreadyInTheField)
 {
     startTarget(QStringLiteral("line"), QStringLiteral("so "));
-    startController();
+    startControllerOnReadField(QStringLiteral("so "));
     tapKeys(QStringLiteral("hel"));
     EXPECT_EQ(m_target->lastReportedText(), QStringLiteral("so hel"));
     EXPECT_EQ(m_controller->localPredictionContextText(), QStringLiteral("so hel"));
@@ -181,7 +192,7 @@ protected:
 TEST_F(ModifierEndToEnd, OptionLayerAndDeadKeysReachTheOtherApplication)
 {
     startTarget(QStringLiteral("line"), QStringLiteral("so "));
-    startController();
+    startControllerOnReadField(QStringLiteral("so "));
     const KeyboardKey option = layoutKeyWithID(QStringLiteral("b.opt"));
     tapUntil({option, layoutKey(u'a')}, QStringLiteral("so \u00E5"));
     tapUntil({option, layoutKey(u'e'), layoutKey(u'e')}, QStringLiteral("so \u00E5\u00E9"));
