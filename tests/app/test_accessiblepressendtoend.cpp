@@ -1,7 +1,8 @@
 // End to end on a private desktop: an assistive tool finds the real keyboard's keys, an AI chip,
 // a header button and the puck as push buttons by their names over AT-SPI, and their "Press"
-// action does what a click does: the key types into the focused application, the chip opens
-// the emoji picker, the header button minimizes the keyboard and the puck brings it back.
+// action does what a click does: the key types into the focused application (Qt and GTK), the
+// chip opens the emoji picker, the header button minimizes the keyboard and the puck brings it
+// back.
 
 #include "keyboardprocesstest.h"
 
@@ -26,6 +27,27 @@ protected:
         return false;
     }
 
+    void waitForKeys()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return keyboardOutput().contains(u"Murnavel started")
+                && containsAll(keyCentres(pid()), {QStringLiteral("h"), QStringLiteral("i")});
+        }, 30s)) << "no keyboard keys found among " << describe(accessibleNodes(pid())).toStdString();
+    }
+
+    // Presses the keys "h" and "i" as an assistive tool, each typed into the field after `start`.
+    void pressHi(const QString& start)
+    {
+        QString expected = start;
+        for (const QString key : {QStringLiteral("h"), QStringLiteral("i")}) {
+            expected += key;
+            ASSERT_TRUE(pressButton(pid(), key)) << roles(key);
+            ASSERT_TRUE(waitUntil([&] { return m_target->lastReportedText() == expected; }, 10s))
+                << "after pressing " << key.toStdString() << " the field shows "
+                << m_target->lastReportedText().toStdString();
+        }
+    }
+
     [[nodiscard]] std::string roles(const QString& name)
     {
         return (name + QStringLiteral(" has the roles: ") + rolesNamed(pid(), name).join(u", ")
@@ -39,18 +61,8 @@ TEST_F(AccessiblePressEndToEnd, KeysChipsHeaderButtonsAndThePuckArePressedLikeCl
     // Mid-sentence, so that no capital starts the word.
     startTarget(QStringLiteral("line"), QStringLiteral("Then say "));
     startKeyboard();
-    ASSERT_TRUE(waitUntil([&] {
-        return keyboardOutput().contains(u"Murnavel started")
-            && containsAll(keyCentres(pid()), {QStringLiteral("h"), QStringLiteral("i")});
-    }, 30s)) << "no keyboard keys found among " << describe(accessibleNodes(pid())).toStdString();
-
-    for (const auto& [key, expected] : {std::pair{u"h", u"Then say h"}, {u"i", u"Then say hi"}}) {
-        const QString name = QString::fromUtf16(key);
-        ASSERT_TRUE(pressButton(pid(), name)) << roles(name);
-        ASSERT_TRUE(waitUntil([&] { return m_target->lastReportedText() == QString::fromUtf16(expected); }, 10s))
-            << "after pressing " << name.toStdString() << " the field shows "
-            << m_target->lastReportedText().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(waitForKeys());
+    ASSERT_NO_FATAL_FAILURE(pressHi(QStringLiteral("Then say ")));
 
     // An AI chip: the emoji chip opens the picker with its search field.
     ASSERT_TRUE(pressButton(pid(), QStringLiteral("emoji"))) << roles(QStringLiteral("emoji"));
@@ -62,6 +74,15 @@ TEST_F(AccessiblePressEndToEnd, KeysChipsHeaderButtonsAndThePuckArePressedLikeCl
         << "the keyboard was not minimized: " << describe(accessibleNodes(pid())).toStdString();
     ASSERT_TRUE(pressButton(pid(), QStringLiteral("Show keyboard"))) << roles(QStringLiteral("Show keyboard"));
     EXPECT_TRUE(waitUntil([&] { return keyCentres(pid()).contains(u"h"_qs); }, 10s)) << "the keyboard did not come back";
+}
+
+TEST_F(AccessiblePressEndToEnd, PressedKeysTypeIntoAGtkField)
+{
+    startWindowManager();
+    startGtkTarget(QStringLiteral("Say "));
+    startKeyboard();
+    ASSERT_NO_FATAL_FAILURE(waitForKeys());
+    ASSERT_NO_FATAL_FAILURE(pressHi(QStringLiteral("Say ")));
 }
 
 } // namespace
