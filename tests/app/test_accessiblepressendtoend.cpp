@@ -71,7 +71,8 @@ TEST_F(AccessiblePressEndToEnd, KeysChipsHeaderButtonsAndThePuckArePressedLikeCl
     // A header button minimizes the keyboard to the puck, whose press brings it back.
     ASSERT_TRUE(pressButton(pid(), QStringLiteral("Minimize"))) << roles(QStringLiteral("Minimize"));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Show keyboard")) && !keyCentres(pid()).contains(u"h"_qs); }, 10s))
-        << "the keyboard was not minimized: " << describe(accessibleNodes(pid())).toStdString();
+        << "the keyboard was not minimized: " << describe(accessibleNodes(pid())).toStdString() << "\nkeyboard said:\n"
+        << keyboardOutput().toStdString() << "\nrunning: " << (m_keyboard.state() == QProcess::Running) << " exit " << m_keyboard.exitStatus() << "/" << m_keyboard.exitCode();
     ASSERT_TRUE(pressButton(pid(), QStringLiteral("Show keyboard"))) << roles(QStringLiteral("Show keyboard"));
     EXPECT_TRUE(waitUntil([&] { return keyCentres(pid()).contains(u"h"_qs); }, 10s)) << "the keyboard did not come back";
 }

@@ -2,12 +2,15 @@
 #include "keyboard/keyview.h"
 #include "keyboard/predictionrowview.h"
 #include "keyboard/pressableaccessible.h"
+#include "keyboard/scrollareaaccessible.h"
 #include "keyboard/suggestionchipview.h"
 #include "recordingsession.h"
 #include "support/loopbackserver.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -60,4 +63,29 @@ TEST(PressableAccessible, KeysAndChipsArePushButtonsThatPressLikeAClick)
     QAccessible::queryAccessibleInterface(key)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::processEvents();
     EXPECT_TRUE(session.calls.isEmpty());
+}
+
+// A tool that counted a scroll area's children just before a scroll bar hid asks for one past
+// the end: it gets none, and the process goes on.
+TEST(ScrollAreaAccessible, ChildrenAreLookedUpWithinBounds)
+{
+    ScrollAreaAccessible::install();
+    QScrollArea area;
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget;
+    content->setFixedSize(800, 40);
+    area.setWidget(content);
+    area.resize(200, 80);
+    area.show();
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(iface, nullptr);
+    const int counted = iface->childCount();
+    ASSERT_GT(counted, 1);
+    for (int i = 0; i < counted; ++i)
+        EXPECT_NE(iface->child(i), nullptr) << i;
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.horizontalScrollBar()->parentWidget()->hide();
+    EXPECT_EQ(iface->child(counted + 2), nullptr);
+    EXPECT_EQ(iface->child(-1), nullptr);
 }
