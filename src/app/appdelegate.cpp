@@ -53,6 +53,7 @@
 #include "typing/spellingautocorrectrules.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -183,6 +184,16 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     connect(m_updates.get(), &AppUpdater::activationRequested, this, [] {
         if (QWidget* window = QApplication::activeWindow())
             window->activateWindow();
+    });
+    // The answer to "Check for Updates…" when there is nothing to download, or no answer.
+    connect(m_updates.get(), &AppUpdater::checkReported, this, [](const QString& title, const QString& detail) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Murnavel"), title, QMessageBox::Ok);
+        box->setInformativeText(detail);
+        box->setObjectName(QStringLiteral("update-check"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+        box->raise();
+        box->activateWindow();
     });
 }
 

@@ -6,6 +6,8 @@
 #include "app/screenkeeper.h"
 #include "app/singleinstance.h"
 #include "app/terminationsignals.h"
+#include "keyboard/pressableaccessible.h"
+#include "keyboard/scrollareaaccessible.h"
 #include "platform/environment.h"
 #include "platform/freedmemory.h"
 #include "platform/linux/crashhandler.h"
@@ -41,6 +43,10 @@ int main(int argc, char** argv)
         qunsetenv("QT_XCB_NO_MITSHM");
     // Closing the last window never ends the keyboard; only a termination request does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The keyboard's keys and chips as push buttons that assistive tools can press, and scroll
+    // areas that a tool's walk of a changing tree cannot crash.
+    PressableAccessible::install();
+    ScrollAreaAccessible::install();
     LogStore::shared().setEchoLevel(LogLevel::Notice);
 
     const LaunchContext launch = LaunchContext::parse(QApplication::arguments().mid(1), AppDelegate::knownActions());

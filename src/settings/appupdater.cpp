@@ -62,9 +62,14 @@ void AppUpdater::start(const std::optional<QString>& bundleID, DriverFactory mak
                                                        : std::make_unique<StandardUpdaterDriver>(*this);
     if (!driver)
         return;
-    QString error;
-    if (!driver->start(error)) {
-        log().error(u"updater failed to start: %1", {pub(error)});
+    QString reason;
+    switch (driver->start(reason)) {
+    case UpdaterDriver::StartResult::started: break;
+    case UpdaterDriver::StartResult::off:
+        log().info(u"software updates are off: %1", {pub(reason)});
+        return;
+    case UpdaterDriver::StartResult::failed:
+        log().error(u"updater failed to start: %1", {pub(reason)});
         return;   // a later start may try again
     }
     m_driver = std::move(driver);
@@ -115,6 +120,11 @@ void AppUpdater::updateReady(const QString& version, InstallCallback install)
     setState(State::readyToInstall(version));
     if (m_installsWhenReady && m_installNow)
         runInstall();
+}
+
+void AppUpdater::reportCheck(const QString& title, const QString& detail)
+{
+    Q_EMIT checkReported(title, detail);
 }
 
 void AppUpdater::updateSessionEnded()

@@ -51,7 +51,8 @@ public:
     [[nodiscard]] bool hasDriver() const { return m_driver != nullptr; }
 
     // Starts the driver made by `makeDriver` (a StandardUpdaterDriver when empty) when none
-    // runs yet and `bundleID` is the shipping one; a failed start is logged and dropped.
+    // runs yet and `bundleID` is the shipping one; a driver that does not start is dropped,
+    // logged as an error when it failed and as information when the build has no feed.
     void start(const std::optional<QString>& bundleID, DriverFactory makeDriver = {});
     void installAsSoonAsReady(bool on);
     // Brings the application forward (activationRequested) and asks for an interactive check.
@@ -62,6 +63,8 @@ public:
     void updateAvailable(const QString& version);
     void updateReady(const QString& version, InstallCallback install);
     void updateSessionEnded();
+    // What a check the user asked for found, when there is nothing to offer or it failed.
+    void reportCheck(const QString& title, const QString& detail);
 
     // What the card shows: the version unless the user closed its card.
     [[nodiscard]] std::optional<QString> visibleReadyVersion() const;
@@ -77,6 +80,8 @@ Q_SIGNALS:
     void dismissedVersionChanged(const std::optional<QString>& version);
     // The shell brings the application to the front, even when another one is active.
     void activationRequested();
+    // The shell shows it to the user (see reportCheck).
+    void checkReported(const QString& title, const QString& detail);
 
 private:
     void setState(const State& state);

@@ -7,10 +7,16 @@
 class UpdaterDriver
 {
 public:
+    enum class StartResult {
+        started,
+        off,      // this build has nothing to check (no feed address): updates stay off, quietly
+        failed,
+    };
+
     virtual ~UpdaterDriver() = default;
 
-    // Starts the machinery. On failure returns false with a description in `error`.
-    [[nodiscard]] virtual bool start(QString& error) = 0;
+    // Starts the machinery. Unless started, `reason` says why.
+    [[nodiscard]] virtual StartResult start(QString& reason) = 0;
     // An interactive check that shows the machinery's own windows.
     virtual void checkForUpdates() = 0;
     // A silent check.

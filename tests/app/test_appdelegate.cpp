@@ -2,6 +2,7 @@
 // the tray menu, the shortcuts, the routing of the dictation indicator and the launch.
 
 #include "appdelegatefixture.h"
+#include "support/loopbackserver.h"
 
 #include "app/floatingpanelwindow.h"
 #include "app/keyboardemojipicker.h"
@@ -19,6 +20,7 @@
 #include "platform/focusedfield/permissionsmanager.h"
 #include "platform/linux/qtscreens.h"
 #include "settings/appdatadirectory.h"
+#include "settings/appupdater.h"
 #include "settings/designtokens.h"
 #include "settings/physicalkeycode.h"
 #include "settings/userpreferences.h"
@@ -29,6 +31,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -509,6 +512,26 @@ TEST_F(AppDelegateTest, LinksWithTheSchemeAsWrittenGoToSignIn)
                         QStringLiteral("https://example.com/"), QStringLiteral("murnavelx://auth")});
     EXPECT_EQ(links, QStringList{QStringLiteral("murnavel://auth?oobCode=abc")});
     EXPECT_FALSE(delegate->activateAction(QStringLiteral("format-disk")));
+}
+
+TEST_F(AppDelegateTest, UpdateCheckAnswersTheUserInAMessageBox)
+{
+    makeDelegate();
+    delegate->updates().reportCheck(QStringLiteral("You're up to date"),
+                                    QStringLiteral("Murnavel 1.0 is the newest version."));
+    QMessageBox* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == u"update-check" && window->isVisible())
+            box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("You're up to date"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Murnavel 1.0 is the newest version."));
+    QPointer<QMessageBox> closed(box);
+    box->accept();
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return closed.isNull();
+    }));
 }
 
 } // namespace

@@ -88,7 +88,7 @@ class CountingDriver : public UpdaterDriver
 {
 public:
     explicit CountingDriver(int& checks) : m_checks(checks) {}
-    bool start(QString&) override { return true; }
+    StartResult start(QString&) override { return StartResult::started; }
     void checkForUpdates() override { ++m_checks; }
     void checkForUpdatesInBackground() override {}
 

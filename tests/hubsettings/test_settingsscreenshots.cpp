@@ -19,7 +19,7 @@ namespace {
 class IdleDriver : public UpdaterDriver
 {
 public:
-    bool start(QString&) override { return true; }
+    StartResult start(QString&) override { return StartResult::started; }
     void checkForUpdates() override {}
     void checkForUpdatesInBackground() override {}
 };

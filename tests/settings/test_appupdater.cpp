@@ -1,7 +1,6 @@
 #include "app/quitpolicy.h"
 #include "platform/log.h"
 #include "settings/appupdater.h"
-#include "settings/standardupdaterdriver.h"
 #include "settings/updaterdriver.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +16,19 @@ struct DriverProbe
     int starts = 0;
     int backgroundChecks = 0;
     int interactiveChecks = 0;
-    bool failStart = false;
+    UpdaterDriver::StartResult result = UpdaterDriver::StartResult::started;
 };
 
 class RecordingDriver : public UpdaterDriver
 {
 public:
     explicit RecordingDriver(DriverProbe& probe) : m_probe(probe) {}
-    bool start(QString& error) override
+    StartResult start(QString& reason) override
     {
         ++m_probe.starts;
-        if (m_probe.failStart)
-            error = u"no feed"_s;
-        return !m_probe.failStart;
+        if (m_probe.result != StartResult::started)
+            reason = u"no feed"_s;
+        return m_probe.result;
     }
     void checkForUpdates() override { ++m_probe.interactiveChecks; }
     void checkForUpdatesInBackground() override { ++m_probe.backgroundChecks; }
@@ -86,31 +85,33 @@ TEST_F(AppUpdaterTest, StartsOnlyTheShippingBuildOnce)
     EXPECT_EQ(activations, 1);
 }
 
-TEST_F(AppUpdaterTest, FailedStartIsLoggedAndDropped)
+TEST_F(AppUpdaterTest, FailedOrOffStartIsLoggedAndDropped)
 {
-    probe.failStart = true;
-    updater.start(u"com.murnavel.app"_s, factory());
-    EXPECT_FALSE(updater.hasDriver());
-    EXPECT_EQ(probe.backgroundChecks, 0);
-    updater.checkForUpdates();
-    EXPECT_EQ(probe.interactiveChecks, 0);
-    const auto entries = LogStore::shared().recent();
-    ASSERT_FALSE(entries.isEmpty());
-    EXPECT_EQ(entries.last().category, u"updates"_s);
-    EXPECT_EQ(entries.last().level, LogLevel::Error);
-    EXPECT_EQ(entries.last().message, u"updater failed to start: no feed"_s);
+    // A failure is an error; a build with nothing to check is only information.
+    const struct { UpdaterDriver::StartResult result; LogLevel level; QString message; } cases[] = {
+        {UpdaterDriver::StartResult::failed, LogLevel::Error, u"updater failed to start: no feed"_s},
+        {UpdaterDriver::StartResult::off, LogLevel::Info, u"software updates are off: no feed"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        AppUpdater u(build);
+        probe = {};
+        probe.result = c.result;
+        u.start(u"com.murnavel.app"_s, factory());
+        EXPECT_FALSE(u.hasDriver());
+        EXPECT_EQ(probe.backgroundChecks, 0);
+        u.checkForUpdates();
+        EXPECT_EQ(probe.interactiveChecks, 0);
+        const auto entries = LogStore::shared().recent();
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_EQ(entries.last().category, u"updates"_s);
+        EXPECT_EQ(entries.last().level, c.level);
+        EXPECT_EQ(entries.last().message, c.message);
 
-    probe.failStart = false;   // a later start may try again
-    updater.start(u"com.murnavel.app"_s, factory());
-    EXPECT_TRUE(updater.hasDriver());
-}
-
-TEST_F(AppUpdaterTest, LinuxDriverCannotStart)
-{
-    updater.start(u"com.murnavel.app"_s);
-    EXPECT_FALSE(updater.hasDriver());
-    EXPECT_EQ(updater.state(), State::idle());
-    EXPECT_TRUE(LogStore::shared().recent().last().message.startsWith(u"updater failed to start: "_s));
+        probe.result = UpdaterDriver::StartResult::started;   // a later start may try again
+        u.start(u"com.murnavel.app"_s, factory());
+        EXPECT_TRUE(u.hasDriver());
+    }
 }
 
 TEST_F(AppUpdaterTest, StateTransitions)

@@ -22,13 +22,13 @@ struct Node
     QRect extents; // screen coordinates
 };
 
-// Every named, showing node of the application with process `pid`, depth first.
-inline QList<Node> accessibleNodes(qint32 pid)
+// Calls `visit` with every named, showing node of the application with process `pid`, depth
+// first; the node is only borrowed for the call.
+inline void visitNodes(qint32 pid, const std::function<void(AtspiAccessible*, const Node&)>& visit)
 {
-    QList<Node> nodes;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
-        return nodes;
+        return;
     std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
         if (depth > 40)
             return;
@@ -39,7 +39,7 @@ inline QList<Node> accessibleNodes(qint32 pid)
         if (name && *name && component) {
             if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
                 if (rect->width > 0 && rect->height > 0)
-                    nodes.append({QString::fromUtf8(name), QRect(rect->x, rect->y, rect->width, rect->height)});
+                    visit(node, {QString::fromUtf8(name), QRect(rect->x, rect->y, rect->width, rect->height)});
                 g_free(rect);
             }
             g_clear_error(&error);
@@ -71,7 +71,70 @@ inline QList<Node> accessibleNodes(qint32 pid)
         g_object_unref(application);
     }
     g_object_unref(desktop);
+}
+
+// Every named, showing node of the application with process `pid`, depth first.
+inline QList<Node> accessibleNodes(qint32 pid)
+{
+    QList<Node> nodes;
+    visitNodes(pid, [&](AtspiAccessible*, const Node& node) { nodes.append(node); });
     return nodes;
+}
+
+// The role names ("push button", "filler") of the nodes named `name`, for messages.
+inline QStringList rolesNamed(qint32 pid, const QString& name)
+{
+    QStringList roles;
+    visitNodes(pid, [&](AtspiAccessible* node, const Node& shown) {
+        if (shown.name != name)
+            return;
+        GError* error = nullptr;
+        gchar* role = atspi_accessible_get_role_name(node, &error);
+        g_clear_error(&error);
+        roles << QString::fromUtf8(role ? role : "?");
+        g_free(role);
+    });
+    return roles;
+}
+
+// Does the action named `action` of the push button named `name`, as an assistive tool would;
+// of several, the lowest on screen (a key lies below a chip of the same name). False when there
+// is no such button or it has no such action.
+inline bool pressButton(qint32 pid, const QString& name, const QString& action = QStringLiteral("Press"))
+{
+    AtspiAccessible* button = nullptr;
+    int lowest = 0;
+    visitNodes(pid, [&](AtspiAccessible* node, const Node& shown) {
+        GError* error = nullptr;
+        const bool pushButton = atspi_accessible_get_role(node, &error) == ATSPI_ROLE_PUSH_BUTTON;
+        g_clear_error(&error);
+        if (shown.name != name || !pushButton || (button && shown.extents.y() <= lowest))
+            return;
+        if (button)
+            g_object_unref(button);
+        button = ATSPI_ACCESSIBLE(g_object_ref(node));
+        lowest = shown.extents.y();
+    });
+    if (!button)
+        return false;
+    bool done = false;
+    if (AtspiAction* actions = atspi_accessible_get_action_iface(button)) {
+        GError* error = nullptr;
+        const gint count = atspi_action_get_n_actions(actions, &error);
+        g_clear_error(&error);
+        for (gint i = 0; i < count && !done; ++i) {
+            gchar* actionName = atspi_action_get_action_name(actions, i, &error);
+            g_clear_error(&error);
+            if (actionName && action.compare(QString::fromUtf8(actionName), Qt::CaseInsensitive) == 0) {
+                done = atspi_action_do_action(actions, i, &error);
+                g_clear_error(&error);
+            }
+            g_free(actionName);
+        }
+        g_object_unref(actions);
+    }
+    g_object_unref(button);
+    return done;
 }
 
 inline QString describe(const QList<Node>& nodes)
