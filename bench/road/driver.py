@@ -72,6 +72,7 @@ class XMapEvent(ctypes.Structure):
                 ("override_redirect", ctypes.c_int)]
 
 
+xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
 xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
 
 MAP_NOTIFY = 19
@@ -90,6 +91,10 @@ class X:
         xtst.XTestFakeMotionEvent(self.d, -1, int(x), int(y), 0)
         xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)
         xtst.XTestFakeButtonEvent(self.d, 1, 0, 0)
+        xlib.XFlush(self.d)
+
+    def unfocus(self):
+        xlib.XSetInputFocus(self.d, self.root, 0, 0)
         xlib.XFlush(self.d)
 
     def keys(self, *keysyms):
@@ -413,11 +418,17 @@ def run_keyboard(label, argv, env, kind, x, field, target_pid, text, warm, hub, 
     time.sleep(max(0.0, started + 6 - time.monotonic()))
     rss = rss_mb(process.pid)
 
-    if hub:
-        # The hub took the focus when it opened; the user goes back to the field.
-        if not focus_field(field, target_pid):
-            stop(process)
-            return {"label": label, "error": "the entry never got the focus back from the hub"}
+    # The user comes to the field with the keyboard up: a keyboard that follows the focus over
+    # AT-SPI (Onboard's word suggestions do) learns of the field from that move. With the hub
+    # open, the field takes the focus back from it.
+    x.unfocus()
+    entry = entry_node(target_pid)
+    deadline = time.monotonic() + 3
+    while entry is not None and entry.get_state_set().contains(Atspi.StateType.FOCUSED) and time.monotonic() < deadline:
+        field.drain(0.05)
+    if not focus_field(field, target_pid):
+        stop(process)
+        return {"label": label, "error": "the entry never got the focus back"}
     if kind == "murnavel":
         keys = murnavel_keys(process.pid)
     else:
@@ -432,7 +443,7 @@ def run_keyboard(label, argv, env, kind, x, field, target_pid, text, warm, hub, 
 
     perf = None
     if perf_dir:
-        perf = subprocess.Popen(["perf", "record", "-g", "-F", "2000", "-p", str(process.pid), "-o",
+        perf = subprocess.Popen(["perf", "record", "--call-graph", "dwarf,16384", "-F", "999", "-p", str(process.pid), "-o",
                                  os.path.join(perf_dir, f"{kind}{'-hub' if hub else ''}.data")],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
