@@ -14,6 +14,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+// Qt's blur, exported by QtWidgets for its own effects; the drop shadow below blurs with it
+// as Qt's drop shadow does.
+void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly, int transposed = 0);
+
 namespace {
 
 constexpr double cornerRadius = 16;
@@ -47,6 +51,58 @@ private:
     QColor m_tint;
 };
 
+// Qt's drop shadow, blurred once per size of the card: Qt's own renders the card into a pixmap
+// and blurs it on every paint, and the hub under the overlay repaints while the user types.
+// The card is opaque and keeps its shape, so the shadow depends on its size alone.
+class CardShadow : public QGraphicsDropShadowEffect
+{
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        const QSize size = sourceBoundingRect(Qt::LogicalCoordinates).size().toSize();
+        if (m_shadow.isNull() || size != m_size) {
+            QPoint origin;
+            const QPixmap card = sourcePixmap(Qt::LogicalCoordinates, &origin, PadToEffectiveBoundingRect);
+            if (card.isNull())
+                return;
+            m_size = size;
+            m_origin = origin;
+            m_shadow = shadowOf(card);
+        }
+        painter->drawImage(m_origin, m_shadow);
+        drawSource(painter);
+    }
+
+private:
+    [[nodiscard]] QImage shadowOf(const QPixmap& card) const
+    {
+        QImage moved(card.size(), QImage::Format_ARGB32_Premultiplied);
+        moved.setDevicePixelRatio(card.devicePixelRatio());
+        moved.fill(0);
+        QPainter mover(&moved);
+        mover.setCompositionMode(QPainter::CompositionMode_Source);
+        mover.drawPixmap(offset(), card);
+        mover.end();
+        QImage shadow(card.size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.setDevicePixelRatio(card.devicePixelRatio());
+        shadow.fill(0);
+        QPainter blur(&shadow);
+        qt_blurImage(&blur, moved, blurRadius(), false, true);
+        blur.end();
+        QPainter tint(&shadow);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(shadow.rect(), color());
+        return shadow;
+    }
+
+    QSize m_size;
+    QPoint m_origin;
+    QImage m_shadow;
+};
+
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& colour, const QString& name)
 {
     auto* l = new QLabel(text);
@@ -74,7 +130,7 @@ OnboardingPrivacyView::OnboardingPrivacyView(HubPrivacyCardArgs args, QWidget* p
     setObjectName(QStringLiteral("privacy-card"));
     setAccessibleName(QStringLiteral("Before you start"));
     setFixedWidth(cardWidth);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
+    auto* shadow = new CardShadow(this);
     shadow->setBlurRadius(40);
     shadow->setOffset(0, 20);
     shadow->setColor(QColor(0, 0, 0, qRound(0.28 * 255)));

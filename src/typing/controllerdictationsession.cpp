@@ -127,8 +127,6 @@ DictationSession::DictationSession(MurnavelController& controller, Services serv
             QTimer::singleShot(0, this, [answer = std::move(answer), granted] { answer(granted); });
         };
     }
-    if (!s.speculativePolish)
-        s.speculativePolish = std::make_shared<SpeculativePolishCache>();
     // A token minted before the sleep is likely stale by the next press.
     if (platform::isInstalled<Workspace>())
         connect(&platform::service<Workspace>(), &Workspace::didWake, this, &DictationSession::systemDidWake);
@@ -412,6 +410,11 @@ QString DictationSession::bundleIDOfPin(const std::optional<DictationPin>& pin) 
     return m_controller.resolvedTypingTargetBundleID(field);
 }
 
+std::shared_ptr<SpeculativePolishCache> DictationSession::speculativePolish() const
+{
+    return m_controller.dictationServices().speculativePolish;
+}
+
 VibeTone DictationSession::toneForPin(const std::optional<DictationPin>& pin) const
 {
     return m_controller.preferences().vibeTone(vibeContext(bundleIDOfPin(pin)));
@@ -541,9 +544,12 @@ void DictationSession::startElevenLabsCapture()
         const double timeout = tuningSeconds(polishTimeoutKey, 1.75);
         const VibeTone tone = toneForPin(m_insertPin);
         const PolishIntensity intensity = preferences.polishIntensity();
-        m_services.speculativePolish->reset();
+        // The controller's cache, the one insertion takes from when the dictation ends.
+        const std::shared_ptr<SpeculativePolishCache> shared = speculativePolish();
+        if (shared)
+            shared->reset();
         // The committed text arrives on the socket thread; the cache lives on this one.
-        std::weak_ptr<SpeculativePolishCache> cache = m_services.speculativePolish;
+        std::weak_ptr<SpeculativePolishCache> cache = shared;
         const QStringList keyterms = options.keyterms;
         QPointer<DictationSession> self(this);
         stream->setOnCommittedTextChanged([self, cache, timeout, keyterms, tone, intensity](const QString& text) {
@@ -911,9 +917,10 @@ QCoro::Task<> DictationSession::finishElevenLabsDictation(std::shared_ptr<Finish
     } else {
         const std::chrono::nanoseconds start = monotonicNow();
         const QString committed = stream->committedText();
-        if (!committed.isEmpty() && preferences.polishIntensity() != PolishIntensity::none)
-            m_services.speculativePolish->prime(committed, tuningSeconds(polishTimeoutKey, 1.75), options.keyterms,
-                                                toneForPin(finish->pin), preferences.polishIntensity());
+        const std::shared_ptr<SpeculativePolishCache> cache = speculativePolish();
+        if (cache && !committed.isEmpty() && preferences.polishIntensity() != PolishIntensity::none)
+            cache->prime(committed, tuningSeconds(polishTimeoutKey, 1.75), options.keyterms, toneForPin(finish->pin),
+                         preferences.polishIntensity());
         const auto cancelSubscription = finish->cancel.onCancel([stream] { stream->cancel(); });
         if (connected) {
             const bool ignored = co_await *connected;

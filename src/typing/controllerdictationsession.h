@@ -101,7 +101,6 @@ public:
         std::function<int()> microphoneStatus;
         VocabularyStore* vocabulary = nullptr;
         Pasteboard* pasteboard = nullptr;
-        std::shared_ptr<SpeculativePolishCache> speculativePolish;
         // Tells assistive technologies about a learned correction.
         std::function<void(const QString& announcement)> announce;
         // Our own focused, editable, non-secret text widget, when one of our windows is active.
@@ -216,6 +215,8 @@ private:
     [[nodiscard]] bool isSecure(const AXElementRef& element);
     void presentPasswordFieldFailure();
     [[nodiscard]] QString bundleIDOfPin(const std::optional<DictationPin>& pin) const;
+    // The controller's cache: what the stream primes is what insertion takes.
+    [[nodiscard]] std::shared_ptr<SpeculativePolishCache> speculativePolish() const;
     [[nodiscard]] VibeTone toneForPin(const std::optional<DictationPin>& pin) const;
 
     void continueDictationSetup();

@@ -9,6 +9,8 @@
 #include "platform/wavwriter.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -335,6 +337,63 @@ TEST_F(DictationEndToEnd, TheShortcutStreamsToAssemblyAIAndItsTurnLandsInTheFiel
     const QString audio = record.value(QStringLiteral("audioFilename")).toString();
     ASSERT_FALSE(audio.isEmpty());
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/transcription-audio/") + audio));
+}
+
+TEST_F(DictationEndToEnd, TextCommittedWhileSpeakingIsPolishedOnceAndThatPolishIsInserted)
+{
+    // The stream commits its turn while the user speaks and again, unchanged, at the end.
+    const QByteArray turn = R"({"type":"Turn","turn_order":0,"end_of_turn":true,"turn_is_formatted":true,)"
+                            R"("transcript":"streamed words arrive while the user still speaks"})";
+    StreamServer assemblyAI;
+    assemblyAI.setGreeting(R"({"type":"Begin","id":"e2e","expires_at":0})");
+    bool committed = false;
+    assemblyAI.setReply([&](StreamServer::Connection& connection, const StreamServer::Frame& frame) {
+        if (frame.binary && !committed && connection.binaries().size() >= 3) {
+            committed = true;
+            connection.send(turn);
+        } else if (!frame.binary && frame.payload.contains("ForceEndpoint")) {
+            connection.send(turn);
+        }
+    });
+    LoopbackServer batch;
+    batch.answerAll(500, R"({"error":"not this way"})");
+    startTarget(QStringLiteral("line"), QString());
+    writeDefaults();
+    QProcessEnvironment extra = dictationEnvironment();
+    // The proxy polishes in 400 ms, as a model would answer.
+    int polishes = 0;
+    m_proxy.setHandler([&](const HttpRequest& request) -> std::optional<HttpResponse> {
+        if (request.path() != u"/v1/polish")
+            return HttpResponse{503, R"({"error":"offline"})"};
+        ++polishes;
+        QTimer::singleShot(400, &m_proxy, [this] {
+            m_proxy.release({200, R"({"output":"Streamed words arrive while the user still speaks."})"});
+        });
+        return std::nullopt;
+    });
+    extra.insert(QStringLiteral("MURNAVEL_DICTATION_ENGINE"), QStringLiteral("assemblyai"));
+    extra.insert(QStringLiteral("MURNAVEL_ASSEMBLYAI_KEY"), QStringLiteral("aai-e2e"));
+    extra.insert(QStringLiteral("MURNAVEL_ASSEMBLYAI_REALTIME_URL"), assemblyAI.baseURL().toString());
+    extra.insert(QStringLiteral("MURNAVEL_ASSEMBLYAI_URL"), batch.baseURL().toString());
+    startKeyboard(extra);
+    const qint32 keyboardPID = qint32(m_keyboard.processId());
+    ASSERT_TRUE(dictateChip(keyboardPID));
+
+    ASSERT_TRUE(startListening(keyboardPID, [&] { pressDictationShortcut(); }))
+        << "the shortcut did not start a dictation; keyboard said:\n" << keyboardOutput().toStdString();
+    // The turn came and its polish was asked for and answered before the user stops.
+    ASSERT_TRUE(waitUntil([&] { return polishes == 1 && m_proxy.heldCount() == 0; }, 30s))
+        << "no speculative polish; keyboard said:\n" << keyboardOutput().toStdString();
+    QElapsedTimer stopped;
+    stopped.start();
+    pressDictationShortcut();
+
+    EXPECT_TRUE(waitUntil([&] { return m_target->lastReportedText().contains(u"while the user still speaks."); }, 60s))
+        << "the field shows \"" << m_target->lastReportedText().toStdString() << "\"; keyboard said:\n"
+        << keyboardOutput().toStdString();
+    RecordProperty("stopToTextMs", int(stopped.elapsed()));
+    EXPECT_EQ(polishes, 1) << "insertion polished the same text again";
+    EXPECT_EQ(batch.count(), 0);
 }
 
 TEST_F(DictationEndToEnd, TwoClicksOnTheChipUploadToGroqAndTheTextLandsInTheField)

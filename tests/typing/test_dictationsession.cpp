@@ -1,10 +1,14 @@
 #include "dictationsessionfixture.h"
 
+#include "ai/dictationpolishservice.h"
+#include "ai/speculativepolishcache.h"
 #include "platform/defaultsstore.h"
 #include "platform/pasteboard.h"
 #include "platform/service.h"
 #include "settings/userpreferences.h"
+#include "support/loopbackserver.h"
 #include "transcription/transcriptionerrors.h"
+#include "typing/controllerdictationinsert.h"
 
 #include <QFile>
 
@@ -20,6 +24,19 @@ QString recordingOf(const QList<TranscriptionDispatch::Request>& requests)
 {
     return requests.isEmpty() ? QString() : requests.last().recording;
 }
+
+// The blocking polish insertion falls back on: records each call and answers with a fixed text.
+class CountingPolish : public DictationPolishService
+{
+public:
+    QStringList texts;
+    QCoro::Task<std::optional<QString>> polish(QString transcript, double, QStringList, VibeTone, PolishIntensity,
+                                               CancellationRef) override
+    {
+        texts << transcript;
+        co_return QStringLiteral("blocking result");
+    }
+};
 
 } // namespace
 
@@ -275,6 +292,59 @@ TEST_F(DictationSessionTest, ChoosesBetweenTheRealtimeResultAndTheBatchUpload)
         // The recording goes with the text to the history writer, and is then deleted.
         ASSERT_TRUE(insertions.last().audioFileURL);
         EXPECT_FALSE(QFile::exists(*insertions.last().audioFileURL));
+    }
+}
+
+TEST_F(DictationSessionTest, TextPrimedWhileSpeakingIsTheOnePolishInsertionTakes)
+{
+    // The session's insertion side as the application wires it: the controller's polish.
+    services.polishedTranscriptIfEnabled = [this](QString raw, VibeTone tone, PolishIntensity intensity) {
+        return controller().polishedTranscriptIfEnabled(std::move(raw), tone, intensity);
+    };
+    controller().preferences().setPolishIntensity(PolishIntensity::light);
+    QStringList primed;
+    auto blocking = std::make_shared<CountingPolish>();
+    auto& insertion = controller().dictationServices();
+    insertion.dictationPolish = blocking;
+    insertion.speculativePolish = std::make_shared<SpeculativePolishCache>(
+        [&primed](QString text, double, QStringList, VibeTone, PolishIntensity,
+                  CancellationRef) -> QCoro::Task<std::optional<QString>> {
+            primed << text;
+            co_return QStringLiteral("primed result");
+        });
+    const QString spoken = QStringLiteral("so this is what I said while speaking");
+    setEngine(u"assemblyai");
+
+    struct Case
+    {
+        const char* name;
+        QString final;
+        QString inserted;
+        int blockingCalls;
+    };
+    for (const Case& c : {Case{"the final text is the primed one", spoken + QStringLiteral(" "), QStringLiteral("primed result"), 0},
+                          Case{"one more word after the prime", spoken + QStringLiteral(" too"), QStringLiteral("blocking result"), 1}}) {
+        SCOPED_TRACE(c.name);
+        m_session.reset();
+        primed.clear();
+        blocking->texts.clear();
+        insertions.clear();
+        session().dictationToggle();
+        ASSERT_TRUE(lastStream());
+        backend->lastEngine()->deliverAll();
+        // The stream commits while the user still speaks, from its socket's thread.
+        lastStream()->committed = spoken;
+        lastStream()->onCommitted(spoken);
+        spinUntil([&] { return !primed.isEmpty(); });
+        lastStream()->outcome = RealtimeOutcome::transcript(c.final);
+        advance(3s);
+        session().dictationToggle();
+        settleFinish();
+
+        EXPECT_EQ(primed, QStringList{spoken});
+        ASSERT_EQ(insertions.size(), 1);
+        EXPECT_EQ(insertions.last().text, c.inserted);
+        EXPECT_EQ(blocking->texts.size(), c.blockingCalls);
     }
 }
 
