@@ -198,9 +198,10 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return (menu = newWindow(before)).has_value(); }, 10s)) << "the options menu did not open";
         if (!menu)
             return std::nullopt;
-        // The options menu has 12 items and 3 separators (scan mode off); scaled to its real height.
+        // The options menu has 13 items and 4 separators (scan mode off, no tray: "Quit Murnavel"
+        // last); scaled to its real height.
         const MenuRows rows = menuRows();
-        const double predicted = 2 * rows.margin + 12 * rows.item + 3 * rows.separator;
+        const double predicted = 2 * rows.margin + 13 * rows.item + 4 * rows.separator;
         const double scale = menu->height() / predicted;
         const double y = (rows.margin + items * rows.item + separators * rows.separator + rows.item / 2.0) * scale;
         click(QPoint(menu->x() + menu->width() / 3, menu->y() + int(y)));

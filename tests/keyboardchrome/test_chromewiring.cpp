@@ -116,6 +116,28 @@ TEST_F(KeyboardChromeTest, RowsInPlaceAndEveryPieceFollowsThePanelScale)
     EXPECT_EQ(desktop->postedKeys().last().section(u'/', 0, 0), QStringLiteral("123"));
 }
 
+TEST_F(KeyboardChromeTest, ChipRowNeverOverlapsAtAnyAllowedWidth)
+{
+    auto* chips = find<AIChipRowView>();
+    ASSERT_NE(chips, nullptr);
+    QWidget* dictate = chips->dictationChip();
+    for (const int width : {280, 320, 400, 490, 980}) {
+        SCOPED_TRACE(width);
+        host->panel()->resize(width, 300);
+        QCoreApplication::processEvents();
+        const QRect dictation(dictate->mapTo(host->panel(), QPoint()), dictate->size());
+        EXPECT_TRUE(host->panel()->rect().contains(dictation)) << "Dictate is cut off";
+        for (const QString& id : chips->stripChipIDs()) {
+            ChipButton* chip = chips->chip(id);
+            // What shows of the chip: its rectangle within the strip's visible part.
+            QWidget* viewport = chip->parentWidget()->parentWidget();
+            const QRect visible = QRect(chip->mapTo(host->panel(), QPoint()), chip->size())
+                                      .intersected(QRect(viewport->mapTo(host->panel(), QPoint()), viewport->size()));
+            EXPECT_FALSE(visible.intersects(dictation)) << id.toStdString() << " sits under Dictate";
+        }
+    }
+}
+
 TEST_F(KeyboardChromeTest, SizeRequestAndCornerDragResizeTheWindow)
 {
     QWidget* window = host->panel();
