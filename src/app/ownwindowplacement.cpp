@@ -95,6 +95,8 @@ QMargins OwnWindowPlacement::decoration(const QWidget* window)
 
 QRect OwnWindowPlacement::place(QWidget* window, const Request& request)
 {
+    // The platform window, so that a platform that knows its decoration before showing says so.
+    window->winId();
     const QMargins margins = decoration(window);
     const QSize preferred = request.preferred.grownBy(margins);
     const QSize minimum = request.minimum.grownBy(margins);
@@ -125,8 +127,8 @@ QRect OwnWindowPlacement::place(QWidget* window, const Request& request)
     }
     if (!frame) {
         // No room beside our floating windows even so: at least wholly inside the work area.
-        QRect inside(QPoint(), preferred.expandedTo(minimum).boundedTo(area.size()));
-        inside.moveCenter(centre);
+        const QSize size = preferred.expandedTo(minimum).boundedTo(area.size());
+        QRect inside(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size);
         inside.moveLeft(std::clamp(inside.left(), area.left(), area.right() - inside.width() + 1));
         inside.moveTop(std::clamp(inside.top(), area.top(), area.bottom() - inside.height() + 1));
         frame = inside;

@@ -71,8 +71,7 @@ std::optional<QRect> place(const QRect& area, const QList<QRect>& obstacles, QSi
         if (free.width() < minimum.width() || free.height() < minimum.height())
             continue;
         const QSize size = preferred.expandedTo(minimum).boundedTo(free.size());
-        QRect frame(QPoint(), size);
-        frame.moveCenter(centre);
+        QRect frame(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size);
         frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() - size.width() + 1));
         frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() - size.height() + 1));
         const qint64 a = areaOf(size), d = distanceSquared(frame.center(), centre);

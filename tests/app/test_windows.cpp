@@ -107,8 +107,11 @@ TEST_F(AppDelegateTest, HubIsResizableAndOpensInsideTheScreen)
     EXPECT_EQ(hub->minimumSize(), QSize(720, 380));
     EXPECT_GT(hub->maximumSize().width(), 1200);
     const QRect area = hub->screen()->availableGeometry();
-    EXPECT_TRUE(area.contains(hub->frameGeometry())) << "the hub reaches off the screen";
-    EXPECT_EQ(hub->size(), QSize(1200, 800).boundedTo(area.size()));
+    EXPECT_TRUE(area.contains(hub->frameGeometry()))
+        << "the hub reaches off the screen: " << QDebug::toString(hub->frameGeometry()).toStdString() << " in "
+        << QDebug::toString(area).toStdString();
+    const QSize decoration = hub->frameGeometry().size() - hub->size();
+    EXPECT_EQ(hub->frameGeometry().size(), (QSize(1200, 800) + decoration).boundedTo(area.size()));
     ASSERT_NE(hub->findChild<QLabel*>(), nullptr);
     EXPECT_EQ(hub->findChild<QLabel*>()->text(), u"Today");
 

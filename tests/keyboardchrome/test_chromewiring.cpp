@@ -9,6 +9,7 @@
 #include "keyboard/chrome/aicontextheaderview.h"
 #include "keyboard/chrome/arrowclusterview.h"
 #include "keyboard/chrome/chipbutton.h"
+#include "keyboard/chrome/dictationchip.h"
 #include "keyboard/chrome/emojigrid.h"
 #include "keyboard/chrome/emojikeybutton.h"
 #include "keyboard/chrome/emojipickerview.h"
