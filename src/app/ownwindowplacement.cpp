@@ -24,8 +24,8 @@ std::optional<QMargins>& lastDecoration()
     return margins;
 }
 
-// A title bar and thin borders, enough for the common window managers' themes.
-constexpr QMargins assumedDecoration(4, 36, 4, 4);
+// A title bar and borders, at least what the common window managers' themes draw.
+constexpr QMargins assumedDecoration(8, 36, 8, 8);
 
 // Once the window manager has framed the window, gives the frame the place it was meant to
 // have: the estimate of the decoration may have been off.
@@ -45,17 +45,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        // Any of these may be the first to come after the window manager framed the window.
+        const auto type = event->type();
+        if (watched == m_window
+            && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Paint || type == QEvent::WindowActivate)) {
             const QMargins margins = m_window->windowHandle() ? m_window->windowHandle()->frameMargins() : QMargins();
             if (!margins.isNull()) {
                 lastDecoration() = margins;
-                const QSize content = m_frame.size().shrunkBy(margins).expandedTo(m_window->minimumSize());
+                QRect client = m_frame.marginsRemoved(margins);
+                client.setSize(client.size().expandedTo(m_window->minimumSize()));
                 m_window->removeEventFilter(this);
                 deleteLater();
-                if (m_window->frameGeometry() != m_frame) {
-                    m_window->resize(content);
-                    m_window->move(m_frame.topLeft());
-                }
+                if (m_window->geometry() != client)
+                    m_window->setGeometry(client);
             }
         }
         return QObject::eventFilter(watched, event);
@@ -133,8 +135,11 @@ QRect OwnWindowPlacement::place(QWidget* window, const Request& request)
         inside.moveTop(std::clamp(inside.top(), area.top(), area.bottom() - inside.height() + 1));
         frame = inside;
     }
-    window->resize(frame->size().shrunkBy(margins).expandedTo(window->minimumSize()));
-    window->move(frame->topLeft());
+    // The client's rectangle inside the frame (an estimated decoration errs on the large side,
+    // so the real frame lies within the chosen one).
+    QRect client = frame->marginsRemoved(margins);
+    client.setSize(client.size().expandedTo(window->minimumSize()));
+    window->setGeometry(client);
     const bool framed = window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
     if (!framed && !margins.isNull())
         new FrameCorrection(window, *frame);

@@ -12,7 +12,7 @@
 class SettingsWindowCoordinator;
 class QWidget;
 
-// The settings window: a normal window (title bar, close button, resizable down to 640 x 380,
+// The settings window: a normal window (title bar, close button, resizable down to 640 x 360,
 // its pages scroll) that opens over the hub, attached to it, at a requested settings page. It
 // goes away on its close button, on Escape, on a click into the hub (unless that click only
 // brought the application to the front) and when the hub closes; it is only hidden, and the
@@ -22,7 +22,7 @@ class SettingsPanelWindowController : public QObject
     Q_OBJECT
 public:
     static constexpr QSize defaultContentSize{1040, 720};
-    static constexpr QSize minimumContentSize{640, 380};
+    static constexpr QSize minimumContentSize{640, 360};
     // A click on the hub this soon after the application became active only activated it.
     static constexpr std::chrono::milliseconds activationClickGrace{400};
 

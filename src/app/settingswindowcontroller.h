@@ -8,7 +8,7 @@ class QWidget;
 
 // The hub: the application's main window titled "Murnavel" whose content (the hub shell with
 // its sidebar and pages) is set by the hub subsystem. It opens at 1200 x 800 where the screen
-// allows, can be resized down to 720 x 380 (its pages scroll), and is placed by the rule for
+// allows, can be resized down to 720 x 360 (its pages scroll), and is placed by the rule for
 // our windows each time it is shown (OwnWindowPlacement: wholly in the work area, beside the
 // keyboard). It is built once and kept when closed. Ctrl+Q in it is an ordinary quit request
 // (quitRequested). Main thread only.
@@ -19,7 +19,7 @@ public:
     static constexpr int contentWidth = 1200;
     static constexpr int contentHeight = 800;
     // Small enough to sit above the keyboard on a 1280 x 720 screen.
-    static constexpr QSize minimumContentSize{720, 380};
+    static constexpr QSize minimumContentSize{720, 360};
 
     explicit SettingsWindowController(QObject* parent = nullptr);
     ~SettingsWindowController() override;

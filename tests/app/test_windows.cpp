@@ -59,14 +59,14 @@ TEST(WindowRoomTest, OurWindowsOpenBesideTheKeyboard)
         QSize preferred, minimum;
         bool keyboardMoves;
     };
-    const QSize decoration(8, 40);
+    const QSize decoration(16, 44);
     const Row rows[] = {
-        {"hub at 1366 x 768", {1366, 768}, QSize(1200, 800) + decoration, QSize(720, 380) + decoration, true},
-        {"hub at 1280 x 720", {1280, 720}, QSize(1200, 800) + decoration, QSize(720, 380) + decoration, true},
-        {"settings at 1366 x 768", {1366, 768}, QSize(1040, 720) + decoration, QSize(640, 380) + decoration, true},
+        {"hub at 1366 x 768", {1366, 768}, QSize(1200, 800) + decoration, QSize(720, 360) + decoration, true},
+        {"hub at 1280 x 720", {1280, 720}, QSize(1200, 800) + decoration, QSize(720, 360) + decoration, true},
+        {"settings at 1366 x 768", {1366, 768}, QSize(1040, 720) + decoration, QSize(640, 360) + decoration, true},
         {"bug report at 1366 x 768", {1366, 768}, QSize(440, 547) + decoration, QSize(440, 420) + decoration, false},
         {"feedback at 1366 x 768", {1366, 768}, QSize(420, 468) + decoration, QSize(420, 400) + decoration, false},
-        {"hub at 1920 x 1080", {1920, 1080}, QSize(1200, 800) + decoration, QSize(720, 380) + decoration, true},
+        {"hub at 1920 x 1080", {1920, 1080}, QSize(1200, 800) + decoration, QSize(720, 360) + decoration, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -104,7 +104,7 @@ TEST_F(AppDelegateTest, HubIsResizableAndOpensInsideTheScreen)
     makeDelegate(false, hooks).openSettings();
     QWidget* hub = delegate->settingsWindow()->window();
     EXPECT_EQ(hub->windowTitle(), u"Murnavel");
-    EXPECT_EQ(hub->minimumSize(), QSize(720, 380));
+    EXPECT_EQ(hub->minimumSize(), QSize(720, 360));
     EXPECT_GT(hub->maximumSize().width(), 1200);
     const QRect area = hub->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(hub->frameGeometry()))
@@ -142,7 +142,7 @@ TEST_F(AppDelegateTest, SettingsPanelOpensOverTheHubAndGoesAwayOnEscapeClickOrCl
     // A normal window (title bar, close button), resizable, inside the screen.
     EXPECT_FALSE(panel->window()->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(panel->window()->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(panel->window()->minimumSize(), QSize(640, 380));
+    EXPECT_EQ(panel->window()->minimumSize(), QSize(640, 360));
     EXPECT_TRUE(hub->screen()->availableGeometry().contains(panel->window()->frameGeometry()));
     EXPECT_EQ(shownCategory, QStringLiteral("privacy"));
     EXPECT_EQ(panel->window()->parentWidget(), hub);

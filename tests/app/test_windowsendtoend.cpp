@@ -77,6 +77,8 @@ protected:
         ASSERT_TRUE(m_murnavel.waitForStarted(10'000));
         m_display = XOpenDisplay(m_environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
         ASSERT_NE(m_display, nullptr);
+        // Windows come and go while the tree is walked: a vanished one is only skipped.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
 
     [[nodiscard]] QString output()
@@ -156,7 +158,9 @@ protected:
             XWindowAttributes a;
             if (!XGetWindowAttributes(m_display, children[i], &a) || a.map_state != IsViewable)
                 continue;
-            if (stringProperty(children[i], "WM_WINDOW_ROLE") == key || stringProperty(children[i], "_NET_WM_NAME") == key)
+            // The floating windows carry the application's name too; they have a role.
+            const QByteArray role = stringProperty(children[i], "WM_WINDOW_ROLE");
+            if (role == key || (role.isEmpty() && stringProperty(children[i], "_NET_WM_NAME") == key))
                 found = children[i];
             else
                 found = clientWindow(key, children[i]);
@@ -247,7 +251,8 @@ TEST_P(WindowsEndToEnd, FirstStartHubAndSettingsOpenBesideTheKeyboardInsideTheSc
     const std::optional<QRect> hub = waitForWindow("Murnavel");
     ASSERT_TRUE(hub);
     EXPECT_TRUE(screen().contains(*hub)) << "the hub reaches off the screen";
-    EXPECT_FALSE(hub->intersects(keyboard())) << "the keyboard covers the hub";
+    EXPECT_FALSE(hub->intersects(keyboard())) << "the keyboard covers the hub: " << QDebug::toString(*hub).toStdString()
+                                              << " and " << QDebug::toString(keyboard()).toStdString();
 
     // The privacy card's buttons can be reached.
     expectBesideKeyboard(QStringLiteral("Got it"));
@@ -275,7 +280,8 @@ TEST_P(WindowsEndToEnd, FirstStartHubAndSettingsOpenBesideTheKeyboardInsideTheSc
     const QList<long> actions = longsProperty(settingsWindow, "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_TRUE(actions.contains(long(XInternAtom(m_display, "_NET_WM_ACTION_CLOSE", False)))) << "no close button";
     EXPECT_TRUE(screen().contains(*settings)) << "the settings window reaches off the screen";
-    EXPECT_FALSE(settings->intersects(keyboard())) << "the keyboard covers the settings window";
+    EXPECT_FALSE(settings->intersects(keyboard())) << "the keyboard covers the settings window: "
+                                                   << QDebug::toString(*settings).toStdString();
     expectBesideKeyboard(QStringLiteral("Launch at login"));
     if (large)
         screenshot(QStringLiteral("settings-window.png"));
