@@ -81,8 +81,9 @@ void EmojiPickerWindowController::placeBeside(QWidget* anchor)
         visible = screen->availableGeometry();
     // Beside the keyboard; where the keyboard would cover that place, the nearest free one (the
     // keyboard stays where the user put it for a picker).
-    const QRect beside(positionBesideKeyboard(anchor->frameGeometry(), visible, size), size);
-    OwnWindowPlacement::place(m_window, {contentSize, contentSize, beside.center(), false, m_window});
+    const QPoint beside = positionBesideKeyboard(anchor->frameGeometry(), visible, size);
+    const QPoint centre = beside + QPoint(size.width() / 2, size.height() / 2);
+    OwnWindowPlacement::place(m_window, {contentSize, contentSize, centre, false, m_window});
 }
 
 void EmojiPickerWindowController::show(QWidget* anchor)
