@@ -4,6 +4,7 @@
 #include "account/networksession.h"
 #include "ai/rewriteengineerror.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/service.h"
 #include "settings/devenvfile.h"
 
@@ -22,6 +23,8 @@
 namespace AnthropicMessages {
 
 namespace {
+
+const Log transportLog(u"errors");
 
 QMutex temperatureLock;
 QSet<QString>& modelsRefusingTemperature()
@@ -77,15 +80,21 @@ QCoro::Task<Reply> roundTrip(const Request& request, QByteArray payload, Cancell
     co_await qCoro(reply).waitForFinished();
     timer->stop();
     if (*timedOut)
-        throw AITransportError(QStringLiteral("The request timed out."), true);
+        throw AITransportError(QStringLiteral("Anthropic took too long to answer. Try again."), true);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // Errors below ContentAccessDenied are the connection's; above it Qt only names a status.
+    // The user reads plain words; the network layer's own go to the log.
+    const auto unreachable = [&] {
+        transportLog.error(u"Anthropic request failed: %1", {pub(reply->errorString())});
+        return AITransportError(
+            QStringLiteral("Could not reach Anthropic. Check your internet connection, then try again."));
+    };
     if (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        throw AITransportError(reply->errorString());
+        throw unreachable();
     if (!status.isValid()) {
         if (error != QNetworkReply::NoError)
-            throw AITransportError(reply->errorString());
+            throw unreachable();
         throw NotHTTPResponse{};
     }
     co_return Reply{status.toInt(), reply->readAll()};

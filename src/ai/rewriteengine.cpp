@@ -5,6 +5,7 @@
 #include "ai/anthropicmessages.h"
 #include "ai/prompttemplates.h"
 #include "platform/environment.h"
+#include "platform/log.h"
 #include "platform/service.h"
 
 #include <QJsonArray>
@@ -13,6 +14,8 @@
 #include <QTextBoundaryFinder>
 
 namespace {
+
+const Log errorsLog(u"errors");
 
 std::optional<QJsonObject> jsonObject(const QByteArray& body)
 {
@@ -59,6 +62,8 @@ QCoro::Task<QString> RewriteEngine::rewrite(QString text, RewriteKind kind)
 {
     if (const auto key = AnthropicMessages::personalKey())
         co_return co_await rewriteWithAnthropic(std::move(text), kind, *key);
+    if (CloudConfig::proxyBaseURL().host().isEmpty())
+        throw RewriteEngineError::of(RewriteEngineError::Kind::notConfigured);
     co_return co_await rewriteWithProxy(std::move(text), kind);
 }
 
@@ -110,7 +115,7 @@ QCoro::Task<QString> RewriteEngine::rewriteWithAnthropic(QString text, RewriteKi
     try {
         reply = co_await AnthropicMessages::send(std::move(request));
     } catch (const AnthropicMessages::NotHTTPResponse&) {
-        throw RewriteEngineError::anthropicError(-1, QStringLiteral("No HTTP response."));
+        throw RewriteEngineError::of(RewriteEngineError::Kind::unreachable);
     }
     if (reply.status == 429)
         throw RewriteEngineError::of(RewriteEngineError::Kind::rateLimited);
@@ -139,11 +144,12 @@ QCoro::Task<QString> RewriteEngine::rewriteWithProxyPayload(QJsonObject payload)
     } catch (const CloudClientError& error) {
         switch (error.kind()) {
         case CloudClientError::Kind::httpFailure: throw RewriteEngineError::httpFailure(error.status(), std::nullopt);
-        case CloudClientError::Kind::wallClockTimeout:
-            throw RewriteEngineError::httpFailure(-1, QStringLiteral("Request timed out."));
-        case CloudClientError::Kind::transport: throw RewriteEngineError::httpFailure(-1, error.description());
-        case CloudClientError::Kind::notHTTP:
-            throw RewriteEngineError::httpFailure(-1, QString::fromUtf16(u"The operation couldn’t be completed."));
+        case CloudClientError::Kind::wallClockTimeout: throw RewriteEngineError::of(RewriteEngineError::Kind::timedOut);
+        case CloudClientError::Kind::transport:
+            // The network layer's own words go to the log, not to the user.
+            errorsLog.error(u"proxy rewrite failed: %1", {pub(error.description())});
+            throw RewriteEngineError::of(RewriteEngineError::Kind::unreachable);
+        case CloudClientError::Kind::notHTTP: throw RewriteEngineError::of(RewriteEngineError::Kind::unreachable);
         }
         throw;
     }

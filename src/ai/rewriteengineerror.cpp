@@ -27,6 +27,13 @@ QString RewriteEngineError::description() const
     case Kind::overCapacity: return QStringLiteral("Murnavel is temporarily over capacity. Try again later.");
     case Kind::temporarilyUnavailable: return QStringLiteral("AI features are temporarily unavailable. Try again later.");
     case Kind::signInRequired: return QStringLiteral("Your Murnavel sign-in has expired. Sign in again to use rewrites.");
+    case Kind::unreachable:
+        return QStringLiteral("Could not reach the AI service. Check your internet connection, then try again.");
+    case Kind::timedOut: return QStringLiteral("The AI service took too long to answer. Try again.");
+    case Kind::notConfigured:
+        return QString::fromUtf16(u"AI actions need an Anthropic API key or a Murnavel cloud service. Put "
+                                  u"MURNAVEL_ANTHROPIC_KEY=… in ~/.murnavel/dev.env (or set MURNAVEL_PROXY_BASE_URL), "
+                                  u"then restart Murnavel.");
     }
     return {};
 }

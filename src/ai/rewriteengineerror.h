@@ -18,6 +18,11 @@ public:
         overCapacity,
         temporarilyUnavailable,
         signInRequired,
+        // No answer came: no connection, refused, or not an HTTP answer.
+        unreachable,
+        timedOut,
+        // Neither a personal Anthropic key nor a cloud proxy is set up.
+        notConfigured,
     };
 
     [[nodiscard]] static RewriteEngineError httpFailure(int status, std::optional<QString> message)

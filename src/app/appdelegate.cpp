@@ -5,6 +5,7 @@
 #include "accountviews/onboardingprivacyview.h"
 #include "accountviews/signinwindowcontroller.h"
 #include "app/appicon.h"
+#include "app/ownwindowplacement.h"
 #include "app/paneleditorlaunch.h"
 
 #include "app/applicationhubpages.h"
@@ -111,6 +112,11 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
     m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);
     m_clipboardHistory = std::make_unique<ClipboardHistory>(platform::service<Pasteboard>());
     m_chromeSession = std::make_unique<ControllerChromeSession>(*m_controller, *m_display, *m_clipboardHistory);
+    m_chromeSession->quitInMenu = [this] { return !trayAvailable(); };
+    // After the menu has closed: quitting ends the event loop the menu may still run in.
+    m_chromeSession->quit = [self = QPointer<AppDelegate>(this)] {
+        QMetaObject::invokeMethod(self.data(), [self] { if (self) self->quitApp(); }, Qt::QueuedConnection);
+    };
     m_emojiPicker = std::make_unique<KeyboardEmojiPicker>(*m_controller, *m_chromeSession, *m_display,
                                                           m_panelHost->panel());
     m_hubSession = std::make_unique<ControllerHubSession>(*m_controller, m_chromeSession->bindingsSession(),
@@ -122,6 +128,8 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
                 controller->floatingPanels().close();
         };
     m_settingsServices = std::make_unique<ControllerSettingsServices>(*m_controller, *m_permissions);
+    // "Open Settings" on the Accessibility page does what the keyboard notice's button does.
+    m_settingsServices->switchAccessibilityOn = [session = m_session.get()] { return session->switchAccessibilityOn(); };
     if (!m_hooks.makeHubContent)
         m_hooks.makeHubContent = [self = QPointer<AppDelegate>(this)]() -> QWidget* {
             if (!self)
@@ -200,6 +208,7 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
 AppDelegate::~AppDelegate()
 {
     applicationWillTerminate();
+    OwnWindowPlacement::uninstall();
     for (const auto& connection : std::as_const(m_observers))
         disconnect(connection);
     // Windows and observers call into the controller: they go first.

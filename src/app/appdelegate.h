@@ -203,6 +203,8 @@ private:
     void stopAccessibilityWatch();
     void didBecomeActive();
     void observeNotifications();
+    // Our windows open beside the keyboard, the puck and the picker (OwnWindowPlacement).
+    void installOwnWindowPlacement();
     void releaseModifierKeys();
     void scheduleReconcile();
     void scheduleIndicatorReconcile();

@@ -227,6 +227,7 @@ void AppDelegate::finishLaunching()
     installKeyboardCustomKeys(*m_panelHost, *m_controller, *m_session);
     m_panelHost->showPanel();
     m_panelHost->refreshAfterBecomingVisible();
+    installOwnWindowPlacement();
 
     if (!m_dictationIndicatorHost)
         setDictationIndicatorHost(DictationLaunch::makeIndicatorHost(*m_controller, *m_preferences, *m_chromeSession));

@@ -2,7 +2,12 @@
 
 #include "app/appdelegate.h"
 
+#include "app/emojipickerwindowcontroller.h"
+#include "app/floatingpanelwindow.h"
 #include "app/keyboardemojipicker.h"
+#include "app/keyboardpanelhost.h"
+#include "app/minimizedpuckhost.h"
+#include "app/ownwindowplacement.h"
 #include "app/settingspanelwindowcontroller.h"
 #include "app/settingswindowcontroller.h"
 #include "platform/clock.h"
@@ -44,6 +49,33 @@ void AppDelegate::observeNotifications()
         }
         // The emoji picker answers its own toggle and close requests (KeyboardEmojiPicker).
     }));
+}
+
+void AppDelegate::installOwnWindowPlacement()
+{
+    OwnWindowPlacement::Floating floating;
+    floating.frames = [this] {
+        QList<QRect> frames;
+        const auto add = [&](const QWidget* window) {
+            if (window && window->isVisible())
+                frames.append(window->frameGeometry());
+        };
+        add(m_panelHost ? m_panelHost->panel() : nullptr);
+        add(m_puckHost ? m_puckHost->window() : nullptr);
+        add(m_emojiPicker && m_emojiPicker->window() ? m_emojiPicker->window()->window() : nullptr);
+        return frames;
+    };
+    floating.keyboardFrame = [this]() -> std::optional<QRect> {
+        const QWidget* keyboard = m_panelHost ? m_panelHost->panel() : nullptr;
+        if (!keyboard || !keyboard->isVisible())
+            return std::nullopt;
+        return keyboard->frameGeometry();
+    };
+    floating.moveKeyboard = [this](const QRect& frame) {
+        if (m_panelHost)
+            m_panelHost->panel()->move(frame.topLeft());
+    };
+    OwnWindowPlacement::install(std::move(floating));
 }
 
 void AppDelegate::openSettings()

@@ -2,6 +2,8 @@
 
 #include "keyboard/chrome/chromesession.h"
 
+#include <functional>
+
 
 class AccessibilityDisplay;
 class ClipboardHistory;
@@ -30,6 +32,17 @@ public:
 
     // The emoji picker's window reports whether it is on screen (showEmojiPickerChanged).
     void setEmojiPickerShown(bool shown);
+
+    // The shell's explicit quit, offered while `quitInMenu` answers true (no tray shows the
+    // menu that carries it).
+    std::function<bool()> quitInMenu;
+    std::function<void()> quit;
+    [[nodiscard]] bool offersQuit() const override { return quit && quitInMenu && quitInMenu(); }
+    void quitApplication() override
+    {
+        if (quit)
+            quit();
+    }
 
     // ChromeSession
     [[nodiscard]] UserPreferences& preferences() override;

@@ -213,21 +213,27 @@ const QString ControllerKeyboardSession::accessibilitySwitchFailedMessage = QStr
 
 void ControllerKeyboardSession::openAccessibilitySettings()
 {
+    if (const std::optional<QString> failure = switchAccessibilityOn())
+        m_controller.setLastError(*failure);
+}
+
+std::optional<QString> ControllerKeyboardSession::switchAccessibilityOn()
+{
     // The free desktops have no one settings page: the switch itself is turned on here. The
     // prompt before this has already tried the accessibility bus's own switch.
     Accessibility& ax = platform::service<Accessibility>();
     if (ax.isProcessTrusted() || ax.requestTrustWithPrompt()) {
         m_permissions.refresh();
-        return;
+        return std::nullopt;
     }
     if (switchDesktopAccessibilityOn && switchDesktopAccessibilityOn()) {
         sessionLog().notice(u"turned the desktop's accessibility setting on");
         (void)ax.requestTrustWithPrompt();
         m_permissions.refresh();
-        return;
+        return std::nullopt;
     }
     sessionLog().error(u"could not turn accessibility on: no accessibility bus and no desktop setting to change");
-    m_controller.setLastError(accessibilitySwitchFailedMessage);
+    return accessibilitySwitchFailedMessage;
 }
 
 void ControllerKeyboardSession::resetAccessibilityAuthorization()

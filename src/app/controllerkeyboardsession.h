@@ -66,6 +66,8 @@ public:
     void refreshAccessibilityHealth() override;
     void promptForAccessibility() override;
     void openAccessibilitySettings() override;
+    // Turns the desktop's accessibility on; the text that says which setting to change when it cannot.
+    std::optional<QString> switchAccessibilityOn();
     void resetAccessibilityAuthorization() override;
     void retryMouseTapsIfNeeded() override;
 

@@ -20,12 +20,15 @@ ControllerSettingsServices::ControllerSettingsServices(MurnavelController& contr
 {
 }
 
-void ControllerSettingsServices::requestAccessibilityTrust()
+std::optional<QString> ControllerSettingsServices::requestAccessibilityTrust()
 {
+    if (switchAccessibilityOn)
+        return switchAccessibilityOn();
     if (platform::isInstalled<Accessibility>())
         (void)platform::service<Accessibility>().requestTrustWithPrompt();
     // The manager re-reads the grant, so every view over it follows.
     m_permissions.refresh();
+    return std::nullopt;
 }
 
 LoginItemStatus ControllerSettingsServices::loginItemStatus()

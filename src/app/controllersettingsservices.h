@@ -4,6 +4,8 @@
 #include "hub/kit/alertpresenter.h"
 #include "hub/settings/settingsservices.h"
 
+#include <functional>
+
 class MurnavelController;
 class PermissionsManager;
 
@@ -17,7 +19,9 @@ public:
     ControllerSettingsServices(MurnavelController& controller, PermissionsManager& permissions);
 
     [[nodiscard]] AlertPresenter& alerts() override { return m_alerts; }
-    void requestAccessibilityTrust() override;
+    std::optional<QString> requestAccessibilityTrust() override;
+    // The keyboard notice's switch (ControllerKeyboardSession::switchAccessibilityOn).
+    std::function<std::optional<QString>()> switchAccessibilityOn;
     [[nodiscard]] LoginItemStatus loginItemStatus() override;
     std::optional<QString> setLoginItemRegistered(bool registered) override;
     [[nodiscard]] QList<AudioInputDevice> audioInputDevices() override;

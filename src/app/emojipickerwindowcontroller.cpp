@@ -1,5 +1,7 @@
 #include "app/emojipickerwindowcontroller.h"
 
+#include "app/ownwindowplacement.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -77,7 +79,11 @@ void EmojiPickerWindowController::placeBeside(QWidget* anchor)
     std::optional<QRect> visible;
     if (const QScreen* screen = anchor->screen())
         visible = screen->availableGeometry();
-    m_window->move(positionBesideKeyboard(anchor->frameGeometry(), visible, size));
+    // Beside the keyboard; where the keyboard would cover that place, the nearest free one (the
+    // keyboard stays where the user put it for a picker).
+    const QPoint beside = positionBesideKeyboard(anchor->frameGeometry(), visible, size);
+    const QPoint centre = beside + QPoint(size.width() / 2, size.height() / 2);
+    OwnWindowPlacement::place(m_window, {contentSize, contentSize, centre, false, m_window});
 }
 
 void EmojiPickerWindowController::show(QWidget* anchor)

@@ -1,5 +1,7 @@
 #include "app/reportwindowcontrollers.h"
 
+#include "app/ownwindowplacement.h"
+
 #include "reportforms/bugreportview.h"
 #include "reportforms/feedbackview.h"
 #include "reports/bugreportmodel.h"
@@ -25,17 +27,19 @@ QWidget* makeReportWindow(QWidget* form)
     return form;
 }
 
-void centreOnScreen(QWidget* window)
+// Placed by the rule for our windows, centred on `centre` as far as the room beside the
+// keyboard allows (none: the pointer's screen); the form may shrink to its minimum to fit.
+void placeForm(QWidget* window, std::optional<QPoint> centre)
 {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!centre) {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            centre = screen->availableGeometry().center();
+    }
     window->adjustSize();
-    window->winId();
-    const QRect area = screen->availableGeometry();
-    window->move(FeedbackWindowController::centredOrigin(area, window->frameGeometry().size()));
+    OwnWindowPlacement::place(window, {window->sizeHint(), window->minimumSizeHint(), centre});
 }
 
 } // namespace
@@ -50,7 +54,6 @@ BugReportWindowController::BugReportWindowController(std::unique_ptr<BugReportMo
     m_window = makeReportWindow(view);
     m_window->setObjectName(QStringLiteral("murnavel.bugReport"));
     m_window->installEventFilter(this);
-    centreOnScreen(m_window);
 }
 
 BugReportWindowController::~BugReportWindowController()
@@ -69,6 +72,8 @@ BugReportWindowController::~BugReportWindowController()
 
 void BugReportWindowController::show()
 {
+    if (!m_window->isVisible())
+        placeForm(m_window, std::nullopt);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -113,16 +118,8 @@ void FeedbackWindowController::show(QWidget* anchor)
 {
     if (!m_window)
         return;
-    m_window->adjustSize();
-    // The native window gives the frame its size; the placement is of the whole frame.
-    m_window->winId();
-    if (anchor && anchor->isVisible()) {
-        m_anchor = anchor;
-        m_window->move(centredOrigin(anchor->frameGeometry(), m_window->frameGeometry().size()));
-    } else {
-        m_anchor = nullptr;
-        centreOnScreen(m_window);
-    }
+    m_anchor = anchor && anchor->isVisible() ? anchor : nullptr;
+    placeForm(m_window, m_anchor ? std::optional<QPoint>(m_anchor->frameGeometry().center()) : std::nullopt);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -130,11 +127,13 @@ void FeedbackWindowController::show(QWidget* anchor)
 
 void FeedbackWindowController::recentre()
 {
-    if (!m_window || !m_anchor || !m_anchor->isVisible())
+    if (!m_window || !m_anchor || !m_anchor->isVisible() || m_recentring)
         return;
-    const QPoint origin = centredOrigin(m_anchor->frameGeometry(), m_window->frameGeometry().size());
-    if (origin != m_window->frameGeometry().topLeft())
-        m_window->move(origin);
+    // The form grew or shrank: the same rule again, about the hub's centre.
+    m_recentring = true;
+    const QSize size = m_window->size().expandedTo(m_window->minimumSizeHint());
+    OwnWindowPlacement::place(m_window, {size, m_window->minimumSizeHint(), m_anchor->frameGeometry().center(), false});
+    m_recentring = false;
 }
 
 FeedbackDismissal FeedbackWindowController::derivedDismissal() const

@@ -15,8 +15,8 @@ class BugReportModel;
 class FeedbackModel;
 class QWidget;
 
-// The bug-report window: a titled, closable, fixed-size window "Feedback" over the form,
-// centred on the screen. `onClose` runs on every close.
+// The bug-report window: a titled, closable window "Feedback" over the form, placed by the
+// rule for our windows (OwnWindowPlacement) about the centre of the screen. `onClose` runs on every close.
 class BugReportWindowController : public QObject
 {
     Q_OBJECT
@@ -38,8 +38,8 @@ private:
     QPointer<QWidget> m_window;
 };
 
-// The feedback survey's window "Feedback": centred over the hub window when it is shown (and
-// kept centred there as the form grows), else on the screen. Reports exactly one dismissal when
+// The feedback survey's window "Feedback": placed by the rule for our windows about the hub
+// window's centre when the hub is shown (again as the form grows), else the screen's. Reports exactly one dismissal when
 // it closes: the form's choice, else one derived from the model.
 class FeedbackWindowController : public QObject
 {
@@ -69,4 +69,5 @@ private:
     std::optional<FeedbackDismissal> m_chosen;
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_window;
+    bool m_recentring = false;
 };

@@ -1,6 +1,7 @@
 #include "app/settingspanelwindowcontroller.h"
 
 #include "app/appicon.h"
+#include "app/ownwindowplacement.h"
 #include "app/settingswindowcoordinator.h"
 #include "platform/clock.h"
 #include "platform/service.h"
@@ -51,12 +52,15 @@ SettingsPanelWindowController::SettingsPanelWindowController(
     : QObject(parent), m_coordinator(new SettingsWindowCoordinator(this))
 {
     auto* window = new SettingsPanelWindow;
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                           | Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("murnavel.settingsPanel"));
     window->setWindowTitle(QStringLiteral("Murnavel Settings"));
     window->setAccessibleName(QStringLiteral("Murnavel Settings"));
     window->setWindowIcon(AppIcon::icon());
+    window->setMinimumSize(minimumContentSize);
     window->resize(defaultContentSize);
+    window->installEventFilter(this);
     window->onEscape = [self = QPointer<SettingsPanelWindowController>(this)] {
         if (self)
             self->dismiss();
@@ -107,12 +111,8 @@ void SettingsPanelWindowController::applyFixedSizeAndCenter(QWidget* anchor)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         mainScreen = screen->availableGeometry();
     const Placement place = placement(content, frame, anchorScreen, mainScreen);
-    m_window->setFixedSize(place.size);
-    if (place.centredOn) {
-        QRect rect(QPoint(), place.size);
-        rect.moveCenter(place.centredOn->center());
-        m_window->move(rect.topLeft());
-    }
+    OwnWindowPlacement::place(m_window, {place.size, minimumContentSize,
+                                         place.centredOn ? std::optional<QPoint>(place.centredOn->center()) : std::nullopt});
 }
 
 void SettingsPanelWindowController::attach(QWidget* anchor)
@@ -156,6 +156,12 @@ void SettingsPanelWindowController::setClickMonitor(bool on)
 
 bool SettingsPanelWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Close && watched == m_window) {
+        // The close button hides the window as Escape does; the next show reuses it.
+        event->ignore();
+        dismiss();
+        return true;
+    }
     if (event->type() == QEvent::Close && watched == m_anchor) {
         dismiss();
         return false;

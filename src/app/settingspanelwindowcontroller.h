@@ -12,15 +12,17 @@
 class SettingsWindowCoordinator;
 class QWidget;
 
-// The settings panel: a window without controls of its own that opens over the hub, attached
-// to it, at a requested settings page. It goes away on Escape, on a click into the hub (unless
-// that click only brought the application to the front) and when the hub closes; it is only
-// hidden, and the next show reuses it. Main thread only.
+// The settings window: a normal window (title bar, close button, resizable down to 640 x 360,
+// its pages scroll) that opens over the hub, attached to it, at a requested settings page. It
+// goes away on its close button, on Escape, on a click into the hub (unless that click only
+// brought the application to the front) and when the hub closes; it is only hidden, and the
+// next show reuses it. Placed by the rule for our windows (OwnWindowPlacement). Main thread only.
 class SettingsPanelWindowController : public QObject
 {
     Q_OBJECT
 public:
     static constexpr QSize defaultContentSize{1040, 720};
+    static constexpr QSize minimumContentSize{640, 360};
     // A click on the hub this soon after the application became active only activated it.
     static constexpr std::chrono::milliseconds activationClickGrace{400};
 

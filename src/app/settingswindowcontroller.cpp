@@ -1,10 +1,9 @@
 #include "app/settingswindowcontroller.h"
 
 #include "app/appicon.h"
+#include "app/ownwindowplacement.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -12,13 +11,15 @@
 SettingsWindowController::SettingsWindowController(QObject* parent)
     : QObject(parent)
     , m_window(new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint))
+                                        | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                                        | Qt::WindowCloseButtonHint))
 {
     m_window->setObjectName(QStringLiteral("murnavel.hub"));
     m_window->setWindowTitle(QStringLiteral("Murnavel"));
     m_window->setAccessibleName(QStringLiteral("Murnavel"));
     m_window->setWindowIcon(AppIcon::icon());
-    m_window->setFixedSize(contentWidth, contentHeight);
+    m_window->setMinimumSize(minimumContentSize);
+    m_window->resize(contentWidth, contentHeight);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -45,13 +46,11 @@ void SettingsWindowController::setContent(QWidget* content)
 
 void SettingsWindowController::show()
 {
-    m_window->setFixedSize(contentWidth, contentHeight);
-    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        // The client area is centred: the decoration's size is known only once it is shown.
-        QRect client(QPoint(), m_window->size());
-        client.moveCenter(screen->availableGeometry().center());
-        m_window->setGeometry(client);
+    if (!m_window->isVisible()) {
+        // A size the user chose is kept for the next opening.
+        const QSize wanted = m_shownBefore ? m_window->size() : QSize(contentWidth, contentHeight);
+        OwnWindowPlacement::place(m_window, {wanted, minimumContentSize});
+        m_shownBefore = true;
     }
     m_window->show();
     m_window->raise();

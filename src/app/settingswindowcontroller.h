@@ -2,19 +2,24 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 class QWidget;
 
-// The hub: the application's main window, a fixed 1200 x 800 window titled "Murnavel" whose
-// content (the hub shell with its sidebar and pages) is set by the hub subsystem. It is built
-// once, kept when closed, and comes back to the centre of its screen each time it is shown.
-// Ctrl+Q in it is an ordinary quit request (quitRequested). Main thread only.
+// The hub: the application's main window titled "Murnavel" whose content (the hub shell with
+// its sidebar and pages) is set by the hub subsystem. It opens at 1200 x 800 where the screen
+// allows, can be resized down to 720 x 360 (its pages scroll), and is placed by the rule for
+// our windows each time it is shown (OwnWindowPlacement: wholly in the work area, beside the
+// keyboard). It is built once and kept when closed. Ctrl+Q in it is an ordinary quit request
+// (quitRequested). Main thread only.
 class SettingsWindowController : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int contentWidth = 1200;
     static constexpr int contentHeight = 800;
+    // Small enough to sit above the keyboard on a 1280 x 720 screen.
+    static constexpr QSize minimumContentSize{720, 360};
 
     explicit SettingsWindowController(QObject* parent = nullptr);
     ~SettingsWindowController() override;
@@ -24,7 +29,7 @@ public:
     // Puts `content` into the window (the window takes it), replacing the previous content.
     void setContent(QWidget* content);
 
-    // Fixes the size, centres the window on its screen and brings it to the front.
+    // Places the window (at the size the user last gave it, else 1200 x 800) and brings it to the front.
     void show();
 
 Q_SIGNALS:
@@ -38,4 +43,5 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_content;
+    bool m_shownBefore = false;
 };

@@ -4,6 +4,7 @@
 #include "hub/hubpanelchrome.h"
 #include "hub/hubsession.h"
 #include "hub/hubsidebarview.h"
+#include "hub/kit/hubtransition.h"
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
 #include "settings/userpreferences.h"
@@ -13,21 +14,66 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-// The dim layer under the privacy card: it takes every click and does nothing with it.
+// The dim layer under the privacy card: it takes every click and does nothing with it. The
+// card scrolls when the window is lower than it, so "Got it" is always within reach. It
+// appears and goes growing from 97 % and fading (ease-out, 0.18 s).
 class PrivacyOverlay : public QWidget
 {
 public:
+    static constexpr std::chrono::milliseconds transitionDuration{180};
+
     PrivacyOverlay(QWidget* card, QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("hub-privacy-overlay"));
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto* centre = new QWidget;
+        centre->setAttribute(Qt::WA_TranslucentBackground);
+        auto* grid = new QGridLayout(centre);
+        grid->addWidget(card, 0, 0, Qt::AlignCenter);
+        scroll->setWidget(centre);
         auto* layout = new QGridLayout(this);
-        layout->addWidget(card, 0, 0, Qt::AlignCenter);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll, 0, 0);
+
+        m_effect = new HubGrowFadeEffect(this);
+        setGraphicsEffect(m_effect);
+        m_transition = new HubTransition(this, transitionDuration, QEasingCurve::OutCubic);
+        m_transition->onStep = [this](double v) { m_effect->setProgress(v); };
+        m_transition->onFinished = [this](bool on) {
+            if (on) {
+                // At rest the layer draws directly: no effect pass for every repaint of the card.
+                setGraphicsEffect(nullptr);
+                m_effect = nullptr;
+            } else {
+                deleteLater();
+            }
+        };
     }
+
+    void appear() { m_transition->setOn(true); }
+    // Fades out and deletes itself; clicks already pass through.
+    void leave()
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (!m_effect) {
+            m_effect = new HubGrowFadeEffect(this);
+            m_effect->setProgress(1);
+            setGraphicsEffect(m_effect);
+        }
+        m_transition->setOn(false);
+    }
+    [[nodiscard]] bool isTransitionRunning() const { return m_transition->isRunning(); }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, qRound(0.35 * 255))); }
@@ -35,6 +81,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
     void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+private:
+    HubGrowFadeEffect* m_effect = nullptr;
+    HubTransition* m_transition = nullptr;
 };
 
 } // namespace
@@ -173,8 +223,7 @@ void HubShellView::setShowPrivacyOnboarding(bool show)
     m_showPrivacyOnboarding = show;
     if (!show) {
         if (m_overlay) {
-            m_overlay->hide();
-            m_overlay->deleteLater();
+            static_cast<PrivacyOverlay*>(m_overlay)->leave();
             m_overlay = nullptr;
         }
         return;
@@ -186,10 +235,12 @@ void HubShellView::setShowPrivacyOnboarding(bool show)
     args.onContinue = [this] { dismissPrivacyOnboarding(); };
     args.onOpenPrivacySettings = [this] { openPrivacySettingsFromOverlay(); };
     QWidget* card = m_privacyCardFactory(args);
-    m_overlay = new PrivacyOverlay(card, this);
+    auto* overlay = new PrivacyOverlay(card, this);
+    m_overlay = overlay;
     m_overlay->setGeometry(rect());
     m_overlay->show();
     m_overlay->raise();
+    overlay->appear();
 }
 
 void HubShellView::dismissPrivacyOnboarding()

@@ -8,6 +8,7 @@
 #include "hub/kit/hubchunky.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
+#include "hub/kit/hubtransition.h"
 #include "keyboard/symbolglyphs.h"
 #include "platform/clock.h"
 #include "platform/pasteboard.h"
@@ -74,6 +75,8 @@ HubNavRow::HubNavRow(HubDestination destination, QWidget* parent) : QAbstractBut
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
+    // The hover wash comes and goes with an ease-out of 0.12 s.
+    m_hoverFade = new HubTransition(this, std::chrono::milliseconds(120), QEasingCurve::OutQuad);
 }
 
 QSize HubNavRow::sizeHint() const
@@ -108,7 +111,7 @@ void HubNavRow::setHovered(bool hovered)
     if (m_hovered == hovered)
         return;
     m_hovered = hovered;
-    update();
+    m_hoverFade->setOn(hovered);
 }
 
 void HubNavRow::setBadge(const std::optional<QString>& text, const QColor& colour)
@@ -137,9 +140,9 @@ void HubNavRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    if (!m_selected && m_hovered) {
+    if (!m_selected && m_hoverFade->value() > 0) {
         QColor fill = HubDesignTokens::ink();
-        fill.setAlphaF(0.06);
+        fill.setAlphaF(0.06 * m_hoverFade->value());
         QPainterPath shape;
         shape.addRoundedRect(r, 10, 10);
         p.fillPath(shape, fill);

@@ -19,6 +19,7 @@ struct UsageTodaySnapshot;
 
 // One row of the sidebar: symbol, title, a flexible space and the optional badge. Selected:
 // an orange raised surface; hovered and not selected: a faint ink fill.
+class HubTransition;
 class HubNavRow : public QAbstractButton
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ private:
     std::optional<QString> m_badge;
     QColor m_badgeColour;
     HubChunkyEffect* m_surface = nullptr;
+    HubTransition* m_hoverFade = nullptr;
 };
 
 // The hub's left column, 228 wide: the brand header, the six content rows, the copied-address

@@ -149,7 +149,9 @@ QString TodayDashboardView::firstName(const QString& fullName)
 
 QWidget* TodayDashboardView::greeting(const Inputs& in) const
 {
-    QLabel* l = label(QStringLiteral("Welcome back, %1").arg(firstName(in.fullName)), 26, QFont::Bold,
+    // Nothing typed or dictated yet: a first visit, not a return.
+    const QString text = in.snapshot.totalWords == 0 ? QStringLiteral("Welcome, %1") : QStringLiteral("Welcome back, %1");
+    QLabel* l = label(text.arg(firstName(in.fullName)), 26, QFont::Bold,
                       HubDesignTokens::ink(), HubFontDesign::rounded);
     l->setObjectName(QStringLiteral("dashboard-greeting"));
     return l;
@@ -202,8 +204,10 @@ QString TodayDashboardView::heroFigure(qint64 combinedWPM)
 QList<TodayDashboardView::Pill> TodayDashboardView::heroPills(const UsageTodaySnapshot& snapshot)
 {
     QList<Pill> pills;
-    pills.append({QStringLiteral("flame.fill"), QString::number(snapshot.currentStreak) + QStringLiteral(" day streak"),
-                  HubDesignTokens::coral()});
+    // No streak pill before there is a streak.
+    if (snapshot.currentStreak > 0)
+        pills.append({QStringLiteral("flame.fill"), QString::number(snapshot.currentStreak) + QStringLiteral(" day streak"),
+                      HubDesignTokens::coral()});
     if (snapshot.highlights.powerHour)
         pills.append({QStringLiteral("bolt.fill"), QStringLiteral("Power hour · ") + snapshot.highlights.powerHour->rangeLabel,
                       HubDesignTokens::mint()});

@@ -187,6 +187,17 @@ void MurnavelController::setLastError(const std::optional<QString>& message)
 {
     if (message && !message->isEmpty())
         errorsLog().error(u"lastError: %1", {pub(*message)});
+    if (message && !message->isEmpty()) {
+        // Restarted by every new report, so each stays long enough to be read.
+        if (!d->lastErrorTimer) {
+            d->lastErrorTimer = platform::service<Clock>().createTimer(this);
+            d->lastErrorTimer->setSingleShot(true);
+            connect(d->lastErrorTimer.get(), &Timer::timeout, this, [this] { setLastError(std::nullopt); });
+        }
+        d->lastErrorTimer->start(lastErrorDuration);
+    } else if (d->lastErrorTimer) {
+        d->lastErrorTimer->stop();
+    }
     if (m_lastError == message)
         return;
     Q_EMIT changed();

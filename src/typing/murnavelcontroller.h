@@ -78,6 +78,8 @@ public:
     static constexpr std::chrono::milliseconds usageChangeThrottle{400};
     static constexpr std::chrono::milliseconds dwellChangeThrottle{100};
     static constexpr std::chrono::milliseconds idleRefreshDelay{1500};
+    // An error stays until the next key tap or this long, whichever comes first.
+    static constexpr std::chrono::milliseconds lastErrorDuration{8000};
     static constexpr std::chrono::milliseconds refreshDebounce{20};
     static constexpr int mirrorTailLength = 1024;
     static constexpr int mirrorCutThreshold = 2048;

@@ -17,6 +17,8 @@ struct MurnavelController::Private
     std::unique_ptr<Timer> idleRefreshTimer;
     std::unique_ptr<Timer> refreshDebounceTimer;
     std::unique_ptr<Timer> mirrorPersistTimer;
+    // Ends the error line's time (lastErrorDuration); runs only while an error shows.
+    std::unique_ptr<Timer> lastErrorTimer;
     QSet<QString> rejectedSpellAutoFixWords;
     bool elevenLabsKeyPresent = false;
     // Key identifier -> heat-map code of the active layout's grid; rebuilt after a settings change.

@@ -132,7 +132,9 @@ void MurnavelController::applyPredictionRefreshRead(const std::optional<LiveFiel
     }
     m_input->axRefreshCooldownUntil = readTime < slowReadThreshold ? std::nullopt
                                                                    : std::optional(monotonicNow() + 2s);
-    setLastError(std::nullopt);
+    // A read only answers the wait for the grant; other errors stay until a key or their time.
+    if (m_lastError == accessibilityWaitingMessage)
+        setLastError(std::nullopt);
     if (field->isSecure || secureEventInput()) {
         // Nothing of a password field reaches the mirror, the pin or the suggestions.
         paintMirrorFallback(u"secure_field_fallback", t0, wholeMs(readTime));

@@ -167,19 +167,31 @@ TEST_F(RewriteEngineTest, ProxyAnswers)
     }
 }
 
-TEST_F(RewriteEngineTest, TransportFailures)
+TEST_F(RewriteEngineTest, TransportFailuresSayWhatHappenedInPlainWords)
 {
-    // Nothing listens: the own-key call throws the transport failure itself, the proxy call
-    // reports it as an HTTP -1 with the platform's text.
+    // Nothing listens: both roads say so in plain words, without a status or the network
+    // layer's own text.
     testplatform::environment().set(QStringLiteral("MURNAVEL_PROXY_BASE_URL"), QStringLiteral("http://127.0.0.1:1"));
     const auto viaProxy = rewrite();
     ASSERT_TRUE(viaProxy.errorAs<RewriteEngineError>());
-    EXPECT_EQ(viaProxy.errorAs<RewriteEngineError>()->status(), -1);
-    EXPECT_TRUE(failure(viaProxy).startsWith(QStringLiteral("AI service error (HTTP -1). ")));
+    EXPECT_EQ(viaProxy.errorAs<RewriteEngineError>()->kind(), RewriteEngineError::Kind::unreachable);
+    EXPECT_EQ(failure(viaProxy), u"Could not reach the AI service. Check your internet connection, then try again.");
 
     useKey();
     testplatform::environment().set(QStringLiteral("MURNAVEL_ANTHROPIC_URL"), QStringLiteral("http://127.0.0.1:1"));
-    EXPECT_TRUE(rewrite().errorAs<AITransportError>());
+    EXPECT_EQ(failure(rewrite()), u"transport: Could not reach Anthropic. Check your internet connection, then try again.");
+}
+
+TEST_F(RewriteEngineTest, WithoutKeyOrProxyItSaysWhatToSetUp)
+{
+    testplatform::environment().set(QStringLiteral("MURNAVEL_PROXY_BASE_URL"), QString());
+    const auto outcome = rewrite();
+    ASSERT_TRUE(outcome.errorAs<RewriteEngineError>());
+    EXPECT_EQ(outcome.errorAs<RewriteEngineError>()->kind(), RewriteEngineError::Kind::notConfigured);
+    const QString shown = failure(outcome);
+    for (const char* part : {"MURNAVEL_ANTHROPIC_KEY", "~/.murnavel/dev.env", "MURNAVEL_PROXY_BASE_URL"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(part))) << shown.toStdString();
+    EXPECT_EQ(proxy.count(), 0);
 }
 
 TEST_F(RewriteEngineTest, ModelRefusingTemperatureIsAskedOnceMoreWithoutIt)
@@ -221,8 +233,7 @@ TEST_F(RewriteEngineTest, KeyNeverReachesLogsOrProxy)
 TEST(RewriteEngineErrorTest, Descriptions)
 {
     using K = RewriteEngineError::Kind;
-    EXPECT_EQ(RewriteEngineError::httpFailure(-1, QStringLiteral("Request timed out.")).description(),
-              QStringLiteral("AI service error (HTTP -1). Request timed out."));
+    EXPECT_EQ(RewriteEngineError::of(K::timedOut).description(), QStringLiteral("The AI service took too long to answer. Try again."));
     EXPECT_EQ(RewriteEngineError::httpFailure(500, QString()).description(), QStringLiteral("AI service error (HTTP 500)."));
     EXPECT_EQ(RewriteEngineError::anthropicError(404, QStringLiteral("NOT_FOUND")).description(),
               QStringLiteral("Anthropic model not found. Check MURNAVEL_ANTHROPIC_MODEL or ANTHROPIC_MODEL, then relaunch Murnavel."));

@@ -14,6 +14,9 @@
 #include "history/usageanalyticsstore.h"
 #include "keyboard/chrome/aichiprowview.h"
 #include "keyboard/chrome/aicontextheaderview.h"
+#include "keyboard/chrome/keyboardoptionsmenu.h"
+#include "app/controllerchromesession.h"
+#include "app/quitpolicy.h"
 #include "keyboard/chrome/windowbridges.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/minimizedpuckview.h"
@@ -532,6 +535,29 @@ TEST_F(AppDelegateTest, UpdateCheckAnswersTheUserInAMessageBox)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return closed.isNull();
     }));
+}
+
+} // namespace
+
+namespace {
+
+// Without a tray the menu-bar menu's Quit lives in the keyboard's options menu, and it quits
+// for real even with "Keep running after quitting" on; with a tray the menu leaves it out.
+TEST_F(AppDelegateTest, TraylessOptionsMenuCarriesQuit)
+{
+    makeDelegate().finishLaunching();
+    ASSERT_TRUE(delegate->preferences().keepRunningAfterQuit());
+    const auto quitEntry = [&] {
+        return MenuEntry::find(KeyboardOptionsMenu(delegate->chromeSession()).entries(), QStringLiteral("Quit Murnavel"));
+    };
+    EXPECT_FALSE(quitEntry().has_value()) << "a tray shows the Quit";
+
+    delegate->setTrayAvailableForTesting(false);
+    const std::optional<MenuEntry> quit = quitEntry();
+    ASSERT_TRUE(quit.has_value());
+    quit->action();
+    QTRY_COMPARE(exits, QList<int>{0});
+    EXPECT_TRUE(QuitPolicy::explicitQuitRequested);
 }
 
 } // namespace

@@ -174,17 +174,18 @@ TEST_F(FeedbackWindowTest, OpensCentredOverTheHubAndStaysCentredAsItGrows)
     EXPECT_EQ(FeedbackWindowController::centredOrigin(QRect(200, 200, 1000, 700), QSize(400, 300)), QPoint(500, 400));
     EXPECT_EQ(FeedbackWindowController::centredOrigin(QRect(200, 200, 1000, 700), QSize(400, 360)), QPoint(500, 370));
 
+    // Within the (800 x 600) screen: the window stays wholly inside the work area.
     QWidget hub;
-    hub.setGeometry(200, 200, 1000, 700);
+    hub.setGeometry(40, 30, 720, 540);
     hub.show();
     auto controller = open(FeedbackModel::Source::menu, &hub);
     QWidget* window = controller->window();
-    EXPECT_EQ(window->pos(), FeedbackWindowController::centredOrigin(hub.frameGeometry(), window->frameGeometry().size()));
+    EXPECT_LE((window->frameGeometry().center() - hub.frameGeometry().center()).manhattanLength(), 2);
     const int before = window->height();
     child<QPushButton>(window, "answer-very")->click();   // the follow-up text appears
     QCoreApplication::processEvents();
     ASSERT_GT(window->height(), before);
-    EXPECT_EQ(window->pos(), FeedbackWindowController::centredOrigin(hub.frameGeometry(), window->frameGeometry().size()));
+    EXPECT_LE((window->frameGeometry().center() - hub.frameGeometry().center()).manhattanLength(), 2);
 }
 
 TEST(BugReportWindow, SendsAfterTheLinesArriveAndClosesItselfWhenSent)
@@ -304,7 +305,7 @@ TEST(ReportWindows, TheHubOpeningOffersTheSurveyOnlyWhenDue)
     bool signedIn = false;
     qint64 days = 3;
     QWidget hub;
-    hub.setGeometry(100, 100, 1200, 800);
+    hub.setGeometry(40, 30, 720, 540);
     hub.show();
     ReportWindows::Services services;
     UserPreferences preferences;
@@ -324,7 +325,7 @@ TEST(ReportWindows, TheHubOpeningOffersTheSurveyOnlyWhenDue)
     ASSERT_NE(reports.feedbackWindow(), nullptr);
     EXPECT_EQ(reports.feedbackWindow()->model().source(), FeedbackModel::Source::prompt);
     QWidget* surveyWindow = reports.feedbackWindow()->window();
-    EXPECT_EQ(surveyWindow->pos(), FeedbackWindowController::centredOrigin(hub.frameGeometry(), surveyWindow->frameGeometry().size()));
+    EXPECT_LE((surveyWindow->frameGeometry().center() - hub.frameGeometry().center()).manhattanLength(), 2);
     // Opening again from the menu brings the same survey forward.
     FeedbackWindowController* survey = reports.feedbackWindow();
     reports.openFeedback(FeedbackModel::Source::menu);

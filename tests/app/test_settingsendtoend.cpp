@@ -72,6 +72,7 @@ protected:
             << "no keyboard; murnavel said:\n" << output().toStdString();
         for (const QRect& key : letterKeys())
             m_keyboardArea |= key;
+        m_optionsAt = find(QStringLiteral("Keyboard options"))->extents.topLeft();
         m_keyboardWindows = viewableWindows();
     }
 
@@ -101,12 +102,18 @@ protected:
     }
 
     // The keyboard's letter keys by their letter in capitals (labels follow the shift state).
+    // The keyboard may have moved aside for a window of ours since: its options button says where to.
     [[nodiscard]] QHash<QString, QRect> letterKeys()
     {
+        const QList<Node> nodes = accessibleNodes(qint32(m_murnavel.processId()));
+        QRect area = m_keyboardArea;
+        for (const Node& node : nodes)
+            if (node.name == u"Keyboard options" && !m_optionsAt.isNull())
+                area.translate(node.extents.topLeft() - m_optionsAt);
         QHash<QString, QRect> keys;
-        for (const Node& node : accessibleNodes(qint32(m_murnavel.processId())))
+        for (const Node& node : nodes)
             if (node.name.size() == 1 && node.name.at(0).isLetter()
-                && (m_keyboardArea.isEmpty() || m_keyboardArea.contains(node.extents.center())))
+                && (area.isEmpty() || area.contains(node.extents.center())))
                 keys.insert(node.name.toUpper(), node.extents);
         return keys;
     }
@@ -198,9 +205,10 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return (menu = newWindow(before)).has_value(); }, 10s)) << "the options menu did not open";
         if (!menu)
             return std::nullopt;
-        // The options menu has 12 items and 3 separators (scan mode off); scaled to its real height.
+        // The options menu has 13 items and 4 separators (scan mode off, no tray: "Quit Murnavel"
+        // last); scaled to its real height.
         const MenuRows rows = menuRows();
-        const double predicted = 2 * rows.margin + 12 * rows.item + 3 * rows.separator;
+        const double predicted = 2 * rows.margin + 13 * rows.item + 4 * rows.separator;
         const double scale = menu->height() / predicted;
         const double y = (rows.margin + items * rows.item + separators * rows.separator + rows.item / 2.0) * scale;
         click(QPoint(menu->x() + menu->width() / 3, menu->y() + int(y)));
@@ -232,6 +240,7 @@ protected:
 
     // Where the keyboard's keys are (other windows have one-letter nodes too), and its windows.
     QRect m_keyboardArea;
+    QPoint m_optionsAt;
     QList<Window> m_keyboardWindows;
     QTemporaryDir m_home;
     LoopbackServer m_proxy;

@@ -7,6 +7,7 @@
 #include "app/settingspanelwindowcontroller.h"
 #include "app/settingswindowcontroller.h"
 #include "app/settingswindowcoordinator.h"
+#include "app/windowroom.h"
 #include "app/statusmenubuilder.h"
 #include "platform/log.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -46,23 +48,79 @@ TEST(SettingsPanelPlacementTest, SizesFollowTheHub)
     }
 }
 
-TEST_F(AppDelegateTest, HubIsFixedAndComesBackToTheCentre)
+// Where our windows open on small screens with the keyboard where it first opens: (140, 140)
+// from the bottom-left, 760 x 300. Frames include a 36-pixel title bar.
+TEST(WindowRoomTest, OurWindowsOpenBesideTheKeyboard)
+{
+    struct Row
+    {
+        const char* name;
+        QSize screen;
+        QSize preferred, minimum;
+        bool keyboardMoves;
+    };
+    const QSize decoration(16, 44);
+    const Row rows[] = {
+        {"hub at 1366 x 768", {1366, 768}, QSize(1200, 800) + decoration, QSize(720, 360) + decoration, true},
+        {"hub at 1280 x 720", {1280, 720}, QSize(1200, 800) + decoration, QSize(720, 360) + decoration, true},
+        {"settings at 1366 x 768", {1366, 768}, QSize(1040, 720) + decoration, QSize(640, 360) + decoration, true},
+        {"bug report at 1366 x 768", {1366, 768}, QSize(440, 547) + decoration, QSize(440, 420) + decoration, false},
+        {"feedback at 1366 x 768", {1366, 768}, QSize(420, 468) + decoration, QSize(420, 400) + decoration, false},
+        {"hub at 1920 x 1080", {1920, 1080}, QSize(1200, 800) + decoration, QSize(720, 360) + decoration, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QRect area(QPoint(), row.screen);
+        QRect keyboard(140, row.screen.height() - 140 - 300, 760, 300);
+        std::optional<QRect> frame = WindowRoom::place(area, {keyboard}, row.preferred, row.minimum, area.center());
+        if (!frame) {
+            ASSERT_TRUE(row.keyboardMoves) << "no room beside the keyboard";
+            keyboard = WindowRoom::asideFrame(area, keyboard);
+            EXPECT_EQ(keyboard, QRect(140, row.screen.height() - 300, 760, 300)) << "aside: the bottom edge, x kept";
+            frame = WindowRoom::place(area, {keyboard}, row.preferred, row.minimum, area.center());
+        }
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_TRUE(area.contains(*frame));
+        EXPECT_FALSE(frame->intersects(keyboard));
+        EXPECT_GE(frame->width(), row.minimum.width());
+        EXPECT_GE(frame->height(), row.minimum.height());
+        EXPECT_LE(frame->width(), row.preferred.width());
+        EXPECT_LE(frame->height(), row.preferred.height());
+    }
+
+    // Free parts: the bands around an obstacle, the largest first; a window that fits whole
+    // keeps its wanted centre.
+    const QRect area(0, 0, 1000, 800);
+    EXPECT_EQ(WindowRoom::freeAreas(area, {QRect(100, 500, 600, 200)}),
+              (QList<QRect>{QRect(0, 0, 1000, 500), QRect(700, 0, 300, 800), QRect(0, 700, 1000, 100), QRect(0, 0, 100, 800)}));
+    EXPECT_EQ(WindowRoom::place(area, {}, QSize(400, 300), QSize(400, 300), QPoint(500, 400)), QRect(300, 250, 400, 300));
+    EXPECT_EQ(WindowRoom::place(area, {area}, QSize(400, 300), QSize(10, 10), QPoint(500, 400)), std::nullopt);
+}
+
+TEST_F(AppDelegateTest, HubIsResizableAndOpensInsideTheScreen)
 {
     ShellHooks hooks;
     hooks.makeHubContent = [] { return new QLabel(QStringLiteral("Today")); };
     makeDelegate(false, hooks).openSettings();
     QWidget* hub = delegate->settingsWindow()->window();
     EXPECT_EQ(hub->windowTitle(), u"Murnavel");
-    EXPECT_EQ(hub->size(), QSize(1200, 800));
-    EXPECT_EQ(hub->minimumSize(), hub->maximumSize());
+    EXPECT_EQ(hub->minimumSize(), QSize(720, 360));
+    EXPECT_GT(hub->maximumSize().width(), 1200);
+    const QRect area = hub->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(hub->frameGeometry()))
+        << "the hub reaches off the screen: " << QDebug::toString(hub->frameGeometry()).toStdString() << " in "
+        << QDebug::toString(area).toStdString();
+    const QSize decoration = hub->frameGeometry().size() - hub->size();
+    EXPECT_EQ(hub->frameGeometry().size(), (QSize(1200, 800) + decoration).boundedTo(area.size()));
     ASSERT_NE(hub->findChild<QLabel*>(), nullptr);
     EXPECT_EQ(hub->findChild<QLabel*>()->text(), u"Today");
-    const QPoint centred = hub->geometry().center();
-    hub->move(hub->pos() + QPoint(200, 100));
+
+    // A size the user gave it is kept for the next opening.
+    hub->resize(740, 400);
     hub->hide();
     delegate->openSettings();
-    EXPECT_EQ(hub->geometry().center(), centred);
-    EXPECT_EQ(delegate->settingsWindow(), delegate->settingsWindow()) << "the hub is made once";
+    EXPECT_EQ(hub->size(), QSize(740, 400));
+    EXPECT_TRUE(area.contains(hub->frameGeometry()));
 }
 
 TEST_F(AppDelegateTest, SettingsPanelOpensOverTheHubAndGoesAwayOnEscapeClickOrClose)
@@ -81,7 +139,11 @@ TEST_F(AppDelegateTest, SettingsPanelOpensOverTheHubAndGoesAwayOnEscapeClickOrCl
     QWidget* hub = delegate->settingsWindow()->window();
     ASSERT_TRUE(hub->isVisible()) << "the hub opens first";
     EXPECT_TRUE(panel->window()->isVisible());
-    EXPECT_EQ(panel->window()->size(), QSize(1056, 688));
+    // A normal window (title bar, close button), resizable, inside the screen.
+    EXPECT_FALSE(panel->window()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(panel->window()->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(panel->window()->minimumSize(), QSize(640, 360));
+    EXPECT_TRUE(hub->screen()->availableGeometry().contains(panel->window()->frameGeometry()));
     EXPECT_EQ(shownCategory, QStringLiteral("privacy"));
     EXPECT_EQ(panel->window()->parentWidget(), hub);
 
@@ -107,6 +169,11 @@ TEST_F(AppDelegateTest, SettingsPanelOpensOverTheHubAndGoesAwayOnEscapeClickOrCl
     EXPECT_FALSE(shownCategory.has_value());
     ASSERT_TRUE(panel->window()->isVisible());
     QTest::keyClick(panel->window(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->window()->isVisible());
+    // Its close button hides it the same way, to be shown again.
+    delegate->openSettingsPanelWindow(std::nullopt);
+    ASSERT_TRUE(panel->window()->isVisible());
+    EXPECT_FALSE(panel->window()->close());
     EXPECT_FALSE(panel->window()->isVisible());
     delegate->openSettingsPanelWindow(std::nullopt);
     hub->close();

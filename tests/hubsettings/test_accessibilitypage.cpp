@@ -94,11 +94,16 @@ TEST_F(AccessibilityPageTest, PermissionRowAndScanShortcutFollowTheirSources)
     auto page = show<AccessibilityPanelView>();
     auto* row = page->findChild<HubSettingRow*>(u"accessibility-permission"_s);
     EXPECT_EQ(row->titleLabel()->text(), QStringLiteral("Accessibility not granted"));
+    // "Open Settings" shows its result: what to change when the switch could not be turned on.
+    services.trustFailure = QStringLiteral("Turn on the desktop's assistive technologies setting.");
     click(page->findChild<QAbstractButton*>(u"open-accessibility"_s));
     EXPECT_EQ(services.trustRequests, 1);
     EXPECT_EQ(row->titleLabel()->text(), QStringLiteral("Accessibility not granted"));
-    session.setAccessibilityTrusted(true);
+    EXPECT_EQ(row->descriptionLabel()->text(), *services.trustFailure);
+    services.grantAnswer = true;
+    click(page->findChild<QAbstractButton*>(u"open-accessibility"_s));
     EXPECT_EQ(row->titleLabel()->text(), QStringLiteral("Accessibility enabled"));
+    EXPECT_EQ(row->descriptionLabel()->text(), QStringLiteral("Required to type into other apps"));
 
     QLabel* scan = rowOf(control(page.get(), u"scanModeEnabled"_s))->descriptionLabel();
     EXPECT_EQ(scan->text(), QStringLiteral("Step through keys with ⌃⌥⌘J"));

@@ -9,6 +9,7 @@
 #include "keyboard/chrome/aicontextheaderview.h"
 #include "keyboard/chrome/arrowclusterview.h"
 #include "keyboard/chrome/chipbutton.h"
+#include "keyboard/chrome/dictationchip.h"
 #include "keyboard/chrome/emojigrid.h"
 #include "keyboard/chrome/emojikeybutton.h"
 #include "keyboard/chrome/emojipickerview.h"
@@ -114,6 +115,28 @@ TEST_F(KeyboardChromeTest, RowsInPlaceAndEveryPieceFollowsThePanelScale)
     QTest::mouseClick(left, Qt::LeftButton);
     ASSERT_FALSE(desktop->postedKeys().isEmpty());
     EXPECT_EQ(desktop->postedKeys().last().section(u'/', 0, 0), QStringLiteral("123"));
+}
+
+TEST_F(KeyboardChromeTest, ChipRowNeverOverlapsAtAnyAllowedWidth)
+{
+    auto* chips = find<AIChipRowView>();
+    ASSERT_NE(chips, nullptr);
+    QWidget* dictate = chips->dictationChip();
+    for (const int width : {280, 320, 400, 490, 980}) {
+        SCOPED_TRACE(width);
+        host->panel()->resize(width, 300);
+        QCoreApplication::processEvents();
+        const QRect dictation(dictate->mapTo(host->panel(), QPoint()), dictate->size());
+        EXPECT_TRUE(host->panel()->rect().contains(dictation)) << "Dictate is cut off";
+        for (const QString& id : chips->stripChipIDs()) {
+            ChipButton* chip = chips->chip(id);
+            // What shows of the chip: its rectangle within the strip's visible part.
+            QWidget* viewport = chip->parentWidget()->parentWidget();
+            const QRect visible = QRect(chip->mapTo(host->panel(), QPoint()), chip->size())
+                                      .intersected(QRect(viewport->mapTo(host->panel(), QPoint()), viewport->size()));
+            EXPECT_FALSE(visible.intersects(dictation)) << id.toStdString() << " sits under Dictate";
+        }
+    }
 }
 
 TEST_F(KeyboardChromeTest, SizeRequestAndCornerDragResizeTheWindow)

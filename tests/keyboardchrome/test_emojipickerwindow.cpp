@@ -1,4 +1,5 @@
 #include "app/emojipickerwindowcontroller.h"
+#include "app/ownwindowplacement.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -86,3 +87,29 @@ TEST(EmojiPickerWindow, ShowsBesideTheKeyboardAndReportsItsState)
         states.append(args.at(0).toBool());
     EXPECT_EQ(states, (QList<bool>{true, false, true, false}));
 }
+
+namespace {
+
+// A keyboard as wide as the screen leaves no room beside it: the picker goes where the keyboard
+// does not cover it (above), so its search results stay in view after an emoji is chosen and
+// the keyboard is raised again.
+TEST(EmojiPickerWindow, NeverUnderAWideKeyboard)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget keyboard;
+    keyboard.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    keyboard.setGeometry(available.x(), available.bottom() - 300, available.width(), 300);
+    keyboard.show();
+    OwnWindowPlacement::install({[&] { return QList<QRect>{keyboard.frameGeometry()}; },
+                                 [&]() -> std::optional<QRect> { return keyboard.frameGeometry(); },
+                                 [&](const QRect& frame) { keyboard.setGeometry(frame); }});
+    EmojiPickerWindowController controller(new QLabel(QStringLiteral("content")));
+    controller.show(&keyboard);
+    EXPECT_FALSE(controller.window()->frameGeometry().intersects(keyboard.frameGeometry()));
+    EXPECT_TRUE(available.contains(controller.window()->frameGeometry()));
+    EXPECT_EQ(keyboard.geometry(), QRect(available.x(), available.bottom() - 300, available.width(), 300))
+        << "a picker never moves the keyboard";
+    OwnWindowPlacement::uninstall();
+}
+
+} // namespace

@@ -49,7 +49,7 @@ protected:
         QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_xvfb = std::make_unique<testprocess::Helper>(environment);
-        const auto display = testprocess::startXvfb(*m_xvfb);
+        const auto display = testprocess::startXvfb(*m_xvfb, m_screenSize);
         ASSERT_TRUE(display) << "Xvfb reported no display";
         environment.insert(QStringLiteral("DISPLAY"), *display);
 
@@ -134,6 +134,8 @@ protected:
             << "openbox did not take the screen";
     }
 
+    // The virtual screen, "width x height x depth"; a test sets it before SetUp.
+    QString m_screenSize = QStringLiteral("1024x768x24");
     std::shared_ptr<AtspiAccessibility> m_ax;
     std::shared_ptr<X11Workspace> m_workspace;
     QTemporaryDir m_runtime;

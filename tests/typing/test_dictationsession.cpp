@@ -582,7 +582,9 @@ TEST_F(DictationSessionTest, FailurePillsStayLongerWithAKeptTranscript)
         advance(1ms);
         EXPECT_FALSE(session().dictationFailure());
         EXPECT_FALSE(session().dictationFailureTranscript());
-        EXPECT_EQ(controller().lastError(), failure.detail);
+        // The error line keeps its own time: 8 s, or until a key.
+        EXPECT_EQ(controller().lastError(),
+                  delay >= MurnavelController::lastErrorDuration ? std::nullopt : std::optional<QString>(failure.detail));
     }
     // A second failure restarts the timer from its own delay.
     session().presentDictationFailure(failure, QStringLiteral("first"));

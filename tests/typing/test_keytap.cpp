@@ -63,6 +63,29 @@ TEST_F(KeyTapTest, WithoutTrustOnlyLatchesWork)
     EXPECT_EQ(c.lastError(), std::nullopt);
 }
 
+// An error stays to be read: field reads leave it, the next key tap or 8 s clear it.
+TEST_F(KeyTapTest, ErrorLineStaysUntilTheNextKeyOrEightSeconds)
+{
+    auto& c = controller();
+    const QString failure = QStringLiteral("Could not reach the AI service.");
+    c.setLastError(failure);
+    c.refreshPredictionsNow();
+    advance(2000ms);
+    EXPECT_EQ(c.lastError(), failure) << "a field read cleared the error";
+    advance(5900ms);
+    EXPECT_EQ(c.lastError(), failure);
+    advance(100ms);
+    EXPECT_EQ(c.lastError(), std::nullopt) << "8 s after it came";
+
+    c.setLastError(failure);
+    advance(7000ms);
+    c.setLastError(failure);   // reported again: read from now on
+    advance(7000ms);
+    EXPECT_EQ(c.lastError(), failure);
+    tap(keys::letter(u'a'));
+    EXPECT_EQ(c.lastError(), std::nullopt) << "a key tap clears it";
+}
+
 TEST_F(KeyTapTest, KeyRoadFromLatchToPostToMirrorToRefresh)
 {
     auto& c = controller();

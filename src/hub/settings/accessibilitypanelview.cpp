@@ -46,9 +46,13 @@ AccessibilityPanelView::AccessibilityPanelView(HubSession& session, SettingsServ
     auto* permissionRow = new HubSettingRow(QString(), QStringLiteral("Required to type into other apps"), std::nullopt, open);
     permissionRow->setObjectName(QStringLiteral("accessibility-permission"));
     onRefresh([this, permissionRow] {
-        permissionRow->titleLabel()->setText(this->session().accessibilityTrusted()
-                                                 ? QStringLiteral("Accessibility enabled")
-                                                 : QStringLiteral("Accessibility not granted"));
+        const bool trusted = this->session().accessibilityTrusted();
+        permissionRow->titleLabel()->setText(trusted ? QStringLiteral("Accessibility enabled")
+                                                     : QStringLiteral("Accessibility not granted"));
+        // The result of "Open Settings": what to change when the switch could not be turned on.
+        permissionRow->descriptionLabel()->setText(!trusted && m_accessibilityFailure
+                                                       ? *m_accessibilityFailure
+                                                       : QStringLiteral("Required to type into other apps"));
     });
     column()->addWidget(settingsGroup({permissionRow}));
 
@@ -199,6 +203,6 @@ void AccessibilityPanelView::setAdvancedDwellExpanded(bool expanded)
 
 void AccessibilityPanelView::openAccessibility()
 {
-    services().requestAccessibilityTrust();
+    m_accessibilityFailure = services().requestAccessibilityTrust();
     refresh();
 }

@@ -2,6 +2,8 @@
 
 #include "hub/settings/settingspage.h"
 
+#include <optional>
+
 // The Accessibility page: the accessibility grant with its request, every dwell setting (the
 // motion and corners under "Advanced dwell") and the three switch-scanning settings.
 class AccessibilityPanelView : public SettingsPage
@@ -17,4 +19,5 @@ public:
 
 private:
     QAbstractButton* m_advancedButton = nullptr;
+    std::optional<QString> m_accessibilityFailure;
 };

@@ -8,11 +8,14 @@ FakeSettingsServices::FakeSettingsServices(FakeHubSession* hub) : m_hub(hub) {}
 
 FakeSettingsServices::~FakeSettingsServices() = default;
 
-void FakeSettingsServices::requestAccessibilityTrust()
+std::optional<QString> FakeSettingsServices::requestAccessibilityTrust()
 {
     ++trustRequests;
     if (m_hub)
         m_hub->setAccessibilityTrusted(grantAnswer);
+    if (grantAnswer)
+        return std::nullopt;
+    return trustFailure;
 }
 
 std::optional<QString> FakeSettingsServices::setLoginItemRegistered(bool registered)

@@ -19,7 +19,7 @@ public:
     ~FakeSettingsServices() override;
 
     [[nodiscard]] AlertPresenter& alerts() override { return recordedAlerts; }
-    void requestAccessibilityTrust() override;
+    std::optional<QString> requestAccessibilityTrust() override;
     [[nodiscard]] LoginItemStatus loginItemStatus() override { return loginStatus; }
     std::optional<QString> setLoginItemRegistered(bool registered) override;
     [[nodiscard]] QList<AudioInputDevice> audioInputDevices() override { return devices; }
@@ -35,6 +35,8 @@ public:
     // What the grant request answers.
     bool grantAnswer = false;
     int trustRequests = 0;
+    // What requestAccessibilityTrust() answers when the grant is refused.
+    std::optional<QString> trustFailure;
     int erases = 0;
     std::function<void()> onErase;
     QString appVersion;

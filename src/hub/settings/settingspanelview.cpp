@@ -2,6 +2,7 @@
 
 #include "hub/hubpages.h"
 #include "hub/hubsession.h"
+#include "hub/kit/hubtransition.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
 #include "hub/kit/hubsurfaces.h"
@@ -75,6 +76,9 @@ SettingsSidebarRow::SettingsSidebarRow(SettingsCategory category, QWidget* paren
     setObjectName(QStringLiteral("settings-category-") + SettingsCategories::rawValue(category));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // Ease-out: 0.15 s for the selection's pill, 0.12 s for the hover wash.
+    m_currentFade = new HubTransition(this, std::chrono::milliseconds(150), QEasingCurve::OutQuad);
+    m_hoverFade = new HubTransition(this, std::chrono::milliseconds(120), QEasingCurve::OutQuad);
 }
 
 void SettingsSidebarRow::setCurrent(bool current)
@@ -82,6 +86,7 @@ void SettingsSidebarRow::setCurrent(bool current)
     if (m_current == current)
         return;
     m_current = current;
+    m_currentFade->setOn(current);
     update();
 }
 
@@ -90,7 +95,7 @@ void SettingsSidebarRow::setHovered(bool hovered)
     if (m_hovered == hovered)
         return;
     m_hovered = hovered;
-    update();
+    m_hoverFade->setOn(hovered);
 }
 
 QSize SettingsSidebarRow::sizeHint() const
@@ -104,12 +109,16 @@ void SettingsSidebarRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), 10, 10);
-    if (m_current) {
-        painter.fillPath(pill, HubDesignTokens::settingsPillFill());
-    } else if (m_hovered) {
+    const double current = m_currentFade->value();
+    if (const double hover = m_hoverFade->value() * (1 - current); hover > 0) {
         QColor faint = HubDesignTokens::ink();
-        faint.setAlphaF(0.05);
+        faint.setAlphaF(0.05 * hover);
         painter.fillPath(pill, faint);
+    }
+    if (current > 0) {
+        QColor fill = HubDesignTokens::settingsPillFill();
+        fill.setAlphaF(fill.alphaF() * current);
+        painter.fillPath(pill, fill);
     }
     const QFont::Weight weight = m_current ? QFont::DemiBold : QFont::Normal;
     const QRectF symbolBox(8, 0, 18, height());

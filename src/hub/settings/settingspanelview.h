@@ -17,6 +17,7 @@ class SettingsServices;
 
 // One row of the settings sidebar: the category's symbol and title on a pill while current,
 // a faint fill while the pointer is over it.
+class HubTransition;
 class SettingsSidebarRow : public QAbstractButton
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ private:
     SettingsCategory m_category;
     bool m_current = false;
     bool m_hovered = false;
+    HubTransition* m_currentFade = nullptr;
+    HubTransition* m_hoverFade = nullptr;
 };
 
 // The frame of the settings area: a sidebar of the categories in two groups with the version

@@ -25,7 +25,8 @@ public:
     [[nodiscard]] virtual AlertPresenter& alerts() = 0;
     // Asks for the accessibility grant, prompting where the system can, and stores the answer
     // where HubSession::accessibilityTrusted() reads it.
-    virtual void requestAccessibilityTrust() = 0;
+    // Turns the desktop's accessibility on as the keyboard's notice does; the failure's text.
+    virtual std::optional<QString> requestAccessibilityTrust() = 0;
     [[nodiscard]] virtual LoginItemStatus loginItemStatus() = 0;
     // Registers (true) or unregisters the login item; the failure's description, or none.
     virtual std::optional<QString> setLoginItemRegistered(bool registered) = 0;

@@ -103,6 +103,10 @@ public:
     // The bundle identifier of the frontmost application now, if there is one.
     [[nodiscard]] virtual std::optional<QString> frontmostBundleID() const = 0;
 
+    // Where no tray shows the application's menu, its "Quit Murnavel" lives in the options menu.
+    [[nodiscard]] virtual bool offersQuit() const { return false; }
+    virtual void quitApplication() {}
+
 Q_SIGNALS:
     void changed();
 };

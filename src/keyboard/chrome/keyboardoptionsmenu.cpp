@@ -132,6 +132,11 @@ QList<MenuEntry> KeyboardOptionsMenu::entries() const
         }
         menu.append(MenuEntry::disabled(status));
     }
+    // Last, as in the tray's menu it stands for.
+    if (m_session.offersQuit()) {
+        menu.append(MenuEntry::separator());
+        menu.append(MenuEntry::item(QStringLiteral("Quit Murnavel"), [session] { session->quitApplication(); }));
+    }
     return menu;
 }
 
