@@ -26,12 +26,12 @@ namespace {
 // the key does.
 QString spokenName(const KeyboardKey& key)
 {
-    // The caps keep their macOS glyphs; the names say what the keys do on this desktop.
+    // Two caps read Ctrl; the names also say what each does with the arrows.
     if (const auto* modifier = key.kind.asModifier()) {
         if (modifier->role == ModifierRole::command)
-            return QObject::tr("command (Control)");
+            return QObject::tr("Ctrl (shortcuts, line moves)");
         if (modifier->role == ModifierRole::option)
-            return QObject::tr("option (special characters, word moves)");
+            return QObject::tr("Alt (special characters, word moves)");
     }
     if (!key.label.isEmpty())
         return key.label;

@@ -27,7 +27,7 @@ ShortcutRunner::ShortcutRunner(ToolRunner& tools, std::function<void(const QStri
 
 QString ShortcutRunner::didNotRunMessage(const QString& name)
 {
-    return QStringLiteral("Shortcut \"%1\" didn't run. Check it exists in the Shortcuts app.").arg(name);
+    return QStringLiteral("Shortcut \"%1\" didn't run. Check that a shortcut of that name exists.").arg(name);
 }
 
 QString ShortcutRunner::stoppedMessage(const QString& name)

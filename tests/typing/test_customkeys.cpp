@@ -3,6 +3,7 @@
 #include "platform/fake/fakeapplicationregistry.h"
 #include "platform/fake/fakeeventposter.h"
 #include "platform/service.h"
+#include "platform/x11keytable.h"
 #include "settings/userpreferences.h"
 #include "typing/murnavelnotifications.h"
 #include "typingfixture.h"
@@ -94,9 +95,13 @@ TEST_F(CustomKeysTest, RunsKeysClearsTheErrorLineAndClicksOnlyWhereTheRunnerOwns
     EXPECT_TRUE(poster->events()[0].keyDown);
     EXPECT_FALSE(poster->events()[1].keyDown);
 
-    const QStringList before = target->events;
+    // Screenshot is the desktop's Print key, down and up.
+    poster->clear();
     run(6);
-    EXPECT_EQ(target->events.mid(before.size()).join(u';').contains(u"23"_s), true) << target->events.join(u';').toStdString();
+    ASSERT_EQ(poster->events().size(), 2);
+    EXPECT_EQ(poster->events()[0].mediaKeyType, X11KeyTable::keyTypePrint);
+    EXPECT_TRUE(poster->events()[0].keyDown);
+    EXPECT_FALSE(poster->events()[1].keyDown);
 
     QSignalSpy changes(&c, &MurnavelController::changed);
     EXPECT_EQ(run(7), QString());
