@@ -1,7 +1,9 @@
 #include "panels/custompanelstore.h"
 #include "panels/floatingpanelscoordinator.h"
+#include "panels/shortcutrunner.h"
 #include "platform/fake/fakeapplicationregistry.h"
 #include "platform/fake/fakeeventposter.h"
+#include "platform/fake/faketoolrunner.h"
 #include "platform/service.h"
 #include "platform/x11keytable.h"
 #include "settings/userpreferences.h"
@@ -114,6 +116,21 @@ TEST_F(CustomKeysTest, RunsKeysClearsTheErrorLineAndClicksOnlyWhereTheRunnerOwns
     c.setLastError(u"kept"_s);
     c.runCustomKey(idOf(77));
     EXPECT_EQ(c.lastError(), u"kept"_s) << "an unknown key leaves the line";
+}
+
+// Without the shortcuts tool a shortcut key says that running shortcuts is not available here,
+// not that its shortcut failed; nothing is started.
+TEST_F(CustomKeysTest, ShortcutKeysWithoutTheToolSayItIsNotAvailable)
+{
+    auto tools = std::make_shared<FakeToolRunner>();
+    tools->missing = {ShortcutRunnerOptions().tool};
+    platform::install<ToolRunner>(tools);
+    setKeys({PanelActions::RunShortcut{u"Morning"_s}});
+    auto& c = controller();
+    c.runCustomKey(idOf(0));
+    EXPECT_EQ(c.lastError(), ShortcutRunner::unavailableMessage());
+    EXPECT_TRUE(tools->started.isEmpty());
+    platform::install<ToolRunner>(nullptr);
 }
 
 TEST_F(CustomKeysTest, WithoutTrustTypingKeysExplainAndOthersRun)
