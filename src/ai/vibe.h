@@ -102,11 +102,11 @@ struct RawEnumCases<VibeContext>
         // A document is none of the conversations.
         std::pair{u"libreoffice-writer", VibeContext::other},
     };
-    QString linuxID = bundleID.toLower();
-    if (linuxID.endsWith(u".desktop"))
-        linuxID.chop(8);
+    // "org.telegram.desktop" is an id of its own, not a desktop file name.
+    const QString linuxID = bundleID.toLower();
+    const QStringView bare = linuxID.endsWith(u".desktop") ? QStringView(linuxID).chopped(8) : QStringView(linuxID);
     for (const auto& [key, context] : linuxRegistry)
-        if (linuxID == QStringView(key))
+        if (linuxID == QStringView(key) || bare == QStringView(key))
             return context;
 
     static constexpr std::array registry{

@@ -26,13 +26,6 @@ namespace {
 // the key does.
 QString spokenName(const KeyboardKey& key)
 {
-    // Two caps read Ctrl; the names also say what each does with the arrows.
-    if (const auto* modifier = key.kind.asModifier()) {
-        if (modifier->role == ModifierRole::command)
-            return QObject::tr("Ctrl (shortcuts, line moves)");
-        if (modifier->role == ModifierRole::option)
-            return QObject::tr("Alt (special characters, word moves)");
-    }
     if (!key.label.isEmpty())
         return key.label;
     if (const auto* media = key.kind.asMedia()) {

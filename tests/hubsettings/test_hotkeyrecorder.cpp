@@ -111,7 +111,7 @@ TEST_F(HotkeyRecorderTest, RecordsFunctionAndVolumeKeys)
         {u"F9 by its keysym"_s, Qt::Key_F9, Qt::NoModifier, 0xffc6, keyChord(101, 0, {}), u"F9"_s},
         {u"control F9"_s, Qt::Key_F9, Qt::ControlModifier, 0xffc6, keyChord(101, ctrl, {}), u"Ctrl+F9"_s},
         {u"F13"_s, Qt::Key_F13, Qt::NoModifier, 0, keyChord(105, 0, {}), u"F13"_s},
-        {u"shift F20"_s, Qt::Key_F20, Qt::ShiftModifier, 0xffd1, keyChord(90, shift, {}), u"⇧F20"_s},
+        {u"shift F20"_s, Qt::Key_F20, Qt::ShiftModifier, 0xffd1, keyChord(90, shift, {}), u"Shift+F20"_s},
         {u"F21, past the macOS codes"_s, Qt::Key_F21, Qt::NoModifier, 0xffd2, keyChord(128, 0, {}), u"F21"_s},
         {u"option F24"_s, Qt::Key_F24, Qt::AltModifier, 0, keyChord(131, opt, {}), u"Alt+F24"_s},
         {u"volume up"_s, Qt::Key_VolumeUp, Qt::NoModifier, 0x1008ff13, keyChord(72, 0, {}), u"Volume Up"_s},

@@ -83,7 +83,7 @@ TEST_F(InspectorTest, APickThatNeedsShiftAddsItAndAPlainPickKeepsIt)
     ChordListEditor* chords = view->actionSection()->chordEditor();
     pickKey(chords->cards()[0].picker, u"char-1"_s);
     EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{18, 0x20000}}));
-    EXPECT_TRUE(chords->cards()[0].toggles[1]->isOn());
+    EXPECT_TRUE(chords->cards()[0].toggles[2]->isOn());   // Shift
     pickKey(chords->cards()[0].picker, u"char-a"_s);
     EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{0, 0x20000}}));
 }

@@ -114,7 +114,7 @@ TEST(PanelKeyCatalog, ChordLabels)
         {{53, 0}, none, u"Esc"_s},
         {{123, 0}, none, u"←"_s},
         {{122, control | shift}, none, u"Ctrl+Shift+F1"_s},
-        {{6, command | shift}, usLayout(), u"Ctrl+Shift+Z"_s}   // Command posts Control,
+        {{6, command | shift}, usLayout(), u"Ctrl+Shift+Z"_s},   // Command posts Control
         {{6, command | option | control | shift | 0x800000 | 0x1}, none, u"Ctrl+Alt+Shift+Z"_s},
         {{0, 0x800000}, none, u"A"_s},   // the function-key flag has no name
         {{200, 0}, none, u"Key 200"_s},
