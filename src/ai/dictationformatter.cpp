@@ -6,6 +6,22 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+bool DictionaryNameTagger::isNameAt(const QString& text, qsizetype position) const
+{
+    if (!platform::isInstalled<SpellChecker>() || position < 0 || position >= text.size())
+        return false;
+    qsizetype end = position;
+    while (end < text.size() && (text.at(end).isLetter() || text.at(end).isMark() || text.at(end) == u'\''
+                                 || text.at(end) == u'\u2019'))
+        ++end;
+    QString word = text.mid(position, end - position);
+    // A possessive names its owner: "Kennedy's".
+    for (const QStringView suffix : {QStringView(u"'s"), QStringView(u"\u2019s")})
+        if (word.endsWith(suffix))
+            word.chop(suffix.size());
+    return !word.isEmpty() && platform::service<SpellChecker>().isName(word);
+}
+
 namespace DictationFormatter {
 
 namespace {
@@ -175,16 +191,14 @@ QString adaptingLeadingCase(const QString& text, const QString& precedingText, c
     if (!common(word.toLower()))
         return text;
     const qsizetype offset = chars.mid(0, first).join(QString()).size();
-    if (tagger) {
-        // The name tagger reads the word in its sentence: up to 200 characters before it.
-        const QStringList before = characters(precedingText);
-        QString context = before.mid(std::max<qsizetype>(0, before.size() - 200)).join(QString());
-        if (!context.isEmpty() && !isWhitespace(characters(context).constLast()))
-            context += u' ';
-        const qsizetype position = context.size() + offset;
-        if (tagger->isNameAt(context + text, position))
-            return text;
-    }
+    // The name tagger reads the word in its sentence: up to 200 characters before it.
+    static const DictionaryNameTagger dictionaryNames;
+    const QStringList before = characters(precedingText);
+    QString context = before.mid(std::max<qsizetype>(0, before.size() - 200)).join(QString());
+    if (!context.isEmpty() && !isWhitespace(characters(context).constLast()))
+        context += u' ';
+    if ((tagger ? tagger : &dictionaryNames)->isNameAt(context + text, context.size() + offset))
+        return text;
     QStringList out = chars;
     out[first] = chars.at(first).toLower();
     return out.join(QString());

@@ -4,8 +4,7 @@
 
 #include <functional>
 
-// Finds names in text, the system's natural-language tagger. Linux has none: the default
-// finds no name.
+// Finds names in text. Linux has no natural-language tagger; the default is the dictionary's.
 class NameTagger
 {
 public:
@@ -13,6 +12,14 @@ public:
     // Whether the word at `position` (UTF-16 offset) of `text` is a personal, place or
     // organization name.
     [[nodiscard]] virtual bool isNameAt(const QString& text, qsizetype position) const = 0;
+};
+
+// The names the spell checker's dictionary knows (SpellChecker::isName): the word at the
+// position, a run of letters and apostrophes, as the dictionary lists it only capitalised.
+class DictionaryNameTagger : public NameTagger
+{
+public:
+    [[nodiscard]] bool isNameAt(const QString& text, qsizetype position) const override;
 };
 
 // Rule-based formatting of dictated text: sentence capitals, a space after punctuation glued
@@ -29,7 +36,8 @@ using WordPredicate = std::function<bool(const QString&)>;
 // Whether the text before the caret ends inside an unfinished sentence.
 [[nodiscard]] bool isMidSentence(const QString& precedingText);
 // Lowers the first letter of a transcript that continues a sentence, unless it is "I", an
-// acronym, an uncommon word or a name. The defaults ask the spell checker and find no names.
+// acronym, an uncommon word or a name. The defaults ask the spell checker and its dictionary's
+// names (DictionaryNameTagger).
 [[nodiscard]] QString adaptingLeadingCase(const QString& text, const QString& precedingText,
                                           const WordPredicate& isCommonLowercase = {},
                                           const NameTagger* tagger = nullptr);

@@ -76,9 +76,39 @@ struct RawEnumCases<VibeContext>
 // The context of the application that receives dictated text, by its bundle identifier: an
 // exact match, else the longest listed identifier followed by "." that begins it (an
 // application's helper process belongs to the application), else `other`. A Linux application
-// id ("slack", "discord.desktop") is first translated to its bundle identifier.
+// id (a desktop file ID or a WM_CLASS, "org.gnome.Geary", "thunderbird.desktop") is looked up
+// among the Linux identities first, then translated to its bundle identifier where it has one
+// ("slack", "discord.desktop"). Only the application counts: a web mail in a browser, known
+// only by its window title, stays `other`.
 [[nodiscard]] inline VibeContext vibeContext(const QString& bundleID)
 {
+    static constexpr std::array linuxRegistry{
+        std::pair{u"signal", VibeContext::personal},
+        std::pair{u"signal-desktop", VibeContext::personal},
+        std::pair{u"org.signal.signal", VibeContext::personal},
+        std::pair{u"telegramdesktop", VibeContext::personal},
+        std::pair{u"telegram-desktop", VibeContext::personal},
+        std::pair{u"org.telegram.desktop", VibeContext::personal},
+        std::pair{u"element", VibeContext::personal},
+        std::pair{u"element-desktop", VibeContext::personal},
+        std::pair{u"im.riot.riot", VibeContext::personal},
+        std::pair{u"thunderbird", VibeContext::email},
+        std::pair{u"org.mozilla.thunderbird", VibeContext::email},
+        std::pair{u"net.thunderbird.thunderbird", VibeContext::email},
+        std::pair{u"evolution", VibeContext::email},
+        std::pair{u"org.gnome.evolution", VibeContext::email},
+        std::pair{u"geary", VibeContext::email},
+        std::pair{u"org.gnome.geary", VibeContext::email},
+        // A document is none of the conversations.
+        std::pair{u"libreoffice-writer", VibeContext::other},
+    };
+    // "org.telegram.desktop" is an id of its own, not a desktop file name.
+    const QString linuxID = bundleID.toLower();
+    const QStringView bare = linuxID.endsWith(u".desktop") ? QStringView(linuxID).chopped(8) : QStringView(linuxID);
+    for (const auto& [key, context] : linuxRegistry)
+        if (linuxID == QStringView(key) || bare == QStringView(key))
+            return context;
+
     static constexpr std::array registry{
         std::pair{u"com.apple.mobilesms", VibeContext::personal},
         std::pair{u"net.whatsapp.whatsapp", VibeContext::personal},

@@ -16,7 +16,7 @@ QString Reason::detail() const
 {
     return QStringLiteral("Murnavel is running from a temporary folder, which the system empties. Its desktop entry, "
                           "sign-in links and Open at Login would point at a file that goes away.\n\nQuit Murnavel, "
-                          "move it to a lasting place (for example ~/Applications), then open it from there."
+                          "move it to a lasting place (for example ~/.local/bin), then open it from there."
                           "\n\nIt's currently running from “")
         + QDir::toNativeSeparators(folder) + QStringLiteral("”.");
 }

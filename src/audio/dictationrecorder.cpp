@@ -28,8 +28,8 @@ QString DictationRecorderError::description() const
 {
     switch (kind) {
     case Kind::invalidInputFormat:
-        return QStringLiteral("No usable microphone input was found. Check your input device in System Settings "
-                              "\u2192 Sound, then try again.");
+        return QStringLiteral("No usable microphone input was found. Check the input device in your desktop's sound "
+                              "settings, then try again.");
     case Kind::fileError:
     case Kind::engineError:
         return detail;

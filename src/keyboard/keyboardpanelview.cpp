@@ -532,10 +532,10 @@ PanelNoticeCard* KeyboardPanelView::makePermissionCard(PermissionNotice notice)
             m_session, QStringLiteral("hand.raised"), tr("Allow Accessibility access"),
             // Keys type without the grant here (synthetic keys need none); what it adds is reading.
             tr("Keys still type, but reading other apps\u2019 fields is off, so suggestions follow only what "
-               "you type here. Open System Settings\u2026 turns the desktop\u2019s accessibility on; then "
+               "you type here. Open Accessibility Settings\u2026 turns the desktop\u2019s accessibility on; then "
                "restart the app you type into."),
             {},
-            {Action{tr("Open System Settings\u2026"),
+            {Action{tr("Open Accessibility Settings\u2026"),
                     [this] {
                         m_session.promptForAccessibility();
                         m_session.openAccessibilitySettings();
@@ -550,7 +550,7 @@ PanelNoticeCard* KeyboardPanelView::makePermissionCard(PermissionNotice notice)
     case PermissionNotice::staleGrant:
         return new PanelNoticeCard(
             m_session, QStringLiteral("arrow.triangle.2.circlepath"), tr("Re-authorize Accessibility"),
-            tr("Accessibility shows ON but macOS isn\u2019t honoring it for this build, so dictation can\u2019t insert "
+            tr("Accessibility shows ON but the desktop isn\u2019t honoring it for this build, so dictation can\u2019t insert "
                "text and mouse-button shortcuts may click through. Re-authorize to fix it."),
             {},
             {Action{tr("Re-authorize"),

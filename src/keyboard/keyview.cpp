@@ -26,13 +26,6 @@ namespace {
 // the key does.
 QString spokenName(const KeyboardKey& key)
 {
-    // The caps keep their macOS glyphs; the names say what the keys do on this desktop.
-    if (const auto* modifier = key.kind.asModifier()) {
-        if (modifier->role == ModifierRole::command)
-            return QObject::tr("command (Control)");
-        if (modifier->role == ModifierRole::option)
-            return QObject::tr("option (special characters, word moves)");
-    }
     if (!key.label.isEmpty())
         return key.label;
     if (const auto* media = key.kind.asMedia()) {

@@ -18,8 +18,8 @@ struct KeyChord
     quint16 keyCode = 0;
     quint64 modifiers = 0;
 
-    // The modifier glyphs in catalog order, then the key's short label ("⌃⇧F1", "⇧⌘Z"); a
-    // code the catalog does not know reads "Key <code>".
+    // As Linux desktops print a chord: the modifier names, then the key's short label, joined with "+"
+    // ("Ctrl+Shift+F1"); a code the catalog does not know reads "Key <code>".
     [[nodiscard]] QString displayString(const std::optional<PanelKeyCatalog::LayoutTable>& layout) const;
 
     friend bool operator==(const KeyChord&, const KeyChord&) = default;

@@ -1,6 +1,7 @@
 #include "panels/panelactionrunner.h"
 
 #include "panels/panelactionenvironment.h"
+#include "platform/x11keytable.h"
 
 namespace PanelActionRunner {
 
@@ -33,9 +34,11 @@ std::optional<int> systemKeyType(SystemEvent event)
     case SystemEvent::mute: return 7;
     case SystemEvent::volumeDown: return 1;
     case SystemEvent::volumeUp: return 0;
-    case SystemEvent::missionControl:
-    case SystemEvent::spotlight:
-    case SystemEvent::screenshot: return std::nullopt;
+    // The keys GNOME, KDE and Xfce bind: Super alone to the overview (the menu on KDE and
+    // Xfce), Print to their screenshot tool.
+    case SystemEvent::missionControl: return X11KeyTable::keyTypeSuper;
+    case SystemEvent::screenshot: return X11KeyTable::keyTypePrint;
+    case SystemEvent::spotlight: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -43,9 +46,8 @@ std::optional<int> systemKeyType(SystemEvent event)
 std::optional<KeyChord> systemChord(SystemEvent event)
 {
     switch (event) {
-    case SystemEvent::missionControl: return KeyChord{126, 0x40000};
-    case SystemEvent::spotlight: return KeyChord{49, 0x100000};
-    case SystemEvent::screenshot: return KeyChord{23, 0x120000};
+    // Alt+F1: the application launcher of KDE and Xfce, GNOME's overview with its app search.
+    case SystemEvent::spotlight: return KeyChord{122, 0x80000};
     default: return std::nullopt;
     }
 }

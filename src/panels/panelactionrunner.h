@@ -18,9 +18,10 @@ bool run(const PanelAction& action, PanelActionEnvironment& env);
 // Whether the caller gives the key click and activity note (typing actions give their own).
 [[nodiscard]] bool needsKeyFeedback(const PanelAction& action);
 
-// The media key number of a system event, or none for the three sent as a chord.
+// The key type (InputEventPoster::postMediaKey) of a system event, or none for the launcher,
+// which is sent as a chord.
 [[nodiscard]] std::optional<int> systemKeyType(SystemEvent event);
-// The chord of Mission Control, Spotlight and Screenshot.
+// The chord of the application launcher.
 [[nodiscard]] std::optional<KeyChord> systemChord(SystemEvent event);
 
 } // namespace PanelActionRunner

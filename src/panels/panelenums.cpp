@@ -11,9 +11,9 @@ QString displayName(SystemEvent event)
     case SystemEvent::mute: return QStringLiteral("Mute");
     case SystemEvent::volumeDown: return QStringLiteral("Volume down");
     case SystemEvent::volumeUp: return QStringLiteral("Volume up");
-    case SystemEvent::missionControl: return QStringLiteral("Mission Control");
-    case SystemEvent::spotlight: return QStringLiteral("Spotlight");
-    case SystemEvent::screenshot: return QStringLiteral("Screenshot tools");
+    case SystemEvent::missionControl: return QStringLiteral("Overview");
+    case SystemEvent::spotlight: return QStringLiteral("App launcher");
+    case SystemEvent::screenshot: return QStringLiteral("Screenshot");
     }
     return {};
 }

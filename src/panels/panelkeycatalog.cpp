@@ -111,13 +111,14 @@ const QList<Entry>& entries()
     return list;
 }
 
-const QList<ModifierGlyph>& modifierOrder()
+const QList<ModifierName>& modifierOrder()
 {
-    static const QList<ModifierGlyph> order{
-        {0x40000, QStringLiteral("⌃"), QStringLiteral("Control")},
-        {0x80000, QStringLiteral("⌥"), QStringLiteral("Option")},
-        {0x20000, QStringLiteral("⇧"), QStringLiteral("Shift")},
-        {0x100000, QStringLiteral("⌘"), QStringLiteral("Command")},
+    // Ctrl sets Control, which posts Control and nothing else (Command would also turn the
+    // arrow and delete keys into line moves).
+    static const QList<ModifierName> order{
+        {0x40000, 0x40000 | 0x100000, QStringLiteral("Ctrl")},
+        {0x80000, 0x80000, QStringLiteral("Alt")},
+        {0x20000, 0x20000, QStringLiteral("Shift")},
     };
     return order;
 }

@@ -10,7 +10,7 @@
 #include <optional>
 
 // The keys the panel editor offers for a `pressKeys` chord, the translation between them and
-// macOS virtual key codes, and the modifier glyphs of a chord's label.
+// macOS virtual key codes, and the modifier names of a chord's label.
 //
 // On Linux the key poster types a code as the key that gives that code's US character in the
 // active X layout (adding Shift where needed), so the ANSI codes already land a picked
@@ -60,17 +60,20 @@ struct Resolved
     friend bool operator==(const Resolved&, const Resolved&) = default;
 };
 
-struct ModifierGlyph
+// A modifier the editor offers, named as Linux desktops name it. Setting it stores `flag`; it
+// reads as held for any bit of `shownFor`: Ctrl stands for Control and Command alike, since
+// Command posts Control.
+struct ModifierName
 {
     quint64 flag;
-    QString symbol;
+    quint64 shownFor;
     QString name;
 };
 
 // 73 entries: a–z, 0–9, 11 punctuation characters, 14 named keys, F1–F12.
 [[nodiscard]] const QList<Entry>& entries();
-// Control, Option, Shift, Command: also the order of the glyphs in every chord label.
-[[nodiscard]] const QList<ModifierGlyph>& modifierOrder();
+// Ctrl, Alt, Shift: also their order in every chord label.
+[[nodiscard]] const QList<ModifierName>& modifierOrder();
 // The codes of the 26 letter keys, which take Shift while the on-screen Caps Lock is on.
 [[nodiscard]] const QSet<quint16>& letterKeyCodes();
 

@@ -56,13 +56,14 @@ QList<Row> keyboardANSIRows()
 {
     using enum PanelFontSize;
     const Row row4{
-        key(QStringLiteral("fn"), 0, 4, 1, medium, toggle(PanelModifier::fn)),
-        key(QStringLiteral("⌃"), 1, 4, 1, medium, toggle(PanelModifier::control)),
-        key(QStringLiteral("⌥"), 2, 4, 1, medium, toggle(PanelModifier::option)),
-        key(QStringLiteral("⌘"), 3, 4, 1.25, medium, toggle(PanelModifier::command)),
+        // Named by what they post: Control and Command both post Control, Option Alt.
+        key(QStringLiteral("Fn"), 0, 4, 1, medium, toggle(PanelModifier::fn)),
+        key(QStringLiteral("Ctrl"), 1, 4, 1, medium, toggle(PanelModifier::control)),
+        key(QStringLiteral("Alt"), 2, 4, 1, medium, toggle(PanelModifier::option)),
+        key(QStringLiteral("Ctrl"), 3, 4, 1.25, medium, toggle(PanelModifier::command)),
         key(QStringLiteral("space"), 4.25, 4, 5, medium, press(49)),
-        key(QStringLiteral("⌘"), 9.25, 4, 1.25, medium, toggle(PanelModifier::command)),
-        key(QStringLiteral("⌥"), 10.5, 4, 1, medium, toggle(PanelModifier::option)),
+        key(QStringLiteral("Ctrl"), 9.25, 4, 1.25, medium, toggle(PanelModifier::command)),
+        key(QStringLiteral("Alt"), 10.5, 4, 1, medium, toggle(PanelModifier::option)),
         // An inverted T of half-height arrow keys.
         key(QStringLiteral("▲"), 12.5, 4, 1, small, press(126), 0.5),
         key(QStringLiteral("◀"), 11.5, 4.5, 1, small, press(123), 0.5),

@@ -45,6 +45,8 @@ ShortcutNames::ShortcutNames(ToolRunner& tools, Options options, std::function<v
 
 ShortcutNames::~ShortcutNames()
 {
+    // A tool that reports its end at once must not reach a caller that is going away.
+    m_done = nullptr;
     if (m_process && m_process->isRunning())
         m_process->kill();
 }

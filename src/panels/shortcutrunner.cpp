@@ -25,9 +25,19 @@ ShortcutRunner::ShortcutRunner(ToolRunner& tools, std::function<void(const QStri
 {
 }
 
+bool ShortcutRunner::isAvailable(const ToolRunner& tools, const QString& tool)
+{
+    return tools.isInstalled(tool);
+}
+
+QString ShortcutRunner::unavailableMessage()
+{
+    return QStringLiteral("Running shortcuts is not available on this system.");
+}
+
 QString ShortcutRunner::didNotRunMessage(const QString& name)
 {
-    return QStringLiteral("Shortcut \"%1\" didn't run. Check it exists in the Shortcuts app.").arg(name);
+    return QStringLiteral("Shortcut \"%1\" didn't run. Check that a shortcut of that name exists.").arg(name);
 }
 
 QString ShortcutRunner::stoppedMessage(const QString& name)

@@ -35,6 +35,10 @@ public:
 
     void run(const QString& name);
 
+    // Whether this system has the shortcuts tool: without it no shortcut can be listed or run.
+    [[nodiscard]] static bool isAvailable(const ToolRunner& tools, const QString& tool = Options().tool);
+    // What a key that runs a shortcut says where there is no shortcuts tool.
+    [[nodiscard]] static QString unavailableMessage();
     [[nodiscard]] static QString didNotRunMessage(const QString& name);
     [[nodiscard]] static QString stoppedMessage(const QString& name);
 

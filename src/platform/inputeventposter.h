@@ -13,7 +13,8 @@ public:
     virtual ~InputEventPoster() = default;
 
     // A media or brightness key (the NX key types: 0 volume up, 1 volume down, 2 brightness
-    // up, 3 brightness down, 7 mute, 16 play, 17 next, 18 previous), down or up.
+    // up, 3 brightness down, 7 mute, 16 play, 17 next, 18 previous) or a desktop key
+    // (X11KeyTable::keyTypeSuper, keyTypePrint), down or up.
     // Returns false when the event could not be created.
     virtual bool postMediaKey(int keyType, bool keyDown) = 0;
 

@@ -34,6 +34,9 @@ public:
 
     virtual ~ToolRunner() = default;
 
+    // Whether `program` is there to be started: an executable file at that path.
+    [[nodiscard]] virtual bool isInstalled(const QString& program) const = 0;
+
     // Starts `program`; `finished` is called once on the main thread when it has ended.
     // Returns none when the program could not be launched (`finished` is then never called).
     [[nodiscard]] virtual std::shared_ptr<ToolProcess> start(const QString& program, const QStringList& arguments,

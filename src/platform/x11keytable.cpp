@@ -108,6 +108,25 @@ unsigned int modifierMask(quint64 macFlags)
     return mask;
 }
 
+QStringList modifierNames(quint64 macFlags)
+{
+    QStringList names;
+    if (macFlags & (flagControl | flagCommand))
+        names.append(QStringLiteral("Ctrl"));
+    if (macFlags & flagAlternate)
+        names.append(QStringLiteral("Alt"));
+    if (macFlags & flagShift)
+        names.append(QStringLiteral("Shift"));
+    return names;
+}
+
+QString chordText(quint64 macFlags, const QString& key)
+{
+    QStringList parts = modifierNames(macFlags);
+    parts.append(key);
+    return parts.join(u'+');
+}
+
 QList<quint32> modifierKeysyms(quint64 macFlags)
 {
     QList<quint32> keys;
@@ -168,6 +187,8 @@ std::optional<quint32> mediaKeysym(int keyType)
     case 16: return XF86XK_AudioPlay;
     case 17: return XF86XK_AudioNext;
     case 18: return XF86XK_AudioPrev;
+    case keyTypeSuper: return XK_Super_L;
+    case keyTypePrint: return XK_Print;
     default: return std::nullopt;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -42,6 +43,15 @@ inline constexpr quint16 keyCodeEnd = keyCodeF24 + 1;
 // Bits without a counterpart (Fn, numeric pad, device-specific bits) are ignored.
 [[nodiscard]] unsigned int modifierMask(quint64 macFlags);
 
+// The modifiers of a flag set as Linux desktops print them, in their order: "Ctrl" (Control,
+// or Command, which posts Control), "Alt" (Option), "Shift". Caps Lock, Fn and the device bits
+// are not held with a key, so they have no name here.
+[[nodiscard]] QStringList modifierNames(quint64 macFlags);
+
+// A chord as Linux desktops print it: the modifier names and the key joined with "+"
+// ("Ctrl+Alt+K"); the key alone when no modifier is held.
+[[nodiscard]] QString chordText(quint64 macFlags, const QString& key);
+
 // The modifier keys to hold down while posting a key with these flags, in press order
 // (Shift_L, Control_L, Alt_L); Caps Lock is a lock, not held, so it is not among them.
 [[nodiscard]] QList<quint32> modifierKeysyms(quint64 macFlags);
@@ -61,8 +71,14 @@ struct KeyStroke
 // itself, one stroke. A key-down posts every stroke but the last whole, then the last one down.
 [[nodiscard]] QList<KeyStroke> editingChordStrokes(quint16 macKeyCode, quint64 macFlags);
 
-// The XF86 keysym of a system-defined media key type (the NX_KEYTYPE numbers: 0 volume up,
-// 1 volume down, 2 brightness up, 3 brightness down, 7 mute, 16 play, 17 next, 18 previous).
+// Desktop keys that have no NX key type, numbered after them: Super on its own (GNOME's
+// overview, the menu of KDE and Xfce) and Print (the desktop's screenshot tool).
+inline constexpr int keyTypeSuper = 100;
+inline constexpr int keyTypePrint = 101;
+
+// The keysym of a system-defined key type: the XF86 media keys of the NX_KEYTYPE numbers (0
+// volume up, 1 volume down, 2 brightness up, 3 brightness down, 7 mute, 16 play, 17 next,
+// 18 previous), Super_L and Print for the two desktop keys above.
 [[nodiscard]] std::optional<quint32> mediaKeysym(int keyType);
 
 } // namespace X11KeyTable

@@ -34,7 +34,7 @@ TierStatus probeSpell()
 {
     const auto started = platform::service<Clock>().monotonic();
     const QStringList completions = LocalCompletionService::complete(spellPrefix.toString(), QStringLiteral("en"));
-    TierStatus row{QStringLiteral("spell"), QStringLiteral("Spell suggestions (NSSpellChecker)"), false,
+    TierStatus row{QStringLiteral("spell"), QStringLiteral("Spell suggestions (Hunspell)"), false,
                    elapsedMs(started), {}};
     row.ok = !completions.isEmpty();
     row.detail = row.ok ? completions.mid(0, 8).join(QStringLiteral(", "))

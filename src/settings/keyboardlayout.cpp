@@ -151,13 +151,14 @@ const KeyRow& qwertyRow3()
 const KeyRow& bottomRow()
 {
     static const KeyRow row{
-        key(u"b.fn", u"fn", 0.9, KeyKind::functionLayerToggle()),
-        modifier(u"b.ctl", u"control", 1.1, ModifierRole::control, u"control"),
-        modifier(u"b.opt", u"option", 1.1, ModifierRole::option, u"option"),
-        modifier(u"b.cmd", u"command", 1.2, ModifierRole::command, u"command"),
+        // Caps named by what they post here: Control and Command both post Control, Option Alt.
+        key(u"b.fn", u"Fn", 0.9, KeyKind::functionLayerToggle()),
+        modifier(u"b.ctl", u"Ctrl", 1.1, ModifierRole::control, nullptr),
+        modifier(u"b.opt", u"Alt", 1.1, ModifierRole::option, nullptr),
+        modifier(u"b.cmd", u"Ctrl", 1.2, ModifierRole::command, nullptr),
         key(u"b.space", u"", 4.6, KeyKind::space()),
-        modifier(u"b.cmd2", u"command", 1.2, ModifierRole::command, u"command"),
-        modifier(u"b.opt2", u"option", 1.1, ModifierRole::option, u"option"),
+        modifier(u"b.cmd2", u"Ctrl", 1.2, ModifierRole::command, nullptr),
+        modifier(u"b.opt2", u"Alt", 1.1, ModifierRole::option, nullptr),
         key(u"b.arrows", u"arrows", 2.85, KeyKind::arrowCluster()),
     };
     return row;

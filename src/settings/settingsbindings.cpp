@@ -299,7 +299,7 @@ QString SettingsBindings::hotkeyLabel(int keyCode)
     if (keyCode >= 0 && keyCode < int(std::size(labels)) && labels[keyCode])
         return QString::fromUtf16(labels[keyCode]);
     if (keyCode == 76 || keyCode == 95)
-        return QStringLiteral("\u2324");
+        return QStringLiteral("Enter");
     // Function and volume keys type nothing, so no stored character can name them either.
     if (keyCode >= 0 && keyCode < X11KeyTable::keyCodeEnd)
         if (QString name = X11KeyTable::keyName(quint16(keyCode)); !name.isEmpty())
@@ -320,22 +320,10 @@ QString SettingsBindings::mouseButtonLabel(int button)
 QString SettingsBindings::hotkeyChordLabel(int keyCode, quint64 modifiers, const QString& character,
                                            int mouseButton)
 {
-    QString out;
-    if (modifiers & controlFlag)
-        out += u'\u2303';
-    if (modifiers & optionFlag)
-        out += u'\u2325';
-    if (modifiers & shiftFlag)
-        out += u'\u21E7';
-    if (modifiers & commandFlag)
-        out += u'\u2318';
-    if (mouseButton < 0) {
-        QString key = hotkeyLabel(keyCode);
-        if (key == u"?" && !character.isEmpty())
-            key = character.toUpper();
-        return out + key;
-    }
-    if (!out.isEmpty())
-        out += u' ';
-    return out + mouseButtonLabel(mouseButton);
+    if (mouseButton >= 0)
+        return X11KeyTable::chordText(modifiers, mouseButtonLabel(mouseButton));
+    QString key = hotkeyLabel(keyCode);
+    if (key == u"?" && !character.isEmpty())
+        key = character.toUpper();
+    return X11KeyTable::chordText(modifiers, key);
 }

@@ -131,8 +131,9 @@ public:
     [[nodiscard]] SettingBinding<QColor> customColorBinding(std::function<quint32()> getHex,
                                                            std::function<void(quint32)> setHex) const;
 
-    // Short texts of shortcuts. Key codes are the macOS virtual key codes the settings store;
-    // a key with no label is "?", except the function and volume keys, named as their caps.
+    // Short texts of shortcuts, as Linux desktops print them ("Ctrl+Alt+K", "Ctrl+Middle Click").
+    // Key codes are the macOS virtual key codes the settings store; a key with no label is "?",
+    // except the function and volume keys, named as their caps.
     [[nodiscard]] static QString hotkeyLabel(int keyCode);
     [[nodiscard]] static QString mouseButtonLabel(int button);
     [[nodiscard]] static QString hotkeyChordLabel(int keyCode, quint64 modifiers, const QString& character,

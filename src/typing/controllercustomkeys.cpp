@@ -46,7 +46,7 @@ ControllerCustomKeys::ControllerCustomKeys(MurnavelController& owner)
       controller(owner),
       coordinator([&owner] { return owner.customPanels().collection(); }, owner.target().ownBundleID())
 {
-    if (platform::isInstalled<ToolRunner>())
+    if (platform::isInstalled<ToolRunner>() && ShortcutRunner::isAvailable(platform::service<ToolRunner>()))
         m_shortcuts = std::make_unique<ShortcutRunner>(platform::service<ToolRunner>(),
                                                        [this](const QString& m) { controller.setLastError(m); });
     connect(&owner.customPanels(), &CustomPanelStore::collectionChanged, this, [this] { coordinator.collectionChanged(); });
@@ -100,7 +100,7 @@ bool ControllerCustomKeys::openApp(const QString& identifier)
 void ControllerCustomKeys::runShortcut(const QString& name)
 {
     if (!m_shortcuts) {
-        showError(ShortcutRunner::didNotRunMessage(name));
+        showError(ShortcutRunner::unavailableMessage());
         return;
     }
     m_shortcuts->run(name);

@@ -71,7 +71,7 @@ public:
         u"Click the text field where you want dictation inserted, then tap Dictate again.";
     static constexpr QStringView micGrantedLaterMessage = u"Microphone access is on. Tap Dictate to start.";
     static constexpr QStringView micDeniedMessage =
-        u"Microphone access denied. Enable it in System Settings → Privacy & Security → Microphone.";
+        u"Microphone access denied. Allow it in your desktop's privacy or sound settings, then tap Dictate again.";
     static constexpr QStringView micStartFailedPrefix = u"Could not start microphone: ";
 
     static constexpr QStringView realtimeMinSecondsKey = u"murnavel.dictation.realtimeMinSeconds";

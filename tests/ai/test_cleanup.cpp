@@ -141,4 +141,27 @@ TEST(DictationFormatterTest, CommonLowercaseWordAsksTheSpellChecker)
     EXPECT_FALSE(DictationFormatter::isCommonLowercaseWord(QStringLiteral("zzqx")));
 }
 
+// Without a tagger of its own the name check asks the dictionary (SpellChecker::isName), with
+// the word in its sentence: a name the common-word check lets through keeps its capital.
+TEST(DictationFormatterTest, TheDictionaryNamesAreTheDefaultTagger)
+{
+    platform::install<SpellChecker>(std::make_shared<FakeSpellChecker>(
+        QStringList{QStringLiteral("Will"), QStringLiteral("Kennedy"), QStringLiteral("plan")}));
+    const auto accept = [](const QString&) { return true; };
+    const QString before = s(u"I asked ");
+    const QList<std::pair<QString, QString>> cases{
+        {s(u"Will about it"), s(u"Will about it")},
+        {s(u"Kennedy's plan"), s(u"Kennedy's plan")},
+        {s(u"Plan ahead"), s(u"plan ahead")},   // a word the dictionary lists in lower case
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(DictationFormatter::adaptingLeadingCase(text, before, accept), expected);
+    }
+    DictionaryNameTagger tagger;
+    EXPECT_TRUE(tagger.isNameAt(s(u"I asked Will"), 8));
+    EXPECT_FALSE(tagger.isNameAt(s(u"I asked Will"), 2));
+    EXPECT_FALSE(tagger.isNameAt(s(u"Will"), 9)) << "a position past the end";
+}
+
 } // namespace

@@ -183,12 +183,32 @@ TEST(PolishPromptTest, VocabularySection)
     EXPECT_TRUE(medium.endsWith(QStringLiteral("every instruction exactly.\n\n\n") + promptInstruction(VibeTone::casual)));
 }
 
+// Desktop file IDs (GTK application ids, flatpak ids) and WM_CLASS names, as the workspace
+// reports them, beside the macOS identifiers.
 TEST(VibeContextTest, LinuxApplicationIdsFindTheirContext)
 {
-    EXPECT_EQ(vibeContext(QStringLiteral("slack")), VibeContext::work);
-    EXPECT_EQ(vibeContext(QStringLiteral("discord.desktop")), VibeContext::personal);
-    EXPECT_EQ(vibeContext(QStringLiteral("com.tinyspeck.slackmacgap.helper")), VibeContext::work);
-    EXPECT_EQ(vibeContext(QStringLiteral("gedit")), VibeContext::other);
+    const struct { const char* id; VibeContext context; } cases[] = {
+        {"Thunderbird", VibeContext::email},        {"org.mozilla.Thunderbird.desktop", VibeContext::email},
+        {"net.thunderbird.Thunderbird", VibeContext::email},
+        {"org.gnome.Evolution", VibeContext::email}, {"Evolution", VibeContext::email},
+        {"org.gnome.Geary", VibeContext::email},    {"geary", VibeContext::email},
+        {"Slack", VibeContext::work},               {"com.slack.Slack", VibeContext::work},
+        {"discord.desktop", VibeContext::personal}, {"com.discordapp.Discord", VibeContext::personal},
+        {"Signal", VibeContext::personal},          {"signal-desktop.desktop", VibeContext::personal},
+        {"org.signal.Signal", VibeContext::personal},
+        {"Element", VibeContext::personal},         {"im.riot.Riot", VibeContext::personal},
+        {"TelegramDesktop", VibeContext::personal}, {"org.telegram.desktop", VibeContext::personal},
+        {"libreoffice-writer", VibeContext::other},
+        {"com.tinyspeck.slackmacgap.helper", VibeContext::work},   // the macOS identifiers still count
+        {"com.apple.mail", VibeContext::email},
+        {"gedit", VibeContext::other},
+        {"signalx", VibeContext::other},            // Linux names match whole
+        {"Firefox", VibeContext::other},            // a web mail's window title is not looked at
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(vibeContext(QString::fromLatin1(c.id)), c.context);
+    }
 }
 
 TEST(PolishPromptTest, BodyPreview)

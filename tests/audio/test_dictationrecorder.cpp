@@ -18,7 +18,7 @@ using namespace audiotest;
 namespace {
 
 const QString noMicrophone = QStringLiteral(
-    "No usable microphone input was found. Check your input device in System Settings \u2192 Sound, then try again.");
+    "No usable microphone input was found. Check the input device in your desktop's sound settings, then try again.");
 
 class DictationRecorderTest : public ::testing::Test
 {

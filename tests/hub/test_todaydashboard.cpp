@@ -115,7 +115,7 @@ TEST_F(TodayDashboardTest, AFreshInstallShowsTheGettingStartedTexts)
     EXPECT_EQ(text(view, QStringLiteral("dashboard-greeting")), QStringLiteral("Welcome, there"));
     ASSERT_NE(view.findChild<QWidget*>(QStringLiteral("dashboard-banner")), nullptr);
     EXPECT_EQ(texts(view, QStringLiteral("dashboard-shortcut")),
-              (QStringList{QStringLiteral("⌃⌥⌘K"), QStringLiteral("⌃⌥⌘D")}));
+              (QStringList{QStringLiteral("Ctrl+Alt+K"), QStringLiteral("Ctrl+Alt+D")}));
     EXPECT_EQ(text(view, QStringLiteral("dashboard-hero-figure")), QStringLiteral("\u2014"));
     EXPECT_EQ(text(view, QStringLiteral("dashboard-hero-today")), QStringLiteral("Start typing to see equivalents"));
     EXPECT_EQ(text(view, QStringLiteral("dashboard-hero-lifetime")), QStringLiteral("Your lifetime total grows as you type"));

@@ -106,10 +106,10 @@ TEST_F(AccessibilityPageTest, PermissionRowAndScanShortcutFollowTheirSources)
     EXPECT_EQ(row->descriptionLabel()->text(), QStringLiteral("Required to type into other apps"));
 
     QLabel* scan = rowOf(control(page.get(), u"scanModeEnabled"_s))->descriptionLabel();
-    EXPECT_EQ(scan->text(), QStringLiteral("Step through keys with ⌃⌥⌘J"));
+    EXPECT_EQ(scan->text(), QStringLiteral("Step through keys with Ctrl+Alt+J"));
     session.bindings().scanSelectChordBinding().set(HotkeyChord{49, 0x80000, u" "_s, -1});
     catchUp();
-    EXPECT_EQ(scan->text(), QStringLiteral("Step through keys with ⌥Space"));
+    EXPECT_EQ(scan->text(), QStringLiteral("Step through keys with Alt+Space"));
 }
 
 TEST_F(AccessibilityPageTest, AdvancedDwellStartsClosedEachTime)

@@ -119,7 +119,7 @@ TEST_F(AppearancePageTest, DimmingSwitchesDisableTheirControlsOnly)
     click(control<HubToggle>(page.get(), u"puckIdleDimmingEnabled"_s));
     catchUp();
     EXPECT_FALSE(control<QSlider>(page.get(), u"puckIdleDimOpacity"_s)->isEnabled());
-    choose(control<QComboBox>(page.get(), u"keyboardTypeface"_s), u"New York"_s);
+    choose(control<QComboBox>(page.get(), u"keyboardTypeface"_s), u"Serif"_s);
     EXPECT_EQ(stored(u"keyboardTypeface"_s).toString(), QStringLiteral("newYork"));
 }
 

@@ -133,7 +133,7 @@ TEST_F(GeneralPageTest, ShortcutDescriptionsWarnAndNameConflicts)
          bareRight,
          bareK,
          {u"Click to rebind · "_s + warn + u" add a modifier "_s + warn + u" Same as dictation"_s,
-          u"Click to rebind · "_s + warn + u" needs ⌘/⌃/⌥"_s,
+          u"Click to rebind · "_s + warn + u" needs Ctrl or Alt"_s,
           u"Click to rebind · "_s + warn + u" add a modifier "_s + warn + u" Same as panel toggle"_s}},
     };
     for (const auto& c : cases) {
@@ -146,8 +146,8 @@ TEST_F(GeneralPageTest, ShortcutDescriptionsWarnAndNameConflicts)
     }
     const QString base = QStringLiteral("Click the field, then press the key or mouse-button combination you want.");
     EXPECT_EQ(General::helpText(shiftJ), base);
-    EXPECT_TRUE(General::helpText(bareK).endsWith(u"that key fires globally whenever it's pressed — add ⌘, ⌃, or ⌥."));
-    EXPECT_TRUE(General::helpText(bareRight).endsWith(u"that click fires globally on every press — add ⌘, ⌃, or ⌥."));
+    EXPECT_TRUE(General::helpText(bareK).endsWith(u"that key fires globally whenever it's pressed — add Ctrl or Alt."));
+    EXPECT_TRUE(General::helpText(bareRight).endsWith(u"that click fires globally on every press — add Ctrl or Alt."));
 }
 
 TEST_F(GeneralPageTest, RecordingAShortcutUpdatesEveryRow)

@@ -74,7 +74,7 @@ TEST_F(HotkeyRecorderTest, RecordsKeysWithTheirStoredNumbers)
         QString label;
     } cases[] = {
         {u"control option command K"_s, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, 0,
-         keyChord(40, ctrl | opt | cmd, u"k"_s), u"⌃⌥⌘K"_s},
+         keyChord(40, ctrl | opt | cmd, u"k"_s), u"Ctrl+Alt+K"_s},
         {u"plain K, asked nothing"_s, Qt::Key_K, Qt::NoModifier, 0, keyChord(40, 0, u"k"_s), u"K"_s},
         {u"shift escape records the escape character"_s, Qt::Key_Escape, Qt::ShiftModifier, 0,
          keyChord(53, shift, u"\x1b"_s), u""_s},
@@ -109,13 +109,13 @@ TEST_F(HotkeyRecorderTest, RecordsFunctionAndVolumeKeys)
     } cases[] = {
         {u"F8"_s, Qt::Key_F8, Qt::NoModifier, 0, keyChord(100, 0, {}), u"F8"_s},
         {u"F9 by its keysym"_s, Qt::Key_F9, Qt::NoModifier, 0xffc6, keyChord(101, 0, {}), u"F9"_s},
-        {u"control F9"_s, Qt::Key_F9, Qt::ControlModifier, 0xffc6, keyChord(101, ctrl, {}), u"⌃F9"_s},
+        {u"control F9"_s, Qt::Key_F9, Qt::ControlModifier, 0xffc6, keyChord(101, ctrl, {}), u"Ctrl+F9"_s},
         {u"F13"_s, Qt::Key_F13, Qt::NoModifier, 0, keyChord(105, 0, {}), u"F13"_s},
-        {u"shift F20"_s, Qt::Key_F20, Qt::ShiftModifier, 0xffd1, keyChord(90, shift, {}), u"⇧F20"_s},
+        {u"shift F20"_s, Qt::Key_F20, Qt::ShiftModifier, 0xffd1, keyChord(90, shift, {}), u"Shift+F20"_s},
         {u"F21, past the macOS codes"_s, Qt::Key_F21, Qt::NoModifier, 0xffd2, keyChord(128, 0, {}), u"F21"_s},
-        {u"option F24"_s, Qt::Key_F24, Qt::AltModifier, 0, keyChord(131, opt, {}), u"⌥F24"_s},
+        {u"option F24"_s, Qt::Key_F24, Qt::AltModifier, 0, keyChord(131, opt, {}), u"Alt+F24"_s},
         {u"volume up"_s, Qt::Key_VolumeUp, Qt::NoModifier, 0x1008ff13, keyChord(72, 0, {}), u"Volume Up"_s},
-        {u"control mute"_s, Qt::Key_VolumeMute, Qt::ControlModifier, 0, keyChord(74, ctrl, {}), u"⌃Mute"_s},
+        {u"control mute"_s, Qt::Key_VolumeMute, Qt::ControlModifier, 0, keyChord(74, ctrl, {}), u"Ctrl+Mute"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
@@ -159,7 +159,7 @@ TEST_F(HotkeyRecorderTest, KeysWithoutACodeArePassedOver)
         EXPECT_EQ(session.preferences().hotkeyChord(), controlF9);
     }
     press(Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_EQ(recorder->text(), u"⌃F9"_s);
+    EXPECT_EQ(recorder->text(), u"Ctrl+F9"_s);
 
     // Recording goes on past such a key to the next one that has a code.
     recorder->startRecording();
@@ -242,7 +242,7 @@ TEST_F(HotkeyRecorderTest, MouseButtons)
     mouse(Qt::LeftButton, Qt::MetaModifier);
     EXPECT_EQ(services.recordedAlerts.shown().size(), alerts);
     EXPECT_EQ(storedChord(), (HotkeyChord{0, cmd, QString(), 0}));
-    EXPECT_EQ(recorder->text(), QStringLiteral("⌘ Left Click"));
+    EXPECT_EQ(recorder->text(), QStringLiteral("Ctrl+Left Click"));
 }
 
 } // namespace

@@ -269,8 +269,8 @@ TEST(KeyView, ScreenReaderNamesSayWhatSymbolKeysDo)
     RecordingSession session;
     const std::pair<const char16_t*, const char16_t*> rows[] = {
         {u"q.q", u"q"}, {u"b.space", u"space"}, {u"m.v+", u"volume up"}, {u"m.pp", u"play or pause"}, {u"m.f3", u"F3"},
-        {u"b.cmd", u"command (Control)"}, {u"b.opt2", u"option (special characters, word moves)"},
-        {u"b.ctl", u"control"}, {u"z.shift", u"shift"}};
+        {u"b.cmd", u"Ctrl"}, {u"b.opt2", u"Alt"},
+        {u"b.ctl", u"Ctrl"}, {u"b.fn", u"Fn"}, {u"z.shift", u"shift"}};
     for (const auto& [id, name] : rows) {
         SCOPED_TRACE(QString::fromUtf16(id).toStdString());
         KeyView view(session, layoutKey(QString::fromUtf16(id)), 0, 0, {});

@@ -80,7 +80,7 @@ TEST(Notices, CardsAndTheirButtons)
     QStringList titles;
     for (QPushButton* button : card->actionButtons())
         titles << button->text();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Open System Settings\u2026"), QStringLiteral("Recheck permission"),
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Open Accessibility Settings\u2026"), QStringLiteral("Recheck permission"),
                                    QStringLiteral("Copy diagnostics")}));
     session.calls.clear();
     card->actionButtons()[0]->click();

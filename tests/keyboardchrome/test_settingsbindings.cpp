@@ -194,22 +194,23 @@ TEST(SettingsBindings, ShortcutLabels)
 {
     constexpr quint64 ctrlOptCmd = 0x1C0000;
     const struct { int keyCode; quint64 modifiers; const char* character; int mouse; const char* label; } cases[] = {
-        {40, ctrlOptCmd, "k", -1, "⌃⌥⌘K"},
-        {10, 0x20000, "k", -1, "⇧K"},
+        {40, ctrlOptCmd, "k", -1, "Ctrl+Alt+K"},   // Command posts Control: one Ctrl
+        {40, 0x40000, "k", -1, "Ctrl+K"},
+        {10, 0x20000, "k", -1, "Shift+K"},
         {10, 0, "", -1, "?"},
         {51, 0, "", -1, "?"},
-        {0, 0x100000, "", 2, "⌘ Middle Click"},
+        {0, 0x100000, "", 2, "Ctrl+Middle Click"},
         {0, 0, "", 3, "Mouse 4"},
         {0, 0, "", 0, "Left Click"},
-        {49, 0x80000, "", -1, "⌥Space"},
-        {76, 0x10000 | 0x800000, "", -1, "⌤"},
-        {50, 0x20000 | 0x40000, "", -1, "⌃⇧`"},
+        {49, 0x80000, "", -1, "Alt+Space"},
+        {76, 0x10000 | 0x800000, "", -1, "Enter"},
+        {50, 0x20000 | 0x40000, "", -1, "Ctrl+Shift+`"},
         {36, 0, "x", -1, "Return"},
         // Function and volume keys type nothing; their caps name them.
         {100, 0, "", -1, "F8"},
-        {101, 0x40000, "", -1, "⌃F9"},
+        {101, 0x40000, "", -1, "Ctrl+F9"},
         {105, 0, "", -1, "F13"},
-        {131, 0x20000 | 0x100000, "", -1, "⇧⌘F24"},
+        {131, 0x20000 | 0x100000, "", -1, "Ctrl+Shift+F24"},
         {72, 0, "", -1, "Volume Up"},
         {132, 0, "", -1, "?"},
     };

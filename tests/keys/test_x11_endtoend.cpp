@@ -1,3 +1,4 @@
+#include "panels/panelactionrunner.h"
 #include "platform/keys/hotkeymanager.h"
 #include "platform/keys/keyinjector.h"
 #include "platform/keys/modifiermousetap.h"
@@ -19,6 +20,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 using namespace Qt::StringLiterals;
@@ -318,6 +320,70 @@ TEST_F(X11EndToEnd, FunctionKeyShortcutsFire)
     EXPECT_TRUE(injector.tapKey(quint16(131), 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return f24 == 2; }, 10000)) << f24;
     EXPECT_EQ(controlF9, 1);
+}
+
+// The Media & System template's overview, launcher and screenshot keys send what GNOME, KDE and
+// Xfce bind: Super on its own, Alt+F1 and Print. The desktop here is a client that grabs those
+// keys on the root window, as their window managers and shortcut daemons do.
+TEST_F(X11EndToEnd, SystemKeysReachTheDesktopsBindings)
+{
+    XTestEventPoster poster(m_display);
+    ASSERT_TRUE(poster.isAvailable());
+    Display* desktop = XOpenDisplay(m_display.constData());
+    ASSERT_NE(desktop, nullptr);
+    const Window root = DefaultRootWindow(desktop);
+    const KeyCode superKey = XKeysymToKeycode(desktop, XK_Super_L);
+    const KeyCode printKey = XKeysymToKeycode(desktop, XK_Print);
+    const KeyCode f1Key = XKeysymToKeycode(desktop, XK_F1);
+    ASSERT_NE(superKey, 0);
+    ASSERT_NE(printKey, 0);
+    XGrabKey(desktop, superKey, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(desktop, printKey, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(desktop, f1Key, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(desktop, False);
+    // The next key press the desktop sees: its keysym and modifier state.
+    const auto nextPress = [&]() -> std::optional<std::pair<KeySym, unsigned int>> {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            while (XPending(desktop)) {
+                XEvent event;
+                XNextEvent(desktop, &event);
+                if (event.type == KeyPress)
+                    return std::pair{XkbKeycodeToKeysym(desktop, KeyCode(event.xkey.keycode), 0, 0),
+                                     event.xkey.state & (ShiftMask | ControlMask | Mod1Mask)};
+            }
+            QTest::qWait(10);
+        }
+        return std::nullopt;
+    };
+
+    const struct
+    {
+        SystemEvent event;
+        KeySym keysym;
+        unsigned int state;
+    } cases[] = {
+        {SystemEvent::missionControl, XK_Super_L, 0},
+        {SystemEvent::spotlight, XK_F1, Mod1Mask},
+        {SystemEvent::screenshot, XK_Print, 0},
+    };
+    KeyInjector injector(&poster, &poster);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(displayName(c.event).toStdString());
+        if (const auto type = PanelActionRunner::systemKeyType(c.event)) {
+            EXPECT_TRUE(poster.postMediaKey(*type, true));
+            EXPECT_TRUE(poster.postMediaKey(*type, false));
+        } else {
+            const auto chord = PanelActionRunner::systemChord(c.event);
+            ASSERT_TRUE(chord);
+            EXPECT_TRUE(injector.tapKey(chord->keyCode, chord->modifiers));
+        }
+        const auto press = nextPress();
+        ASSERT_TRUE(press) << "the desktop saw no key";
+        EXPECT_EQ(press->first, c.keysym);
+        EXPECT_EQ(press->second, c.state);
+    }
+    XCloseDisplay(desktop);
 }
 
 // X11 cannot change a click in flight: the stamped click is held back and replayed with the

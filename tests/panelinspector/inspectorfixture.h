@@ -5,6 +5,7 @@
 #include "panels/paneleditormodel.h"
 #include "panels/panelstest.h"
 #include "platform/fake/fakeapplicationregistry.h"
+#include "platform/fake/faketoolrunner.h"
 #include "platform/service.h"
 
 #include <QDir>
@@ -14,7 +15,8 @@
 using namespace panelstest;
 
 // A store in the test's data folder, an editor model saving into it and the inspector column
-// over that model, offscreen. The application chooser answers `pickAnswer`.
+// over that model, offscreen. The application chooser answers `pickAnswer`; the shortcuts tool
+// is installed unless `tools.missing` names it.
 class InspectorTest : public ::testing::Test
 {
 protected:
@@ -38,6 +40,7 @@ protected:
             return pickAnswer;
         };
         services.layout = [this] { return layout; };
+        services.tools = &tools;
         view = std::make_unique<PanelInspectorView>(*model, services);
         view->resize(380, 900);
         view->show();
@@ -58,6 +61,7 @@ protected:
     [[nodiscard]] const PanelButton& shownKey(const QUuid& id) const { return *model->selectedPanel().button(id); }
 
     std::shared_ptr<FakeApplicationRegistry> registry;
+    FakeToolRunner tools;
     std::unique_ptr<CustomPanelStore> store;
     std::unique_ptr<PanelEditorModel> model;
     std::unique_ptr<PanelInspectorView> view;

@@ -3,6 +3,7 @@
 #include "panels/editor/inspectorbigbutton.h"
 #include "panels/editor/inspectorsegmentedpicker.h"
 #include "panels/editor/keyactionsection.h"
+#include "panels/shortcutrunner.h"
 #include "platform/fake/faketoolrunner.h"
 
 #include <QAbstractButton>
@@ -48,6 +49,29 @@ TEST_F(InspectorTest, OffersOpenPanelOnlyWithAFloatingPanelOrWhenTheKeyAlreadyOp
     EXPECT_EQ(kinds->currentText(), u"Open Panel"_s);
     // A panel id that names no floating panel stays, with no row shown.
     EXPECT_EQ(view->actionSection()->panelPicker()->currentIndex(), -1);
+}
+
+// Without the shortcuts tool (as on a desktop with no shortcut runner) no key is made to run a
+// shortcut; a key that already runs one keeps its kind and says why it does nothing.
+TEST_F(InspectorTest, RunShortcutIsOfferedOnlyWhereShortcutsCanRun)
+{
+    tools.missing = {ShortcutRunnerOptions().tool};
+    open(stripWithKey({0, 0, 4, 4}), PanelCollection::keyboardStripID(), {keyID(1)});
+    EXPECT_FALSE(items(view->actionSection()->kindPicker()).contains(u"Run Shortcut"_s));
+    EXPECT_TRUE(tools.started.isEmpty()) << "no listing of a tool that is not there";
+
+    open(stripWithKey({0, 0, 4, 4}, PanelActions::RunShortcut{u"Morning"_s}), PanelCollection::keyboardStripID(),
+         {keyID(1)});
+    KeyActionSection* action = view->actionSection();
+    EXPECT_EQ(action->kindPicker()->currentText(), u"Run Shortcut"_s);
+    EXPECT_EQ(action->shortcutPicker(), nullptr);
+    QStringList notes;
+    for (const QLabel* label : action->findChildren<QLabel*>())
+        notes.append(label->text());
+    EXPECT_TRUE(notes.contains(ShortcutRunner::unavailableMessage())) << notes.join(u" | "_s).toStdString();
+    // Once another kind is chosen, Run Shortcut is gone from the list.
+    choose(action->kindPicker(), u"Enter Text"_s);
+    EXPECT_FALSE(items(view->actionSection()->kindPicker()).contains(u"Run Shortcut"_s));
 }
 
 TEST_F(InspectorTest, OpenPanelTargetsTheFirstPanelThatDoesNotHoldTheKey)

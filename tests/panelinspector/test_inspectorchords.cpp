@@ -56,18 +56,20 @@ TEST_F(InspectorTest, ModifierTilesToggleTheirFlagAndKeepTheRest)
     QList<bool> on;
     for (auto* toggle : card.toggles)
         on.append(toggle->isOn());
-    EXPECT_EQ(on, (QList<bool>{true, true, false, false}));   // Command, Shift, Option, Control
+    EXPECT_EQ(on, (QList<bool>{true, false, true}));   // Ctrl (a stored Command), Alt, Shift
     // An uncatalogued code shows its own row, selected; picking it changes nothing.
     EXPECT_EQ(card.picker->currentText(), u"Key 127"_s);
     Q_EMIT card.picker->activated(0);
     EXPECT_FALSE(model->canUndo());
 
-    const QString command = u"panel-editor-chord-"_s + keyID(1).toString(QUuid::WithoutBraces).toUpper() + u"-0-Command"_s;
-    QTest::mouseClick(view->findChild<QWidget*>(command), Qt::LeftButton);
+    const QString ctrl = u"panel-editor-chord-"_s + keyID(1).toString(QUuid::WithoutBraces).toUpper() + u"-0-Ctrl"_s;
+    QTest::mouseClick(view->findChild<QWidget*>(ctrl), Qt::LeftButton);
     EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{0x7F, 0x20000}}));
     EXPECT_FALSE(chords->cards()[0].toggles[0]->isOn());
-    QMetaObject::invokeMethod(view->findChild<QWidget*>(command), "dwellFire");
-    EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{0x7F, 0x120000}}));
+    // Ctrl sets Control, which posts Control alone.
+    QMetaObject::invokeMethod(view->findChild<QWidget*>(ctrl), "dwellFire");
+    EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{0x7F, 0x60000}}));
+    EXPECT_EQ(card.label->text(), u"Ctrl+Shift+Key 127"_s);
 }
 
 TEST_F(InspectorTest, APickThatNeedsShiftAddsItAndAPlainPickKeepsIt)
@@ -81,7 +83,7 @@ TEST_F(InspectorTest, APickThatNeedsShiftAddsItAndAPlainPickKeepsIt)
     ChordListEditor* chords = view->actionSection()->chordEditor();
     pickKey(chords->cards()[0].picker, u"char-1"_s);
     EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{18, 0x20000}}));
-    EXPECT_TRUE(chords->cards()[0].toggles[1]->isOn());
+    EXPECT_TRUE(chords->cards()[0].toggles[2]->isOn());   // Shift
     pickKey(chords->cards()[0].picker, u"char-a"_s);
     EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{0, 0x20000}}));
 }
@@ -93,7 +95,7 @@ TEST_F(InspectorTest, RemovingAChordRenumbersTheSteps)
     ChordListEditor* chords = view->actionSection()->chordEditor();
     QTest::mouseClick(chords->cards()[1].remove, Qt::LeftButton);
     ASSERT_EQ(chords->cards().size(), 2);
-    EXPECT_EQ(chords->cards()[1].label->accessibleName(), u"Step 2: ⌘C"_s);
+    EXPECT_EQ(chords->cards()[1].label->accessibleName(), u"Step 2: Ctrl+C"_s);
     EXPECT_EQ(chords->cards()[1].remove->objectName(),
               u"panel-editor-remove-chord-"_s + keyID(1).toString(QUuid::WithoutBraces).toUpper() + u"-1"_s);
     EXPECT_EQ(chordsOf(storedKey(keyID(1))), (QList<KeyChord>{{0, 0}, {8, 0x100000}}));

@@ -80,9 +80,10 @@ TEST(PanelActionRunner, RunsEachCaseWithAndWithoutTrust)
         {"no shortcut name", RunShortcut{}, {}, false, {}, false, false},
         {"play", SendSystemEvent{SystemEvent::playPause}, {u"systemKey 16"_s}, true, {}, true, true},
         {"volume up", SendSystemEvent{SystemEvent::volumeUp}, {u"systemKey 0"_s}, true, {}, true, true},
-        {"screenshot", SendSystemEvent{SystemEvent::screenshot}, {u"chords 23/0x120000"_s}, true, {}, false, true},
-        {"mission control", SendSystemEvent{SystemEvent::missionControl}, {u"chords 126/0x40000"_s}, true, {}, false, true},
-        {"spotlight", SendSystemEvent{SystemEvent::spotlight}, {u"chords 49/0x100000"_s}, true, {}, false, true},
+        // The desktop's own keys: Print, Super alone, and Alt+F1 for the launcher.
+        {"screenshot", SendSystemEvent{SystemEvent::screenshot}, {u"systemKey 101"_s}, true, {}, true, true},
+        {"overview", SendSystemEvent{SystemEvent::missionControl}, {u"systemKey 100"_s}, true, {}, true, true},
+        {"launcher", SendSystemEvent{SystemEvent::spotlight}, {u"chords 122/0x80000"_s}, true, {}, false, true},
         {"open panel", OpenPanel{panelID(1)}, {u"openPanel"_s}, true, {}, true, false},
         {"fn", ToggleModifier{PanelModifier::fn}, {u"modifier fn"_s}, true, {}, true, false},
         {"editor", OpenPanelEditor{}, {u"editor"_s}, true, {}, false, false},

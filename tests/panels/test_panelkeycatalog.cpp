@@ -94,10 +94,10 @@ TEST(PanelKeyCatalog, CatalogListsItsKeysInOrder)
     EXPECT_TRUE(letterKeyCodes().contains(6));
     EXPECT_FALSE(letterKeyCodes().contains(18));   // the 1 key
 
-    QStringList glyphs;
-    for (const ModifierGlyph& m : modifierOrder())
-        glyphs << m.symbol + m.name;
-    EXPECT_EQ(glyphs, (QStringList{u"⌃Control"_s, u"⌥Option"_s, u"⇧Shift"_s, u"⌘Command"_s}));
+    QStringList names;
+    for (const ModifierName& m : modifierOrder())
+        names << m.name;
+    EXPECT_EQ(names, (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
     EXPECT_EQ(currentLayout(), std::nullopt);
 }
 
@@ -113,10 +113,10 @@ TEST(PanelKeyCatalog, ChordLabels)
         {{49, 0}, none, u"Space"_s},
         {{53, 0}, none, u"Esc"_s},
         {{123, 0}, none, u"←"_s},
-        {{122, control | shift}, none, u"⌃⇧F1"_s},
-        {{6, command | shift}, usLayout(), u"⇧⌘Z"_s},
-        {{6, command | option | control | shift | 0x800000 | 0x1}, none, u"⌃⌥⇧⌘Z"_s},
-        {{0, 0x800000}, none, u"A"_s},   // the function-key flag has no glyph
+        {{122, control | shift}, none, u"Ctrl+Shift+F1"_s},
+        {{6, command | shift}, usLayout(), u"Ctrl+Shift+Z"_s},   // Command posts Control
+        {{6, command | option | control | shift | 0x800000 | 0x1}, none, u"Ctrl+Alt+Shift+Z"_s},
+        {{0, 0x800000}, none, u"A"_s},   // the function-key flag has no name
         {{200, 0}, none, u"Key 200"_s},
         {{200, 0}, usLayout(), u"Key 200"_s},
         {{16, 0}, qwertz(), u"Z"_s},
@@ -124,7 +124,7 @@ TEST(PanelKeyCatalog, ChordLabels)
         {{18, 0}, azerty(), u"1"_s},
         {{0, 0}, cyrillic(), u"Key 0"_s},
         {{29, 0}, cyrillic(), u"0"_s},   // the layout types nothing there: ANSI answers
-        {{49, command}, cyrillic(), u"⌘Space"_s},
+        {{49, command}, cyrillic(), u"Ctrl+Space"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label.toStdString());

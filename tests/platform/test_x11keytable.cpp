@@ -96,10 +96,28 @@ TEST(X11KeyTable, MediaKeyTypes)
         {0, XF86XK_AudioRaiseVolume}, {1, XF86XK_AudioLowerVolume}, {2, XF86XK_MonBrightnessUp},
         {3, XF86XK_MonBrightnessDown}, {7, XF86XK_AudioMute}, {16, XF86XK_AudioPlay},
         {17, XF86XK_AudioNext}, {18, XF86XK_AudioPrev}, {4, std::nullopt}, {-1, std::nullopt},
+        {X11KeyTable::keyTypeSuper, XK_Super_L}, {X11KeyTable::keyTypePrint, XK_Print},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(X11KeyTable::mediaKeysym(c.type), c.keysym);
+    }
+}
+
+// Chords read as Linux desktops print them; Command, which posts Control, reads Ctrl.
+TEST(X11KeyTable, ChordText)
+{
+    using namespace X11KeyTable;
+    const struct { quint64 flags; const char* text; } cases[] = {
+        {0, "K"},
+        {flagControl | flagAlternate | flagCommand, "Ctrl+Alt+K"},
+        {flagCommand, "Ctrl+K"},
+        {flagShift | flagAlternate, "Alt+Shift+K"},
+        {flagAlphaShift | flagSecondaryFn | 0x200000, "K"},   // locks, Fn and the keypad bit are not held
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(X11KeyTable::chordText(c.flags, QStringLiteral("K")), QString::fromUtf8(c.text));
     }
 }
 

@@ -1,8 +1,11 @@
 #include "panels/custompanelstore.h"
 #include "panels/floatingpanelscoordinator.h"
+#include "panels/shortcutrunner.h"
 #include "platform/fake/fakeapplicationregistry.h"
 #include "platform/fake/fakeeventposter.h"
+#include "platform/fake/faketoolrunner.h"
 #include "platform/service.h"
+#include "platform/x11keytable.h"
 #include "settings/userpreferences.h"
 #include "typing/murnavelnotifications.h"
 #include "typingfixture.h"
@@ -94,9 +97,13 @@ TEST_F(CustomKeysTest, RunsKeysClearsTheErrorLineAndClicksOnlyWhereTheRunnerOwns
     EXPECT_TRUE(poster->events()[0].keyDown);
     EXPECT_FALSE(poster->events()[1].keyDown);
 
-    const QStringList before = target->events;
+    // Screenshot is the desktop's Print key, down and up.
+    poster->clear();
     run(6);
-    EXPECT_EQ(target->events.mid(before.size()).join(u';').contains(u"23"_s), true) << target->events.join(u';').toStdString();
+    ASSERT_EQ(poster->events().size(), 2);
+    EXPECT_EQ(poster->events()[0].mediaKeyType, X11KeyTable::keyTypePrint);
+    EXPECT_TRUE(poster->events()[0].keyDown);
+    EXPECT_FALSE(poster->events()[1].keyDown);
 
     QSignalSpy changes(&c, &MurnavelController::changed);
     EXPECT_EQ(run(7), QString());
@@ -109,6 +116,21 @@ TEST_F(CustomKeysTest, RunsKeysClearsTheErrorLineAndClicksOnlyWhereTheRunnerOwns
     c.setLastError(u"kept"_s);
     c.runCustomKey(idOf(77));
     EXPECT_EQ(c.lastError(), u"kept"_s) << "an unknown key leaves the line";
+}
+
+// Without the shortcuts tool a shortcut key says that running shortcuts is not available here,
+// not that its shortcut failed; nothing is started.
+TEST_F(CustomKeysTest, ShortcutKeysWithoutTheToolSayItIsNotAvailable)
+{
+    auto tools = std::make_shared<FakeToolRunner>();
+    tools->missing = {ShortcutRunnerOptions().tool};
+    platform::install<ToolRunner>(tools);
+    setKeys({PanelActions::RunShortcut{u"Morning"_s}});
+    auto& c = controller();
+    c.runCustomKey(idOf(0));
+    EXPECT_EQ(c.lastError(), ShortcutRunner::unavailableMessage());
+    EXPECT_TRUE(tools->started.isEmpty());
+    platform::install<ToolRunner>(nullptr);
 }
 
 TEST_F(CustomKeysTest, WithoutTrustTypingKeysExplainAndOthersRun)

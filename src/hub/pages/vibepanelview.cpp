@@ -197,14 +197,14 @@ QString VibePanelView::appList(VibeContext context)
 {
     switch (context) {
     case VibeContext::personal:
-        return QStringLiteral("Messages, WhatsApp, Signal, Telegram, Discord, Messenger, Instagram");
+        return QStringLiteral("Signal, Telegram, Discord, Element, WhatsApp, Messenger, Instagram");
     case VibeContext::work:
         return QStringLiteral("Slack, Teams, Zoom, LinkedIn, Lark");
     case VibeContext::email:
-        return QStringLiteral("Mail, Outlook, Airmail, Spark, Mimestream");
+        return QStringLiteral("Thunderbird, Evolution, Geary, Outlook");
     case VibeContext::other:
-        return QStringLiteral("Everything else — including web apps like Gmail or Slack in a browser, which can't be told apart "
-                              "from the rest of the page yet");
+        return QStringLiteral("Everything else — including documents such as LibreOffice Writer, and web apps like Gmail or "
+                              "Slack in a browser, which can't be told apart from the rest of the page yet");
     }
     return {};
 }

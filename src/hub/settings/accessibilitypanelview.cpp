@@ -116,7 +116,7 @@ AccessibilityPanelView::AccessibilityPanelView(HubSession& session, SettingsServ
         new HubSettingRow(QStringLiteral("Screen dwell time"), std::nullopt, std::nullopt, screenTime.widget),
         new HubSettingRow(QStringLiteral("Default action"), std::nullopt,
                           QStringLiteral("Used on the desktop in Screen scope. Keys and the keyboard always activate, "
-                                         "like Mac’s panel left-click."),
+                                         "like a left click in the panel."),
                           action),
         new HubSettingRow(QStringLiteral("Auto revert to left click"), std::nullopt, std::nullopt, autoRevert),
         new HubSettingRow(QStringLiteral("Always dwell in panel"), QStringLiteral("Keep typing on the keyboard while Pause is on"),

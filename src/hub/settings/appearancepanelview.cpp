@@ -239,11 +239,11 @@ AppearancePanelView::AppearancePanelView(HubSession& session, SettingsServices& 
     column()->addWidget(new HubGroupLabel(QStringLiteral("Typeface")));
     auto* typeface = boundMenu<KeyboardTypeface>(
         this,
-        fixedItems<KeyboardTypeface>({{QStringLiteral("SF Pro"), KeyboardTypeface::sfPro},
-                                      {QStringLiteral("SF Rounded"), KeyboardTypeface::sfRounded},
-                                      {QStringLiteral("SF Mono"), KeyboardTypeface::sfMono},
-                                      {QStringLiteral("New York"), KeyboardTypeface::newYork},
-                                      {QStringLiteral("Avenir Next"), KeyboardTypeface::avenirNext}}),
+        fixedItems<KeyboardTypeface>({{QStringLiteral("Sans"), KeyboardTypeface::sfPro},
+                                      {QStringLiteral("Rounded"), KeyboardTypeface::sfRounded},
+                                      {QStringLiteral("Mono"), KeyboardTypeface::sfMono},
+                                      {QStringLiteral("Serif"), KeyboardTypeface::newYork},
+                                      {QStringLiteral("Geometric"), KeyboardTypeface::avenirNext}}),
         b.prefBinding(&UserPreferences::keyboardTypeface, &UserPreferences::setKeyboardTypeface), 140,
         QStringLiteral("Key label font"));
     typeface->setObjectName(QStringLiteral("keyboardTypeface"));

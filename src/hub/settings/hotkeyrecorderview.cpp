@@ -132,7 +132,7 @@ HotkeyRecorderView::HotkeyRecorderView(SettingBinding<HotkeyChord> chord, AlertP
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(QStringLiteral("Click, then press a key or mouse button (modifiers optional but recommended). A bare "
-                              "left click can't be used — it would take over every click on your Mac."));
+                              "left click can't be used — it would take over every click on this computer."));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_recording)
             stopRecording();
@@ -247,8 +247,8 @@ void HotkeyRecorderView::warnUnmodifiedLeftClickIsBlocked(AlertPresenter& alerts
     HubAlert alert;
     alert.title = QStringLiteral("Left click can't be a shortcut by itself");
     alert.message = QStringLiteral(
-        "With no modifier key held, this would take over every left click on your whole Mac — not just in "
-        "Murnavel — and there'd be no click left to undo it with. Hold ⌘, ⌥, ⌃, or ⇧ while clicking, or use a "
+        "With no modifier key held, this would take over every left click on the whole desktop — not just in "
+        "Murnavel — and there'd be no click left to undo it with. Hold Ctrl, Alt or Shift while clicking, or use a "
         "different mouse button.");
     alert.buttons = {QStringLiteral("OK")};
     alerts.present(parent, alert);
@@ -260,8 +260,8 @@ bool HotkeyRecorderView::confirmUnmodifiedMouseChord(AlertPresenter& alerts, QWi
     HubAlert alert;
     alert.title = QStringLiteral("Set an unmodified ") + name + QStringLiteral(" as a shortcut?");
     alert.message = QStringLiteral("With no modifier key held, this will trigger on every plain ") + name
-        + QStringLiteral(" anywhere on your Mac while this shortcut is active — not just in Murnavel. Hold ⌘, ⌥, ⌃, "
-                         "or ⇧ while clicking for a safer shortcut.");
+        + QStringLiteral(" anywhere on the desktop while this shortcut is active — not just in Murnavel. Hold Ctrl, Alt "
+                         "or Shift while clicking for a safer shortcut.");
     alert.buttons = {QStringLiteral("Use a Modifier Instead"), QStringLiteral("Set Anyway")};
     return alerts.present(parent, alert) == 1;
 }

@@ -68,7 +68,7 @@ QString KeyboardSettingsContentView::description(const HotkeyChord& chord, const
     QString text = QStringLiteral("Click to rebind");
     if (!hasModifier(chord))
         text += chord.mouseButton < 0 ? QStringLiteral(" · ") + warning + QStringLiteral(" add a modifier")
-                                      : QStringLiteral(" · ") + warning + QStringLiteral(" needs ⌘/⌃/⌥");
+                                      : QStringLiteral(" · ") + warning + QStringLiteral(" needs Ctrl or Alt");
     QStringList conflicts;
     for (const auto& [other, otherChord] : chords)
         if (other != name && sameGrab(otherChord, chord))
@@ -84,8 +84,8 @@ QString KeyboardSettingsContentView::helpText(const HotkeyChord& chord)
     if (hasModifier(chord))
         return base;
     if (chord.mouseButton < 0)
-        return base + QStringLiteral(" With no modifiers, that key fires globally whenever it's pressed — add ⌘, ⌃, or ⌥.");
-    return base + QStringLiteral(" With no modifiers, that click fires globally on every press — add ⌘, ⌃, or ⌥.");
+        return base + QStringLiteral(" With no modifiers, that key fires globally whenever it's pressed — add Ctrl or Alt.");
+    return base + QStringLiteral(" With no modifiers, that click fires globally on every press — add Ctrl or Alt.");
 }
 
 KeyboardSettingsContentView::KeyboardSettingsContentView(HubSession& session, SettingsServices& services, QWidget* parent)

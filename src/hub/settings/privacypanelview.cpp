@@ -45,7 +45,7 @@ PrivacyPanelView::PrivacyPanelView(HubSession& session, SettingsServices& servic
         QStringLiteral("Dictation recordings"));
     retention->setObjectName(QStringLiteral("dictationAudioRetention"));
     QList<QWidget*> dataRows{
-        new HubSettingRow(QStringLiteral("Dictionary"), QStringLiteral("Typing words stay on this Mac"),
+        new HubSettingRow(QStringLiteral("Dictionary"), QStringLiteral("Typing words stay on this computer"),
                           QStringLiteral("Dictation words are sent with your audio to improve accuracy."), manage),
         new HubSettingRow(QStringLiteral("Dictation recordings"), QStringLiteral("How long raw audio stays in History"),
                           std::nullopt, retention)};
@@ -71,7 +71,7 @@ PrivacyPanelView::PrivacyPanelView(HubSession& session, SettingsServices& servic
     auto* eraseRow = new HubSettingRow(
         QString(), QStringLiteral("Vocabulary, History, and stats. Cannot undo."),
         QStringLiteral("Deletes learned vocabulary, the blocklist, dictation History (transcripts + recordings), and "
-                       "usage stats from this Mac. Settings aren't affected."),
+                       "usage stats from this computer. Settings aren't affected."),
         erase);
     eraseRow->setObjectName(QStringLiteral("erase-row"));
     onRefresh([this, eraseRow, erase] {
@@ -84,7 +84,7 @@ PrivacyPanelView::PrivacyPanelView(HubSession& session, SettingsServices& servic
 QString PrivacyPanelView::privacyOverview()
 {
     return QStringLiteral(
-        "Murnavel runs on your Mac. Focused field text is read in memory for predictions and rewrites — it is not "
+        "Murnavel runs on your computer. Focused field text is read in memory for predictions and rewrites — it is not "
         "written to disk for analytics. Usage stats on the Today dashboard store counts and app names only, never "
         "document titles or typed content. Dictation audio goes to our speech-to-text partner, which deletes it right "
         "after transcribing; if that fails, a backup service transcribes it instead and may keep it for up to 2 "

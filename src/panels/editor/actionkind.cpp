@@ -102,11 +102,13 @@ std::optional<QUuid> firstPanel(const PanelCollection& collection, const QUuid& 
     return std::nullopt;
 }
 
-QList<ActionKind> offered(const PanelCollection& collection, const PanelAction& current)
+QList<ActionKind> offered(const PanelCollection& collection, const PanelAction& current, bool shortcutsAvailable)
 {
     QList<ActionKind> kinds = all();
     if (collection.floatingPanels().isEmpty() && of(current) != ActionKind::openPanel)
         kinds.removeAll(ActionKind::openPanel);
+    if (!shortcutsAvailable && of(current) != ActionKind::runShortcut)
+        kinds.removeAll(ActionKind::runShortcut);
     return kinds;
 }
 

@@ -38,7 +38,9 @@ namespace ActionKinds {
 // key, else the first floating panel, else none.
 [[nodiscard]] std::optional<QUuid> firstPanel(const PanelCollection& collection, const QUuid& keyID);
 // The kinds offered for a key: all, without Open Panel while there is no floating panel and
-// the key does not already open one.
-[[nodiscard]] QList<ActionKind> offered(const PanelCollection& collection, const PanelAction& current);
+// the key does not already open one, and without Run Shortcut where this system cannot run
+// shortcuts and the key does not already run one.
+[[nodiscard]] QList<ActionKind> offered(const PanelCollection& collection, const PanelAction& current,
+                                        bool shortcutsAvailable);
 
 } // namespace ActionKinds

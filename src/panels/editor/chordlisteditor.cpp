@@ -31,17 +31,6 @@ QString codeValue(quint16 keyCode)
 
 } // namespace
 
-const QList<ChordListEditor::Toggle>& ChordListEditor::toggles()
-{
-    static const QList<Toggle> list{
-        {0x100000, QStringLiteral("⌘"), QStringLiteral("Command")},
-        {0x20000, QStringLiteral("⇧"), QStringLiteral("Shift")},
-        {0x80000, QStringLiteral("⌥"), QStringLiteral("Option")},
-        {0x40000, QStringLiteral("⌃"), QStringLiteral("Control")},
-    };
-    return list;
-}
-
 ChordListEditor::ChordListEditor(PanelEditorModel& model, const QUuid& keyID, LayoutSource layout, QWidget* parent)
     : QWidget(parent), m_model(model), m_keyID(keyID), m_layout(std::move(layout))
 {
@@ -134,24 +123,26 @@ void ChordListEditor::rebuildCards(const QList<KeyChord>& chords)
 
         auto* grid = new QGridLayout;
         grid->setSpacing(6);
-        for (qsizetype t = 0; t < toggles().size(); ++t) {
-            const Toggle& toggle = toggles()[t];
+        const auto& modifiers = PanelKeyCatalog::modifierOrder();
+        for (qsizetype t = 0; t < modifiers.size(); ++t) {
+            const PanelKeyCatalog::ModifierName& modifier = modifiers[t];
             auto* tile = new InspectorBigButton(
-                toggle.name, std::nullopt, false, true,
-                u"panel-editor-chord-"_s + key + u'-' + QString::number(index) + u'-' + toggle.name,
-                [this, index, flag = toggle.flag] {
+                modifier.name, std::nullopt, false, true,
+                u"panel-editor-chord-"_s + key + u'-' + QString::number(index) + u'-' + modifier.name,
+                [this, index, modifier] {
                     QList<KeyChord> list = storedChords();
                     if (index >= list.size())
                         return;
                     KeyChord& chord = list[index];
-                    chord.modifiers = (chord.modifiers & flag) == flag ? chord.modifiers & ~flag : chord.modifiers | flag;
+                    // Off clears every bit the tile stands for (a stored Command as well).
+                    chord.modifiers = (chord.modifiers & modifier.shownFor) ? chord.modifiers & ~modifier.shownFor
+                                                                          : chord.modifiers | modifier.flag;
                     write(list);
                 },
                 card.frame);
-            tile->setGlyphText(toggle.symbol, 14);
             tile->setMinimumTileHeight(32);
-            tile->setToolTip(toggle.name);
-            grid->addWidget(tile, int(t / 2), int(t % 2));
+            tile->setToolTip(modifier.name);
+            grid->addWidget(tile, 0, int(t));
             card.toggles.append(tile);
         }
         rows->addLayout(grid);
@@ -178,9 +169,8 @@ void ChordListEditor::fillCard(Card& card, const KeyChord& chord, qsizetype inde
         card.picker->insertItem(0, u"Key "_s + QString::number(chord.keyCode), codeValue(chord.keyCode));
         card.picker->setCurrentIndex(0);
     }
-    for (qsizetype t = 0; t < toggles().size(); ++t) {
-        const quint64 flag = toggles()[t].flag;
-        const bool on = (chord.modifiers & flag) == flag;
+    for (qsizetype t = 0; t < card.toggles.size(); ++t) {
+        const bool on = chord.modifiers & PanelKeyCatalog::modifierOrder()[t].shownFor;
         InspectorBigButton* tile = card.toggles[t];
         tile->setOn(on);
         tile->setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));

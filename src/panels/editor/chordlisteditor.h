@@ -38,19 +38,10 @@ public:
         QLabel* label = nullptr;
         InspectorIconButton* remove = nullptr;
         QComboBox* picker = nullptr;
-        QList<InspectorBigButton*> toggles;   // Command, Shift, Option, Control
+        QList<InspectorBigButton*> toggles;   // PanelKeyCatalog::modifierOrder(): Ctrl, Alt, Shift
     };
     [[nodiscard]] const QList<Card>& cards() const { return m_cards; }
     [[nodiscard]] QPushButton* addButton() const { return m_add; }
-
-    // The modifier tiles' order, flags and names.
-    struct Toggle
-    {
-        quint64 flag;
-        QString symbol;
-        QString name;
-    };
-    [[nodiscard]] static const QList<Toggle>& toggles();
 
 private:
     [[nodiscard]] QList<KeyChord> storedChords() const;

@@ -37,14 +37,6 @@ InspectorBigButton::InspectorBigButton(const QString& title, const std::optional
     connect(this, &QAbstractButton::clicked, this, &InspectorBigButton::activate);
 }
 
-void InspectorBigButton::setGlyphText(const QString& glyph, double size)
-{
-    m_glyph = glyph;
-    m_glyphSize = size;
-    updateGeometry();
-    update();
-}
-
 void InspectorBigButton::setMinimumTileHeight(int height)
 {
     m_minimumHeight = height;
@@ -73,8 +65,6 @@ QFont InspectorBigButton::titleFont() const
 
 double InspectorBigButton::leadingWidth() const
 {
-    if (!m_glyph.isEmpty())
-        return QFontMetricsF(hubFont(m_glyphSize, QFont::Bold)).horizontalAdvance(m_glyph) + 4;
     if (m_symbol)
         return symbolSize * 1.4 + spacing;
     return 0;
@@ -135,11 +125,7 @@ void InspectorBigButton::paintEvent(QPaintEvent*)
     const double lead = leadingWidth();
     const double rowWidth = std::min(box.width() - 2 * padding, lead + textWidth);
     double x = box.center().x() - rowWidth / 2;
-    if (!m_glyph.isEmpty()) {
-        p.setFont(hubFont(m_glyphSize, QFont::Bold));
-        p.setPen(ink);
-        p.drawText(QRectF(x, box.top(), lead - 4, box.height()), Qt::AlignCenter, m_glyph);
-    } else if (m_symbol) {
+    if (m_symbol) {
         SymbolGlyphs::draw(p, *m_symbol, QRectF(x, box.top(), symbolSize * 1.4, box.height()), symbolSize, ink, true);
     }
     x += lead;

@@ -19,8 +19,6 @@ public:
     InspectorBigButton(const QString& title, const std::optional<QString>& symbol, bool on, bool enabled,
                        const QString& dwellID, std::function<void()> action, QWidget* parent = nullptr);
 
-    // A glyph written as text before the title (the chord editor's "⌘"), in place of a symbol.
-    void setGlyphText(const QString& glyph, double size);
     void setMinimumTileHeight(int height);
 
     void setOn(bool on);
@@ -46,8 +44,6 @@ private:
     [[nodiscard]] QStringList linesFor(double width) const;
 
     std::optional<QString> m_symbol;
-    QString m_glyph;
-    double m_glyphSize = 13;
     int m_minimumHeight = minimumTileHeight;
     std::function<void()> m_action;
 };

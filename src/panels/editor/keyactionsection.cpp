@@ -8,6 +8,7 @@
 #include "panels/editor/inspectorsegmentedpicker.h"
 #include "panels/editor/inspectortext.h"
 #include "panels/paneleditormodel.h"
+#include "panels/shortcutrunner.h"
 #include "settings/rawenum.h"
 
 using namespace Qt::StringLiterals;
@@ -113,7 +114,7 @@ void KeyActionSection::refresh()
         return;
     const ActionKind kind = ActionKinds::of(button->action);
     QStringList labels;
-    for (ActionKind offered : ActionKinds::offered(m_model.collection(), button->action))
+    for (ActionKind offered : ActionKinds::offered(m_model.collection(), button->action, m_services.shortcutsAvailable))
         labels.append(ActionKinds::label(offered));
     QStringList shown;
     for (int i = 0; i < m_kind->count(); ++i)
@@ -229,6 +230,11 @@ void KeyActionSection::buildFields(ActionKind kind)
         break;
     }
     case ActionKind::runShortcut:
+        // A key kept from a system that had shortcuts: it says why it does nothing here.
+        if (!m_services.shortcutsAvailable) {
+            m_fieldsLayout->addWidget(note(ShortcutRunner::unavailableMessage()));
+            break;
+        }
         m_shortcut = hiddenLabelPicker(QStringLiteral("Shortcut"));
         m_shortcut->addItem(QStringLiteral("Choose…"), QString());
         for (const QString& name : std::as_const(m_shortcutNames))
@@ -256,7 +262,7 @@ void KeyActionSection::buildFields(ActionKind kind)
         break;
     case ActionKind::modifier:
         m_modifier = hiddenLabelPicker(QStringLiteral("Modifier"));
-        for (const QString& name : {u"Shift"_s, u"Control"_s, u"Option"_s, u"Command"_s, u"Caps Lock"_s, u"fn"_s})
+        for (const QString& name : {u"Shift"_s, u"Ctrl"_s, u"Alt"_s, u"Ctrl (shortcuts, line moves)"_s, u"Caps Lock"_s, u"Fn"_s})
             m_modifier->addItem(name);
         connect(m_modifier, &QComboBox::activated, this, [this](int row) {
             m_model.setAction(PanelActions::ToggleModifier{caseAt<PanelModifier>(row)}, m_keyID);

@@ -31,6 +31,8 @@ public:
         // The application chooser: the chosen application's identifier, none on cancel.
         std::function<std::optional<QString>(QWidget*)> pickApp;
         ChordListEditor::LayoutSource layout;
+        // Whether this system can run shortcuts (ShortcutRunner::isAvailable).
+        bool shortcutsAvailable = false;
     };
 
     static const QString stickyNote;

@@ -9,6 +9,7 @@
 #include "panels/editor/panelarrangesection.h"
 #include "panels/editor/panelsettingssection.h"
 #include "panels/paneleditormodel.h"
+#include "panels/shortcutrunner.h"
 #include "platform/service.h"
 #include "platform/toolrunner.h"
 
@@ -23,6 +24,11 @@ PanelInspectorView::Services defaultServices()
     if (platform::isInstalled<ToolRunner>())
         services.tools = &platform::service<ToolRunner>();
     return services;
+}
+
+bool canRunShortcuts(const PanelInspectorView::Services& services)
+{
+    return services.tools && ShortcutRunner::isAvailable(*services.tools, services.shortcuts.tool);
 }
 
 } // namespace
@@ -66,7 +72,7 @@ PanelInspectorView::~PanelInspectorView() = default;
 void PanelInspectorView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_listing || !m_services.tools)
+    if (m_listing || !canRunShortcuts(m_services))
         return;
     m_listing = std::make_unique<ShortcutNames>(*m_services.tools, m_services.shortcuts, [this](QStringList names) {
         m_shortcutNames = std::move(names);
@@ -141,7 +147,8 @@ void PanelInspectorView::follow()
     };
     switch (content) {
     case Content::key:
-        m_action = new KeyActionSection(m_model, id, {m_services.pickApp, m_services.layout}, body);
+        m_action = new KeyActionSection(m_model, id, {m_services.pickApp, m_services.layout, canRunShortcuts(m_services)},
+                                        body);
         m_action->setShortcutNames(m_shortcutNames);
         add(m_action);
         m_look = new KeyLookSection(m_model, id, body);

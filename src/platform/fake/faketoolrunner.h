@@ -48,6 +48,10 @@ public:
     // Started processes ignore SIGTERM.
     bool processesIgnoreTerminate = false;
     QList<std::shared_ptr<Process>> started;
+    // Programs this system lacks; every other one is installed.
+    QStringList missing;
+
+    bool isInstalled(const QString& program) const override { return !missing.contains(program); }
 
     std::shared_ptr<ToolProcess> start(const QString& program, const QStringList& arguments,
                                        std::function<void(Exit)> finished) override

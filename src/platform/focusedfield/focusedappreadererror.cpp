@@ -6,13 +6,14 @@ QString FocusedAppReaderError::description() const
     case Kind::axFailure:
         return QStringLiteral("Accessibility API error (") + QString::number(code) + QStringLiteral(").");
     case Kind::notTrusted:
-        return QStringLiteral("Accessibility is off for this app (macOS rejected the AX request). "
-                              "Enable Murnavel in System Settings, then restart this build.");
+        return QStringLiteral("Accessibility is off for this app (the accessibility bus rejected the request). "
+                              "Turn on assistive technologies in your desktop's accessibility settings, then restart "
+                              "Murnavel.");
     case Kind::noFocusedElement:
         return QStringLiteral("No focused UI element (click a text field first).");
     case Kind::notTextField:
         return QStringLiteral("Could not read the document\u2019s text. Click inside the field you are typing in "
-                              "(or \u2318Tab to that app) so Murnavel is not the only frontmost app, then try again.");
+                              "(or Alt+Tab to that app) so Murnavel is not the only frontmost app, then try again.");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/qprocesstoolrunner.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -51,6 +52,12 @@ std::unique_ptr<QProcess> launch(const QString& program, const QStringList& argu
 }
 
 } // namespace
+
+bool QProcessToolRunner::isInstalled(const QString& program) const
+{
+    const QFileInfo file(program);
+    return file.isFile() && file.isExecutable();
+}
 
 std::shared_ptr<ToolProcess> QProcessToolRunner::start(const QString& program, const QStringList& arguments,
                                                        std::function<void(Exit)> finished)

@@ -6,6 +6,7 @@
 class QProcessToolRunner : public ToolRunner
 {
 public:
+    [[nodiscard]] bool isInstalled(const QString& program) const override;
     std::shared_ptr<ToolProcess> start(const QString& program, const QStringList& arguments,
                                        std::function<void(Exit)> finished) override;
     std::shared_ptr<ToolProcess> startReadingOutput(const QString& program, const QStringList& arguments,
