@@ -190,8 +190,7 @@ TEST_F(KeysNeverWait, WhileOurOwnHubHasTheFocus)
         defaults.write(R"({"version": 1, "values": {"hasSeenPrivacyOnboarding": {"type": "boolean", "value": true}}})");
     }
     startKeyboard();
-    const QList<QPoint> keys = letterKeys();
-    ASSERT_FALSE(keys.isEmpty());
+    ASSERT_FALSE(letterKeys().isEmpty());
 
     // A second launch shows the hub; its Dictionary page has a field to type into.
     QProcess second;
@@ -217,7 +216,8 @@ TEST_F(KeysNeverWait, WhileOurOwnHubHasTheFocus)
         return !field.isNull();
     }, 20s)) << "the Dictionary page shows no search field: " << describe(accessibleNodes(pid)).toStdString();
     click(field);
-    expectKeysGoOutAtOnce(keys);
+    // The keyboard may have moved aside for the hub.
+    expectKeysGoOutAtOnce(letterKeys());
 }
 
 } // namespace
