@@ -4,18 +4,13 @@
 // clicked at 50 ms; the X server's record of key presses tells when each one was posted.
 
 #include "keyboardprocesstest.h"
+#include "support/keypressrecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <X11/XKBlib.h>
-#include <X11/extensions/record.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-
-#include <poll.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -29,81 +24,6 @@ using namespace testprocess;
 using namespace atspinodes;
 
 namespace {
-
-// Every non-modifier key press the X server sees, with the moment this process heard of it.
-class KeyPressRecorder
-{
-public:
-    explicit KeyPressRecorder(const QByteArray& display)
-    {
-        m_control = XOpenDisplay(display.constData());
-        m_data = XOpenDisplay(display.constData());
-        if (!m_control || !m_data)
-            return;
-        XRecordClientSpec clients = XRecordAllClients;
-        XRecordRange* range = XRecordAllocRange();
-        range->device_events.first = KeyPress;
-        range->device_events.last = KeyPress;
-        m_context = XRecordCreateContext(m_control, 0, &clients, 1, &range, 1);
-        XFree(range);
-        XSync(m_control, False);
-        if (m_context)
-            m_enabled = XRecordEnableContextAsync(m_data, m_context, &KeyPressRecorder::intercepted,
-                                                  reinterpret_cast<XPointer>(this));
-    }
-    ~KeyPressRecorder()
-    {
-        if (m_context) {
-            XRecordDisableContext(m_control, m_context);
-            XSync(m_control, False);
-            XRecordFreeContext(m_control, m_context);
-        }
-        if (m_data)
-            XCloseDisplay(m_data);
-        if (m_control)
-            XCloseDisplay(m_control);
-    }
-    KeyPressRecorder(const KeyPressRecorder&) = delete;
-    KeyPressRecorder& operator=(const KeyPressRecorder&) = delete;
-
-    [[nodiscard]] bool ready() const { return m_enabled; }
-
-    // Hears what the server recorded until `until` (on the test's clock).
-    void pumpUntil(qint64 untilMs, const QElapsedTimer& clock)
-    {
-        m_clock = &clock;
-        pollfd fd{ConnectionNumber(m_data), POLLIN, 0};
-        do {
-            XRecordProcessReplies(m_data);
-            const qint64 left = untilMs - clock.elapsed();
-            if (left <= 0)
-                break;
-            (void)::poll(&fd, 1, int(std::min<qint64>(left, 2)));
-        } while (true);
-    }
-
-    [[nodiscard]] const std::vector<qint64>& presses() const { return m_presses; }
-
-private:
-    static void intercepted(XPointer self, XRecordInterceptData* data)
-    {
-        auto* recorder = reinterpret_cast<KeyPressRecorder*>(self);
-        if (data->category == XRecordFromServer && data->data_len > 0) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(data->data);
-            const KeySym sym = XkbKeycodeToKeysym(recorder->m_control, bytes[1], 0, 0);
-            if ((bytes[0] & 0x7f) == KeyPress && !IsModifierKey(sym) && sym != XK_ISO_Level3_Shift)
-                recorder->m_presses.push_back(recorder->m_clock->elapsed());
-        }
-        XRecordFreeData(data);
-    }
-
-    Display* m_control = nullptr;
-    Display* m_data = nullptr;
-    XRecordContext m_context = 0;
-    bool m_enabled = false;
-    const QElapsedTimer* m_clock = nullptr;
-    std::vector<qint64> m_presses;
-};
 
 class KeysNeverWait : public KeyboardProcessTest
 {

@@ -67,6 +67,14 @@ public:
         return found;
     }
 
+    // Takes in what the process wrote so far: one that writes a line per change blocks once its
+    // pipe is full, until it is read.
+    void drainOutput()
+    {
+        m_process.waitForReadyRead(0);
+        m_output += m_process.readAllStandardOutput();
+    }
+
     // The text the target application last reported.
     QString lastReportedText()
     {

@@ -510,6 +510,12 @@ void HunspellSpellChecker::requestCandidates(const QString& textBeforeCaret, std
         handler({});
         return;
     }
+    if (!m_guesserRequested.exchange(true)) {
+        m_worker->start([this] {
+            QMutexLocker lock(&m_guessMutex);
+            (void)guesser();
+        });
+    }
     if (currentCompletionIndex()) {
         if (QStringList candidates = completions(partial, candidatePool); !candidates.isEmpty()) {
             handler(std::move(candidates));

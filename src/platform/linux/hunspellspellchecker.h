@@ -20,7 +20,9 @@ class Hunspell;
 // Two hunspell instances: one answers checks, the other guesses, so that a slow guess on a
 // worker thread never holds up a check on the typing road. Taught words go to both.
 // Loading a dictionary takes ~200 ms, so the checking one loads on a thread of its own from
-// construction; a call that comes earlier waits for it.
+// construction; a call that comes earlier waits for it. The guessing one loads on the worker at
+// the first request for candidates: the program's memory takes that step as typing starts, not
+// hundreds of keys in at the first misspelling, and that guess does not wait for a load.
 class HunspellSpellChecker : public SpellChecker
 {
 public:
@@ -74,7 +76,8 @@ private:
     mutable std::once_flag m_loadOnce;
     mutable std::unique_ptr<Hunspell> m_checker;    // null when the dictionary is missing
     std::thread m_preload;
-    mutable std::unique_ptr<Hunspell> m_guesser;   // loaded on the first guess
+    mutable std::unique_ptr<Hunspell> m_guesser;   // loaded once typing starts
+    std::atomic<bool> m_guesserRequested = false;
     static constexpr qsizetype recentGuessLimit = 256;
     mutable QHash<QString, QStringList> m_recentGuesses;   // guarded by m_guessMutex
     QSet<QString> m_learned;                        // guarded by m_checkMutex
