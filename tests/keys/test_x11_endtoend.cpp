@@ -246,50 +246,63 @@ TEST_F(X11EndToEnd, GlobalShortcutsFire)
     EXPECT_EQ(toggles, 2);
 }
 
-// A switch user holds the scan-select chord down a moment, and its selection types a letter. The
-// selection happens on the press; the letter goes out once the chord is up: before, the chord's
-// key grab would take it, or the Control still held would make it Control-A (select all).
-// Released and pressed again, the chord fires again.
+// A switch user holds the scan-select switch down a moment, and its selection types a letter.
+// The selection happens on the press; the letter goes out once the switch is up: before, the
+// switch key's grab would take it, or a Control still held would make it Control-A (select
+// all). Released and pressed again, the switch fires again. Switches come as a chord (Control+J)
+// and as a plain key (Space).
 TEST_F(X11EndToEnd, WhatAShortcutTypesArrivesOnceItsChordIsUp)
 {
+    struct Switch
+    {
+        const char* name;
+        HotkeyChord chord;
+        QList<KeySym> keys; // pressed in this order, released in reverse
+    };
+    const QList<Switch> switches{
+        {"Control+J", HotkeyChord{38, control, u"j"_s, -1}, {XK_Control_L, XK_j}},
+        {"Space", HotkeyChord{49, 0, u" "_s, -1}, {XK_space}},
+    };
     XTestEventPoster poster(m_display);
     X11EventTaps taps(m_display);
     ASSERT_TRUE(poster.isAvailable());
     ASSERT_TRUE(taps.isAvailable());
-    HotkeyManager manager(&taps);
-    KeyInjector injector(&poster, &poster);
-    int fired = 0;
-    manager.startScanSelect(HotkeyChord{38, control, u"j"_s, -1}, [&] {
-        // By key code, then as text: the two ways a selection types.
-        if (++fired == 1)
-            injector.tapKey(virtualKey(0, u"a"_s), 0);
-        else
-            injector.typeUnicodeText(u"b"_s, 0);
-    });
-    ASSERT_EQ(manager.state(HotkeyManager::Slot::scanSelect), HotkeyManager::SlotState::keyboardMonitor);
-
     Display* user = XOpenDisplay(m_display.constData());   // the hardware switch
     ASSERT_NE(user, nullptr);
-    const KeyCode controlKey = XKeysymToKeycode(user, XK_Control_L);
-    const KeyCode jKey = XKeysymToKeycode(user, XK_j);
-    const auto hold = [&](bool down) {
-        if (down) {
-            XTestFakeKeyEvent(user, controlKey, True, CurrentTime);
-            XTestFakeKeyEvent(user, jKey, True, CurrentTime);
-        } else {
-            XTestFakeKeyEvent(user, jKey, False, CurrentTime);
-            XTestFakeKeyEvent(user, controlKey, False, CurrentTime);
+    for (const Switch& pressed : switches) {
+        SCOPED_TRACE(pressed.name);
+        QString expected = ask("text").value_or(QString());
+        HotkeyManager manager(&taps);
+        KeyInjector injector(&poster, &poster);
+        int fired = 0;
+        manager.startScanSelect(pressed.chord, [&] {
+            // By key code, then as text: the two ways a selection types.
+            if (++fired == 1)
+                injector.tapKey(virtualKey(0, u"a"_s), 0);
+            else
+                injector.typeUnicodeText(u"b"_s, 0);
+        });
+        ASSERT_EQ(manager.state(HotkeyManager::Slot::scanSelect), HotkeyManager::SlotState::keyboardMonitor);
+        const auto hold = [&](bool down) {
+            QList<KeyCode> keys;
+            for (const KeySym sym : pressed.keys)
+                keys.append(XKeysymToKeycode(user, sym));
+            if (!down)
+                std::reverse(keys.begin(), keys.end());
+            for (const KeyCode key : keys)
+                XTestFakeKeyEvent(user, key, down ? True : False, CurrentTime);
+            XFlush(user);
+        };
+        for (const QString& typed : {u"a"_s, u"b"_s}) {
+            const int before = fired;
+            hold(true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return fired == before + 1; }, 10000)) << "fires on the press";
+            hold(false);
+            expected += typed;
+            EXPECT_EQ(askUntil("text", expected), expected);
         }
-        XFlush(user);
-    };
-    for (const QString& typed : {u"a"_s, u"ab"_s}) {
-        const int before = fired;
-        hold(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fired == before + 1; }, 10000)) << "fires on the press";
-        hold(false);
-        EXPECT_EQ(askUntil("text", typed), typed);
+        EXPECT_EQ(fired, 2);
     }
-    EXPECT_EQ(fired, 2);
     XCloseDisplay(user);
     poster.restoreKeyboardMapping();
 }

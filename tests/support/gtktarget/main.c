@@ -69,13 +69,21 @@ static gboolean buttonReleased(GtkWidget* widget, GdkEventButton* event, gpointe
     return FALSE;
 }
 
+/* A plain focus grab selects the whole text (GTK's select-on-focus): the first letter a test
+ * types would then replace it. The caret goes to the end instead. */
+static void focusEntry(GtkWidget* entry)
+{
+    gtk_entry_grab_focus_without_selecting(GTK_ENTRY(entry));
+    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+}
+
 static gboolean readyWhenFocused(gpointer data)
 {
     GtkWidget* focus = data;
     GtkWidget* window = gtk_widget_get_toplevel(focus);
     if (!gtk_window_is_active(GTK_WINDOW(window)) || !gtk_widget_has_focus(focus)) {
         gtk_window_present(GTK_WINDOW(window));
-        gtk_widget_grab_focus(focus);
+        focusEntry(focus);
         return G_SOURCE_CONTINUE;
     }
     puts("READY");
@@ -126,8 +134,7 @@ int main(int argc, char** argv)
         gtk_container_add(GTK_CONTAINER(window), entry);
         gtk_window_set_default_size(GTK_WINDOW(window), 400, 80);
         gtk_widget_show_all(window);
-        gtk_widget_grab_focus(entry);
-        gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+        focusEntry(entry);
         g_timeout_add(50, readyWhenFocused, entry);
     }
     gtk_main();
