@@ -38,15 +38,16 @@ constexpr int lookDelays[] = {50, 250, 1500};
 
 } // namespace
 
-void X11PositionCheck::watch(QWidget* window)
+void X11PositionCheck::watch(QWidget* window, bool lookLater)
 {
     // Positions in device pixels would need scaling; the check stays out of that case.
     if (!window || !x11Display() || window->devicePixelRatioF() != 1.0)
         return;
-    window->installEventFilter(new X11PositionCheck(window));
+    window->installEventFilter(new X11PositionCheck(window, lookLater));
 }
 
-X11PositionCheck::X11PositionCheck(QWidget* window) : QObject(window), m_window(window)
+X11PositionCheck::X11PositionCheck(QWidget* window, bool lookLater)
+    : QObject(window), m_window(window), m_lookLater(lookLater)
 {
     m_later.setSingleShot(true);
     connect(&m_later, &QTimer::timeout, this, &X11PositionCheck::lookAgain);
@@ -81,7 +82,7 @@ bool X11PositionCheck::eventFilter(QObject* watched, QEvent* event)
         // The window is already there: this only sets Qt's record right (the window manager
         // answers the request with the same place).
         window->setGeometry(QRect(*back, window->size()));
-    } else if (onServer == move->pos() && move->pos() != move->oldPos()) {
+    } else if (m_lookLater && onServer == move->pos() && move->pos() != move->oldPos()) {
         m_reported = move->pos();
         m_looks = 0;
         m_later.start(lookDelays[0]);

@@ -20,8 +20,10 @@ class X11PositionCheck : public QObject
 {
     Q_OBJECT
 public:
-    // Checks `window` for as long as it lives; nothing off X11.
-    static void watch(QWidget* window);
+    // Checks `window` for as long as it lives; nothing off X11. `lookLater`: also the later
+    // looks (the puck, which openbox places after Qt asked; the keyboard's placement moves it
+    // itself and is left to the first check).
+    static void watch(QWidget* window, bool lookLater = false);
 
     // Where to put a window back after the window system reported it moved from `before` to
     // `reported`: to `before` when the server has it there still (the report was false), else
@@ -37,11 +39,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit X11PositionCheck(QWidget* window);
+    X11PositionCheck(QWidget* window, bool lookLater);
     void lookAgain();
 
     QWidget* m_window;
     QTimer m_later;
     QPoint m_reported; // the report the later looks are about
     int m_looks = 0;
+    bool m_lookLater;
 };
