@@ -35,7 +35,7 @@ MinimizedPuckHost::MinimizedPuckHost(KeyboardSession& session, std::function<voi
         disc.addEllipse(QRectF(size.width() / 2.0 - d / 2, size.height() / 2.0 - d / 2, d, d));
         return disc;
     });
-    X11PositionCheck::watch(m_window);
+    X11PositionCheck::watch(m_window, true);
     connect(this, &MinimizedPuckHost::puckShown, m_view, &MinimizedPuckView::puckSurfaceDidBecomeVisible);
 }
 

@@ -31,14 +31,26 @@ std::optional<QPoint> serverPosition(Display* display, const QWidget& window)
     return QPoint(x, y);
 }
 
+// When to look again after a report the server agreed with, from the report on (ms). Seen under
+// openbox: the frame reaches its place within milliseconds, later on a loaded machine; each
+// look is one round trip.
+constexpr int lookDelays[] = {50, 250, 1500};
+
 } // namespace
 
-void X11PositionCheck::watch(QWidget* window)
+void X11PositionCheck::watch(QWidget* window, bool lookLater)
 {
     // Positions in device pixels would need scaling; the check stays out of that case.
     if (!window || !x11Display() || window->devicePixelRatioF() != 1.0)
         return;
-    window->installEventFilter(new X11PositionCheck(window));
+    window->installEventFilter(new X11PositionCheck(window, lookLater));
+}
+
+X11PositionCheck::X11PositionCheck(QWidget* window, bool lookLater)
+    : QObject(window), m_window(window), m_lookLater(lookLater)
+{
+    m_later.setSingleShot(true);
+    connect(&m_later, &QTimer::timeout, this, &X11PositionCheck::lookAgain);
 }
 
 std::optional<QPoint> X11PositionCheck::correction(QPoint reported, QPoint before, std::optional<QPoint> onServer)
@@ -46,6 +58,13 @@ std::optional<QPoint> X11PositionCheck::correction(QPoint reported, QPoint befor
     if (!onServer || *onServer == reported || *onServer != before)
         return std::nullopt;
     return before;
+}
+
+std::optional<QPoint> X11PositionCheck::lateCorrection(QPoint reported, QPoint recorded, std::optional<QPoint> onServer)
+{
+    if (!onServer || recorded != reported || *onServer == reported)
+        return std::nullopt;
+    return onServer;
 }
 
 bool X11PositionCheck::eventFilter(QObject* watched, QEvent* event)
@@ -58,9 +77,27 @@ bool X11PositionCheck::eventFilter(QObject* watched, QEvent* event)
     if (!display || !window->isVisible())
         return false;
     const auto* move = static_cast<const QMoveEvent*>(event);
-    if (const auto back = correction(move->pos(), move->oldPos(), serverPosition(display, *window)))
+    const std::optional<QPoint> onServer = serverPosition(display, *window);
+    if (const auto back = correction(move->pos(), move->oldPos(), onServer)) {
         // The window is already there: this only sets Qt's record right (the window manager
         // answers the request with the same place).
         window->setGeometry(QRect(*back, window->size()));
+    } else if (m_lookLater && onServer == move->pos() && move->pos() != move->oldPos()) {
+        m_reported = move->pos();
+        m_looks = 0;
+        m_later.start(lookDelays[0]);
+    }
     return false;
+}
+
+void X11PositionCheck::lookAgain()
+{
+    Display* display = x11Display();
+    if (!display || !m_window->isVisible())
+        return;
+    const QPoint recorded = m_window->geometry().topLeft();
+    if (const auto place = lateCorrection(m_reported, recorded, serverPosition(display, *m_window)))
+        m_window->setGeometry(QRect(*place, m_window->size()));
+    else if (recorded == m_reported && ++m_looks < int(std::size(lookDelays)))
+        m_later.start(lookDelays[m_looks]);
 }
