@@ -13,6 +13,7 @@
 #include "app/controllersettingsservices.h"
 #include "app/settingswindowcoordinator.h"
 #include "hub/hubshellview.h"
+#include "hub/kit/hubtransition.h"
 #include "hub/settings/settingshubpages.h"
 #include "app/ownwindowscroller.h"
 #include "app/reportwindows.h"
@@ -108,6 +109,10 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
         m_audioMuter = std::make_unique<SystemAudioMuter>();
     DictationLaunch::installSession(*m_controller, m_reader.get(), m_audioMuter.get(), m_hooks);
     m_display = std::make_unique<AccessibilityDisplay>(std::make_unique<PortalDisplayOptionsSource>());
+    // The hub's short animations stop while the desktop asks for reduced motion.
+    HubTransition::setAnimationsEnabled(!m_display->reduceMotion());
+    connect(m_display.get(), &AccessibilityDisplay::reduceMotionChanged, this,
+            [](bool reduce) { HubTransition::setAnimationsEnabled(!reduce); });
     m_session = std::make_unique<ControllerKeyboardSession>(*m_controller, *m_permissions, *m_display);
     m_panelHost = std::make_unique<KeyboardPanelHost>(*m_session);
     m_clipboardHistory = std::make_unique<ClipboardHistory>(platform::service<Pasteboard>());

@@ -3,6 +3,7 @@
 
 #include "app/appdelegate.h"
 
+#include "app/accessibilitydisplay.h"
 #include "app/dwelloverlayhost.h"
 #include "app/keyboardpanelhost.h"
 #include "app/minimizedpuckhost.h"
@@ -62,7 +63,10 @@ void AppDelegate::installDwellOverlays()
     DwellController& dwell = m_controller->dwell();
     // Parented to the delegate: they live as long as the process.
     (new DwellTargetTracker(dwell, this))->registerShownTargets();
-    new DwellOverlayHost(dwell, *m_preferences, this);
+    auto* overlays = new DwellOverlayHost(dwell, *m_preferences, this);
+    DwellScrollMenuView* scrollMenu = overlays->scrollMenu();
+    scrollMenu->setReduceMotion(m_display->reduceMotion());
+    connect(m_display.get(), &AccessibilityDisplay::reduceMotionChanged, scrollMenu, &DwellScrollMenuView::setReduceMotion);
     dwell.onHideShowKeyboard = [self = QPointer<AppDelegate>(this)] {
         if (self)
             self->togglePanel();

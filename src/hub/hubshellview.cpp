@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -146,6 +147,7 @@ void HubShellView::select(HubDestination destination)
         return;
     m_selection = destination;
     rebuildPage();
+    fadeInPage();
     Q_EMIT selectionChanged(destination);
 }
 
@@ -167,6 +169,25 @@ void HubShellView::rebuildPage()
         m_pendingHistoryTab.reset();
     if (m_overlay)
         m_overlay->raise();
+}
+
+void HubShellView::fadeInPage()
+{
+    // The new page fades in with the sidebar's highlight, easing out over 0.15 s; the effect
+    // is there only while it fades.
+    if (!HubTransition::animationsEnabled() || !isVisible())
+        return;
+    QWidget* chrome = m_chrome;
+    auto* fade = new QGraphicsOpacityEffect(chrome);
+    fade->setOpacity(0);
+    chrome->setGraphicsEffect(fade);
+    m_pageFade = new HubTransition(chrome, pageFadeDuration, QEasingCurve::OutQuad);
+    m_pageFade->onStep = [fade](double v) { fade->setOpacity(v); };
+    m_pageFade->onFinished = [this, chrome](bool) {
+        chrome->setGraphicsEffect(nullptr);
+        m_pageFade->deleteLater();
+    };
+    m_pageFade->setOn(true);
 }
 
 void HubShellView::handleHubNavigate(const QVariantMap& userInfo)

@@ -3,10 +3,13 @@
 #include "hub/hubdestination.h"
 #include "hub/hubpages.h"
 #include "hub/kit/hubsurfaces.h"
+#include "hub/kit/hubtransition.h"
 #include "settings/settingsbindings.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -64,6 +67,9 @@ public:
     [[nodiscard]] HubSidebarView* sidebar() const { return m_sidebar; }
     [[nodiscard]] HubPanelChrome* chrome() const { return m_chrome; }
     [[nodiscard]] QWidget* page() const;
+    static constexpr std::chrono::milliseconds pageFadeDuration{150};
+    // The new page's fade-in after a change of selection; null once it has ended.
+    [[nodiscard]] HubTransition* pageFade() const { return m_pageFade; }
 
     // The notification handlers (connected to NotificationCenter::defaultCenter()).
     void handleHubNavigate(const QVariantMap& userInfo);
@@ -79,6 +85,7 @@ protected:
 private:
     void appeared();
     void rebuildPage();
+    void fadeInPage();
     void setShowPrivacyOnboarding(bool show);
     void setCrashReportsChoice(bool on);
 
@@ -96,4 +103,5 @@ private:
     QWidget* m_updateNotice = nullptr;
     HubPanelChrome* m_chrome = nullptr;
     QWidget* m_overlay = nullptr;
+    QPointer<HubTransition> m_pageFade;
 };

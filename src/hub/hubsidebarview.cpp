@@ -77,6 +77,9 @@ HubNavRow::HubNavRow(HubDestination destination, QWidget* parent) : QAbstractBut
     setMouseTracking(true);
     // The hover wash comes and goes with an ease-out of 0.12 s.
     m_hoverFade = new HubTransition(this, std::chrono::milliseconds(120), QEasingCurve::OutQuad);
+    // The selection's highlight comes and goes with an ease-out of 0.15 s, as the page changes.
+    m_selectFade = new HubTransition(this, std::chrono::milliseconds(150), QEasingCurve::OutQuad);
+    m_selectFade->onStep = [this](double v) { selectStep(v); };
 }
 
 QSize HubNavRow::sizeHint() const
@@ -90,7 +93,7 @@ void HubNavRow::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    if (selected) {
+    if (selected && !m_surface) {
         HubChunkyStyle style;
         style.radius = 10;
         style.fill = HubDesignTokens::pop();
@@ -98,11 +101,29 @@ void HubNavRow::setSelected(bool selected)
         style.depth = 3;
         m_surface = new HubChunkyEffect(style, this);
         setGraphicsEffect(m_surface);
-    } else {
-        setGraphicsEffect(nullptr);
-        m_surface = nullptr;
     }
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    m_selectFade->setOnWhereSeen(selected);
+}
+
+void HubNavRow::selectStep(double value)
+{
+    if (m_surface) {
+        // The raised orange surface fades in and out as a whole: fill, outline and shadow.
+        HubChunkyStyle style = m_surface->style();
+        const auto faded = [value](QColor colour) {
+            colour.setAlphaF(colour.alphaF() * value);
+            return colour;
+        };
+        style.fill = faded(HubDesignTokens::pop());
+        style.outline = faded(HubDesignTokens::ink());
+        style.shadow = faded(HubDesignTokens::ink());
+        m_surface->setStyle(style);
+        if (value <= 0 && !m_selected) {
+            setGraphicsEffect(nullptr);
+            m_surface = nullptr;
+        }
+    }
     update();
 }
 
@@ -140,15 +161,16 @@ void HubNavRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    if (!m_selected && m_hoverFade->value() > 0) {
+    const double selected = m_selectFade->value();
+    if (const double hover = m_hoverFade->value() * (1 - selected); hover > 0) {
         QColor fill = HubDesignTokens::ink();
-        fill.setAlphaF(0.06 * m_hoverFade->value());
+        fill.setAlphaF(0.06 * hover);
         QPainterPath shape;
         shape.addRoundedRect(r, 10, 10);
         p.fillPath(shape, fill);
     }
-    const QColor symbolColour = m_selected ? HubDesignTokens::ink() : HubDesignTokens::ink3();
-    const QColor titleColour = m_selected ? HubDesignTokens::ink() : HubDesignTokens::ink2();
+    const QColor symbolColour = hubBlend(HubDesignTokens::ink3(), HubDesignTokens::ink(), selected);
+    const QColor titleColour = hubBlend(HubDesignTokens::ink2(), HubDesignTokens::ink(), selected);
     const QRectF symbolBox(10, 0, 20, r.height());
     SymbolGlyphs::draw(p, HubDestinations::systemImage(m_destination), symbolBox, 13, symbolColour, m_selected);
     QFont titleFont = hubFont(13, m_selected ? QFont::DemiBold : QFont::Normal);
@@ -268,6 +290,18 @@ HubSidebarView::HubSidebarView(HubSession& session, QWidget* parent) : QWidget(p
     }
     m_noticeView->hide();
     column->addWidget(m_noticeView);
+    // The notice comes in from the bottom edge, easing out over 0.2 s, and leaves the same way,
+    // easing in. The slide is drawn by an effect that is there only while it moves.
+    m_noticeSlide = new HubTransition(m_noticeView, std::chrono::milliseconds(200), QEasingCurve::OutQuad);
+    m_noticeSlide->setOffCurve(QEasingCurve::InQuad);
+    m_noticeSlide->onStep = [this](double v) {
+        if (auto* slide = dynamic_cast<HubSlideFadeEffect*>(m_noticeView->graphicsEffect()))
+            slide->setProgress(v);
+    };
+    m_noticeSlide->onFinished = [this](bool on) {
+        m_noticeView->setGraphicsEffect(nullptr);
+        m_noticeView->setVisible(on);
+    };
 
     auto* footerList = new QWidget;
     auto* footerColumn = new QVBoxLayout(footerList);
@@ -448,7 +482,7 @@ void HubSidebarView::copySupportEmail()
     m_emailCopiedNotice = id;
     m_noticeAddress->setText(address);
     m_noticeView->setAccessibleName(QStringLiteral("Support email copied: ") + address);
-    m_noticeView->show();
+    slideNotice(true);
     // Qt 6.4 has no announcement call: an alert on the notice is what screen readers speak.
     QAccessibleEvent alert(m_noticeView, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
@@ -461,7 +495,19 @@ void HubSidebarView::hideNotice(const QUuid& id)
     if (m_emailCopiedNotice != id)
         return;
     m_emailCopiedNotice.reset();
-    m_noticeView->hide();
+    slideNotice(false);
+}
+
+void HubSidebarView::slideNotice(bool in)
+{
+    if (in)
+        m_noticeView->show();
+    m_noticeSlide->setOnWhereSeen(in);
+    if (m_noticeSlide->isRunning() && !m_noticeView->graphicsEffect()) {
+        auto* slide = new HubSlideFadeEffect(m_noticeView);
+        slide->setProgress(m_noticeSlide->value());
+        m_noticeView->setGraphicsEffect(slide);
+    }
 }
 
 void HubSidebarView::paintEvent(QPaintEvent*)

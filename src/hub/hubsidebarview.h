@@ -31,6 +31,7 @@ public:
     [[nodiscard]] bool isSelected() const { return m_selected; }
     void setHovered(bool hovered);
     [[nodiscard]] bool isHovered() const { return m_hovered; }
+    [[nodiscard]] HubTransition* selectionFade() const { return m_selectFade; }
     // The badge text and colour; none hides it.
     void setBadge(const std::optional<QString>& text, const QColor& colour = {});
     [[nodiscard]] std::optional<QString> badge() const { return m_badge; }
@@ -48,6 +49,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void selectStep(double value);
+
     HubDestination m_destination;
     bool m_selected = false;
     bool m_hovered = false;
@@ -55,6 +58,7 @@ private:
     QColor m_badgeColour;
     HubChunkyEffect* m_surface = nullptr;
     HubTransition* m_hoverFade = nullptr;
+    HubTransition* m_selectFade = nullptr;
 };
 
 // The hub's left column, 228 wide: the brand header, the six content rows, the copied-address
@@ -82,6 +86,7 @@ public:
     // Set while the copied notice shows.
     [[nodiscard]] std::optional<QUuid> emailCopiedNotice() const { return m_emailCopiedNotice; }
     [[nodiscard]] QWidget* emailCopiedView() const { return m_noticeView; }
+    [[nodiscard]] HubTransition* emailCopiedSlide() const { return m_noticeSlide; }
 
     // The support menu's model, built afresh for each opening.
     [[nodiscard]] QMenu* buildSupportMenu(QWidget* parent);
@@ -113,6 +118,7 @@ private:
     void refreshFooter();
     void openReport(const QString& kind);
     void hideNotice(const QUuid& id);
+    void slideNotice(bool in);
 
     HubSession& m_session;
     HubDestination m_selection = HubDestination::today;
@@ -121,6 +127,7 @@ private:
     QList<HubNavRow*> m_rows;
     QWidget* m_noticeView = nullptr;
     QLabel* m_noticeAddress = nullptr;
+    HubTransition* m_noticeSlide = nullptr;
     QLabel* m_avatar = nullptr;
     QLabel* m_userName = nullptr;
     QLabel* m_computerName = nullptr;

@@ -3,11 +3,14 @@
 #include "hub/hubliverefresh.h"
 #include "hub/hubsidebarview.h"
 #include "hub/kit/hubdesigntokens.h"
+#include "hub/kit/hubtransition.h"
+#include "support/processhelper.h"
 #include "support/testplatform.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QMenu>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,17 @@ TEST(HubSidebar, TheCopiedNoticeStaysUntilThreeSecondsAfterTheLastCopy)
     sidebar.copySupportEmail();
     EXPECT_EQ(testplatform::pasteboard().string(), QStringLiteral("help@example.org"));
     EXPECT_TRUE(sidebar.emailCopiedView()->isVisible());
+    // It slides in easing out over 0.2 s (and, below, out easing in).
+    const auto expectSlide = [&](QEasingCurve::Type curve) {
+        const QVariantAnimation* slide = sidebar.emailCopiedSlide()->runningAnimation();
+        ASSERT_NE(slide, nullptr);
+        EXPECT_EQ(slide->duration(), 200);
+        EXPECT_EQ(slide->easingCurve().type(), curve);
+        EXPECT_TRUE(testprocess::waitUntil([&] { return !sidebar.emailCopiedSlide()->isRunning(); }, std::chrono::seconds(2)));
+        EXPECT_EQ(sidebar.emailCopiedView()->graphicsEffect(), nullptr) << "no effect once it rests";
+    };
+    expectSlide(QEasingCurve::OutQuad);
+    EXPECT_TRUE(sidebar.emailCopiedView()->isVisible());
     EXPECT_EQ(sidebar.emailCopiedView()->accessibleName(), QStringLiteral("Support email copied: help@example.org"));
     const std::optional<QUuid> first = sidebar.emailCopiedNotice();
 
@@ -154,8 +168,9 @@ TEST(HubSidebar, TheCopiedNoticeStaysUntilThreeSecondsAfterTheLastCopy)
     testplatform::clock().advance(std::chrono::seconds(2));
     EXPECT_TRUE(sidebar.emailCopiedView()->isVisible()) << "4 s after the first copy, 2 s after the second";
     testplatform::clock().advance(std::chrono::milliseconds(1001));
-    EXPECT_FALSE(sidebar.emailCopiedView()->isVisible());
     EXPECT_EQ(sidebar.emailCopiedNotice(), std::nullopt);
+    expectSlide(QEasingCurve::InQuad);
+    EXPECT_FALSE(sidebar.emailCopiedView()->isVisible());
 }
 
 TEST(HubSidebar, HoverFollowsThePointerEvenWhenEnterComesBeforeLeave)

@@ -1,13 +1,26 @@
 #include "history/dictationaudioarchive.h"
+#include "hub/hubpanelchrome.h"
 #include "hub/hubshellview.h"
 #include "hub/hubsidebarview.h"
+#include "hub/kit/hubchunky.h"
+#include "hub/kit/hubcontrols.h"
+#include "hub/kit/hubdesigntokens.h"
+#include "hub/kit/hubtransition.h"
+#include "hub/pages/pagewidgets.h"
+#include "hub/pages/vibepanelview.h"
 #include "hub/pages/hubcontentservices.h"
 #include "pagefixture.h"
 #include "prediction/modelfallback.h"
 
+#include "support/processhelper.h"
+
+#include <QEnterEvent>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class HubPagesShellTest : public HubPageTest
 {
@@ -85,6 +98,116 @@ TEST_F(HubPagesShellTest, EachContentPageOpensFromTheSidebar)
         shell.sidebar()->row(destination)->click();
         ASSERT_NE(shell.page(), nullptr);
         EXPECT_EQ(shell.page()->objectName(), name);
+    }
+}
+
+// A change runs for its own time along its own curve, nothing runs once it is over, and the
+// view is left in its final look: the sidebar's highlight with the new page, a Vibe card, the
+// Inserts composer coming and going, a Dictionary row's hover.
+TEST_F(HubPagesShellTest, ShortAnimationsRunTheirTimeAndCurveAndEndInTheFinalLook)
+{
+    HubTransition::setAnimationsEnabled(true);
+    fillFixture();
+    HubShellView shell(*session, table());
+    shell.resize(1200, 800);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    HubSidebarView& sidebar = *shell.sidebar();
+
+    const auto vibeCards = [&] { return qobject_cast<VibePanelView*>(shell.page())->cards(); };
+    const auto insertsComposer = [&] { return shell.page()->findChild<QWidget*>(QStringLiteral("inserts-composer")); };
+    const auto firstDictionaryRow = [&] { return shell.page()->findChild<HubHoverRow*>(); };
+    const auto hover = [](QWidget* w, bool in) {
+        if (in) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
+            QCoreApplication::sendEvent(w, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(w, &leave);
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;        // the page it happens on
+        std::function<HubTransition*()> act; // makes the change, gives its transition
+        int ms;
+        QEasingCurve::Type curve;
+        std::function<bool()> finalLook;
+    };
+    const Case cases[] = {
+        {"sidebar selection", [&] {},
+         [&] {
+             sidebar.row(HubDestination::vibe)->click();
+             EXPECT_TRUE(shell.pageFade() && shell.pageFade()->isRunning()) << "the page fades in with the highlight";
+             return sidebar.row(HubDestination::vibe)->selectionFade();
+         },
+         150, QEasingCurve::OutQuad,
+         [&] {
+             const HubNavRow* old = sidebar.row(HubDestination::today);
+             return sidebar.row(HubDestination::vibe)->selectionFade()->value() == 1 && old->graphicsEffect() == nullptr &&
+                    shell.pageFade() == nullptr && shell.chrome()->graphicsEffect() == nullptr;
+         }},
+        {"vibe card", [&] { shell.select(HubDestination::vibe); },
+         [&] {
+             vibeCards().at(2)->click();
+             catchUp();
+             return VibePanelView::selectionFade(vibeCards().at(2));
+         },
+         120, QEasingCurve::OutQuad,
+         [&] {
+             const QList<HubChunkyCardButton*> cards = vibeCards();
+             return cards.at(2)->surface()->style().fill == HubDesignTokens::lime() && cards.at(2)->surface()->depth() == 5 &&
+                    cards.at(0)->surface()->style().fill == HubDesignTokens::surface() && cards.at(0)->surface()->depth() == 3;
+         }},
+        {"inserts composer opens", [&] { shell.select(HubDestination::inserts); },
+         [&] {
+             click(shell, QStringLiteral("inserts-add-new"));
+             return insertsComposer()->findChild<HubTransition*>();
+         },
+         180, QEasingCurve::InOutQuad,
+         [&] {
+             QWidget* composer = insertsComposer();
+             return composer->isVisible() && composer->maximumHeight() == QWIDGETSIZE_MAX && !composer->graphicsEffect() &&
+                    composer->height() >= composer->sizeHint().height();
+         }},
+        {"inserts composer closes", [&] {},
+         [&] {
+             click(shell, QStringLiteral("inserts-cancel"));
+             return insertsComposer()->findChild<HubTransition*>();
+         },
+         180, QEasingCurve::InOutQuad,
+         [&] { return insertsComposer()->isHidden() && insertsComposer()->maximumHeight() == QWIDGETSIZE_MAX; }},
+        {"dictionary row hover", [&] { shell.select(HubDestination::vocabulary); },
+         [&] {
+             hover(firstDictionaryRow(), true);
+             return firstDictionaryRow()->hoverFade();
+         },
+         120, QEasingCurve::InOutQuad,
+         [&] {
+             HubHoverRow* row = firstDictionaryRow();
+             return row->actions()->isVisible() && !row->actions()->graphicsEffect() && row->hoverFade()->value() == 1;
+         }},
+        {"dictionary row leave", [&] {},
+         [&] {
+             hover(firstDictionaryRow(), false);
+             return firstDictionaryRow()->hoverFade();
+         },
+         120, QEasingCurve::InOutQuad, [&] { return firstDictionaryRow()->actions()->isHidden(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_TRUE(testprocess::waitUntil([&] { return !shell.pageFade(); }, 2s));
+        HubTransition* transition = c.act();
+        ASSERT_NE(transition, nullptr);
+        const QVariantAnimation* running = transition->runningAnimation();
+        ASSERT_NE(running, nullptr) << "the change animates";
+        EXPECT_EQ(running->duration(), c.ms);
+        EXPECT_EQ(running->easingCurve().type(), c.curve);
+        EXPECT_TRUE(testprocess::waitUntil([&] { return !transition->isRunning(); }, 2s));
+        // What moved with it (the other row, the page) ends within a few frames.
+        EXPECT_TRUE(testprocess::waitUntil(c.finalLook, 500ms));
     }
 }
 

@@ -5,12 +5,14 @@
 #include "keyboard/dwell/dwellindicatorviews.h"
 #include "keyboard/dwell/dwellmenuviews.h"
 #include "keyboard/dwell/dwelltargettracker.h"
+#include "keyboard/hoveranimator.h"
 #include "platform/fake/fakeeventposter.h"
 #include "platform/fake/fakeeventtaps.h"
 #include "platform/fake/fakescreens.h"
 #include "platform/service.h"
 #include "settings/designtokens.h"
 #include "settings/userpreferences.h"
+#include "support/processhelper.h"
 #include "support/testplatform.h"
 
 #include <QApplication>
@@ -148,6 +150,45 @@ TEST_F(DwellViewsTest, ScrollExitIsATargetOnlyOnceArmed)
     EXPECT_FALSE(menu.exitTarget()->isDwellArmed());
     EXPECT_FALSE(menu.exitTarget()->property("dwellRole").isValid());
     EXPECT_EQ(menu.borderOpacity(), 0.3);
+}
+
+// An arrow lights up while the drive scrolls its way and dims when it stops, easing out over
+// 0.12 s, or at once with reduced motion.
+TEST_F(DwellViewsTest, ScrollArrowsLightUpAndDimEasingOut)
+{
+    DwellScrollMenuView menu(dwell, prefs);
+    prefs.setDwellEnabled(true);
+    prefs.setDwellScope(DwellScope::screen);
+    prefs.setDwellScreenMilliseconds(100);
+    prefs.setDwellAction(DwellAction::scrollMenu);
+    dwell.applyPreferences();
+    const auto pointTo = [&](QPointF yUp) {
+        taps->pointer = QPoint(int(yUp.x()), int(900 - yUp.y()));
+        testplatform::clock().advance(DwellController::driveInterval);
+    };
+    pointTo({700, 500});
+    for (int i = 0; i < 300 && dwell.overlay().kind != DwellOverlayState::Kind::scrollMenu; ++i)
+        testplatform::clock().advance(DwellController::tickInterval);
+    ASSERT_EQ(dwell.overlay().kind, DwellOverlayState::Kind::scrollMenu);
+    const QPointF centre = dwell.menuRect().center();
+    using Arrow = DwellScrollMenuView::Arrow;
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+        menu.setReduceMotion(reduceMotion);
+        for (const double target : {1.0, 0.0}) {
+            pointTo(target == 1 ? centre + QPointF(0, 102) : centre); // above the menu: scrolls up; on it: stops
+            EXPECT_EQ(dwell.scrollHint().up, target == 1);
+            if (reduceMotion) {
+                EXPECT_EQ(menu.arrowProgress(Arrow::up), target);
+            } else {
+                EXPECT_NE(menu.arrowProgress(Arrow::up), target) << "it eases";
+                EXPECT_TRUE(HoverAnimator::anyRunning());
+                EXPECT_TRUE(testprocess::waitUntil([&] { return menu.arrowProgress(Arrow::up) == target; }, 2s));
+            }
+            EXPECT_FALSE(HoverAnimator::anyRunning());
+            EXPECT_EQ(menu.arrowProgress(Arrow::down), 0);
+        }
+    }
 }
 
 TEST_F(DwellViewsTest, TrackerRegistersShownTargetsAndReportsTheirLiveFrames)

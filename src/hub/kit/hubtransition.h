@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QObject>
@@ -9,6 +10,9 @@
 #include <functional>
 
 class QVariantAnimation;
+
+// The colour `t` of the way from `a` to `b` (alpha included): one look of a blend between two.
+[[nodiscard]] QColor hubBlend(const QColor& a, const QColor& b, double t);
 class QWidget;
 
 // A value from 0 to 1 that follows an on/off state over a short time along a curve, so that a
@@ -20,7 +24,17 @@ class HubTransition : public QObject
 public:
     HubTransition(QWidget* view, std::chrono::milliseconds duration, QEasingCurve::Type curve);
 
+    // A different curve for the way back (a notice that eases out as it comes and in as it goes).
+    void setOffCurve(QEasingCurve::Type curve) { m_offCurve = curve; }
+    [[nodiscard]] QEasingCurve::Type curve(bool on) const { return on ? m_curve : m_offCurve; }
+    // The running animation, for tests that follow its duration and curve; null while at rest.
+    [[nodiscard]] const QVariantAnimation* runningAnimation() const;
+
     void setOn(bool on);
+    [[nodiscard]] bool isOn() const { return m_on; }
+    // setOn while the view is on screen, jumpTo while it is not: a view being built or hidden
+    // takes its look at once.
+    void setOnWhereSeen(bool on);
     // Without animation (reduce motion, the first look of a view).
     void jumpTo(bool on);
     [[nodiscard]] double value() const { return m_value; }
@@ -40,8 +54,45 @@ private:
     QPointer<QWidget> m_view;
     QVariantAnimation* m_animation;
     std::chrono::milliseconds m_duration;
+    QEasingCurve::Type m_curve;
+    QEasingCurve::Type m_offCurve;
     double m_value = 0;
     bool m_on = false;
+};
+
+// Shows and hides a widget of a column by growing or shrinking its height while it fades, so
+// what lies below slides instead of jumping. The widget counts as hidden (`isHidden`) only once
+// it has shrunk away; at rest it has no effect and no height limit.
+class HubReveal : public QObject
+{
+public:
+    HubReveal(QWidget* target, std::chrono::milliseconds duration, QEasingCurve::Type curve);
+    void setShown(bool shown);
+    [[nodiscard]] HubTransition* transition() const { return m_transition; }
+
+private:
+    void step(double value);
+
+    QWidget* m_target;
+    HubTransition* m_transition;
+    class QGraphicsOpacityEffect* m_fade = nullptr;
+    int m_fullHeight = 0;
+};
+
+// Draws its widget moved down by the rest of the way and faded by `progress` (0: a full height
+// down and invisible, 1: as it is): a notice that comes in from the bottom edge.
+class HubSlideFadeEffect : public QGraphicsEffect
+{
+public:
+    explicit HubSlideFadeEffect(QObject* parent = nullptr) : QGraphicsEffect(parent) {}
+    void setProgress(double progress);
+    [[nodiscard]] double progress() const { return m_progress; }
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    double m_progress = 0;
 };
 
 // Draws its widget scaled about the centre and faded by `progress` (0: 97 % and invisible,

@@ -4,6 +4,7 @@
 #include "hub/kit/hubchunky.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
+#include "hub/kit/hubtransition.h"
 #include "hub/pages/pagewidgets.h"
 
 #include <QHBoxLayout>
@@ -139,6 +140,12 @@ InsertsPanelView::InsertsPanelView(HubSession& session, HubContentServices servi
     column->addWidget(m_bannerLabel);
     column->addStretch(1);
 
+    // The search field, the composer and the tabs' look change together, ease-in-out over 0.18 s.
+    constexpr std::chrono::milliseconds layoutMotion{180};
+    m_searchReveal = new HubReveal(m_searchSlot, layoutMotion, QEasingCurve::InOutQuad);
+    m_composerReveal = new HubReveal(m_composer, layoutMotion, QEasingCurve::InOutQuad);
+    m_tabBar->setSelectionMotion(layoutMotion, QEasingCurve::InOutQuad);
+
     connect(m_services.inserts, &InsertsStore::insertsChanged, this, &InsertsPanelView::renderList);
     renderChrome();
     renderList();
@@ -251,8 +258,8 @@ void InsertsPanelView::renderChrome()
     m_caption->setContent(QStringLiteral("sparkles"), caption(m_tab));
     m_searchButton->setSymbol(m_showSearch ? QStringLiteral("magnifyingglass.circle.fill") : QStringLiteral("magnifyingglass"),
                               m_showSearch ? HubDesignTokens::violet() : HubDesignTokens::ink3());
-    m_searchSlot->setVisible(m_showSearch);
-    m_composer->setVisible(m_composing);
+    m_searchReveal->setShown(m_showSearch);
+    m_composerReveal->setShown(m_composing);
     m_primary->setText(m_editingID ? QStringLiteral("Save") : QStringLiteral("Add insert"));
     m_primary->setAccessibleName(m_primary->text());
     m_primary->updateGeometry();

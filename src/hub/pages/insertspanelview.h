@@ -13,6 +13,7 @@ class HubComposerFrame;
 class HubIconButton;
 class HubRowsCard;
 class HubSearchField;
+class HubReveal;
 class HubSession;
 class HubTabBar;
 class HubTextButton;
@@ -79,6 +80,8 @@ private:
     HubSearchField* m_search = nullptr;
     QWidget* m_searchSlot = nullptr;
     QWidget* m_composer = nullptr;
+    HubReveal* m_searchReveal = nullptr;
+    HubReveal* m_composerReveal = nullptr;
     QLineEdit* m_trigger = nullptr;
     QPlainTextEdit* m_expansion = nullptr;
     HubTextButton* m_primary = nullptr;

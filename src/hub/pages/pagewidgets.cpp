@@ -4,11 +4,13 @@
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
 #include "hub/kit/hubmetriccard.h"
+#include "hub/kit/hubtransition.h"
 #include "keyboard/symbolglyphs.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -146,8 +148,17 @@ void HubTabButton::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
+    if (m_fade)
+        m_fade->setOnWhereSeen(selected);
     updateGeometry();
     update();
+}
+
+void HubTabButton::setSelectionMotion(std::chrono::milliseconds duration, QEasingCurve::Type curve)
+{
+    delete m_fade;
+    m_fade = new HubTransition(this, duration, curve);
+    m_fade->jumpTo(m_selected);
 }
 
 QFont HubTabButton::labelFont() const
@@ -166,11 +177,15 @@ void HubTabButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(labelFont());
-    p.setPen(m_selected ? HubDesignTokens::ink() : HubDesignTokens::ink3());
+    const double selected = m_fade ? m_fade->value() : (m_selected ? 1.0 : 0.0);
+    p.setPen(hubBlend(HubDesignTokens::ink3(), HubDesignTokens::ink(), selected));
     const int textHeight = QFontMetrics(p.font()).height();
     p.drawText(QRect(0, 0, width(), textHeight), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (m_selected)
-        p.fillRect(QRectF(0, height() - 2, width(), 2), m_accent);
+    if (selected > 0) {
+        QColor bar = m_accent;
+        bar.setAlphaF(bar.alphaF() * selected);
+        p.fillRect(QRectF(0, height() - 2, width(), 2), bar);
+    }
 }
 
 // ---- HubTabBar ----
@@ -203,6 +218,12 @@ HubTabBar::HubTabBar(const QStringList& labels, const QStringList& objectNames, 
     palette.setColor(QPalette::Window, HubDesignTokens::border());
     rule->setPalette(palette);
     column->addWidget(rule);
+}
+
+void HubTabBar::setSelectionMotion(std::chrono::milliseconds duration, QEasingCurve::Type curve)
+{
+    for (HubTabButton* tab : std::as_const(m_tabs))
+        tab->setSelectionMotion(duration, curve);
 }
 
 void HubTabBar::setSelected(int index)
@@ -319,11 +340,43 @@ QWidget* HubHoverRow::makeActions(const QList<QWidget*>& widgets)
     return m_actions;
 }
 
+HubTransition* HubHoverRow::hoverFade() const
+{
+    if (!m_fade) {
+        auto* self = const_cast<HubHoverRow*>(this);
+        m_fade = new HubTransition(self, std::chrono::milliseconds(120), QEasingCurve::InOutQuad);
+        m_fade->onStep = [self](double v) { self->fadeStep(v); };
+        m_fade->onFinished = [self](bool on) {
+            // At rest the actions draw directly, or not at all.
+            if (self->m_actionsFade) {
+                self->m_actions->setGraphicsEffect(nullptr);
+                self->m_actionsFade = nullptr;
+            }
+            if (self->m_actions)
+                self->m_actions->setVisible(on);
+        };
+    }
+    return m_fade;
+}
+
 void HubHoverRow::setHovering(bool hovering)
 {
     m_hovering = hovering;
-    if (m_actions)
-        m_actions->setVisible(hovering);
+    HubTransition* fade = hoverFade();
+    if (hovering && m_actions)
+        m_actions->show();
+    fade->setOnWhereSeen(hovering);
+    if (fade->isRunning() && m_actions && !m_actionsFade) {
+        m_actionsFade = new QGraphicsOpacityEffect(m_actions);
+        m_actionsFade->setOpacity(fade->value());
+        m_actions->setGraphicsEffect(m_actionsFade);
+    }
+}
+
+void HubHoverRow::fadeStep(double value)
+{
+    if (m_actionsFade)
+        m_actionsFade->setOpacity(value);
     update();
 }
 
@@ -341,9 +394,11 @@ void HubHoverRow::leaveEvent(QEvent* event)
 
 void HubHoverRow::paintEvent(QPaintEvent*)
 {
-    if (!m_hovering || !m_fill)
+    const double hover = m_fade ? m_fade->value() : 0.0;
+    if (hover <= 0 || !m_fill)
         return;
     QPainter p(this);
+    p.setOpacity(hover);
     p.fillRect(rect(), HubDesignTokens::borderLight());
 }
 

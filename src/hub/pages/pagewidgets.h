@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class HubSymbolView;
+class HubTransition;
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
@@ -94,6 +98,9 @@ class HubTabButton : public QAbstractButton
 public:
     HubTabButton(const QString& label, const QColor& accent, bool semiboldAlways, QWidget* parent = nullptr);
     void setSelected(bool selected);
+    // Selecting and leaving then blend the title's colour and the bar over this time.
+    void setSelectionMotion(std::chrono::milliseconds duration, QEasingCurve::Type curve);
+    [[nodiscard]] HubTransition* selectionFade() const { return m_fade; }
     [[nodiscard]] bool isSelected() const { return m_selected; }
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -106,6 +113,7 @@ private:
     QColor m_accent;
     bool m_semiboldAlways;
     bool m_selected = false;
+    HubTransition* m_fade = nullptr;
 };
 
 // The tab bar: tab buttons 22 apart at the leading edge, an optional trailing widget, and a
@@ -119,6 +127,7 @@ public:
               QWidget* trailing = nullptr, QWidget* parent = nullptr);
     void setSelected(int index);
     [[nodiscard]] HubTabButton* tab(int index) const { return m_tabs.at(index); }
+    void setSelectionMotion(std::chrono::milliseconds duration, QEasingCurve::Type curve);
 
 Q_SIGNALS:
     void tapped(int index);
@@ -175,7 +184,8 @@ private:
 };
 
 // A list row whose actions show only while the pointer is over it, over a light fill. The
-// actions keep their place while hidden, so the text does not reflow under the pointer.
+// actions keep their place while hidden, so the text does not reflow under the pointer. The fill
+// and the actions fade in and out (ease-in-out, 0.12 s).
 class HubHoverRow : public QWidget
 {
     Q_OBJECT
@@ -183,6 +193,7 @@ public:
     using QWidget::QWidget;
     [[nodiscard]] bool isHovering() const { return m_hovering; }
     [[nodiscard]] QWidget* actions() const { return m_actions; }
+    [[nodiscard]] HubTransition* hoverFade() const;
 
 protected:
     // The row's action strip, holding these widgets, hidden until the pointer comes in.
@@ -194,8 +205,11 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    void fadeStep(double value);
 
     QWidget* m_actions = nullptr;
+    QGraphicsOpacityEffect* m_actionsFade = nullptr;
+    mutable HubTransition* m_fade = nullptr;
     bool m_hovering = false;
     bool m_fill = true;
 };

@@ -5,6 +5,7 @@
 #include "hub/kit/hubchunky.h"
 #include "hub/kit/hubcontrols.h"
 #include "hub/kit/hubdesigntokens.h"
+#include "hub/kit/hubtransition.h"
 #include "hub/kit/hubfont.h"
 #include "hub/pages/pagewidgets.h"
 #include "keyboard/symbolglyphs.h"
@@ -83,11 +84,17 @@ private:
 
 namespace {
 
-// The circle of a preset card: violet with a white check when selected, an outline otherwise.
+// The circle of a preset card: violet with a white check when selected, an outline otherwise;
+// `selected` between 0 and 1 blends the two.
 class SelectionMark : public QWidget
 {
 public:
-    explicit SelectionMark(bool selected) : m_selected(selected) { setFixedSize(16, 16); }
+    SelectionMark() { setFixedSize(16, 16); }
+    void setSelected(double selected)
+    {
+        m_selected = selected;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -95,44 +102,79 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF circle = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        p.setPen(QPen(m_selected ? HubDesignTokens::violet() : HubDesignTokens::border2(), 1.5));
-        p.setBrush(m_selected ? HubDesignTokens::violet() : QColor(Qt::transparent));
+        QColor fill = HubDesignTokens::violet();
+        fill.setAlphaF(fill.alphaF() * m_selected);
+        p.setPen(QPen(hubBlend(HubDesignTokens::border2(), HubDesignTokens::violet(), m_selected), 1.5));
+        p.setBrush(fill);
         p.drawEllipse(circle);
-        if (m_selected)
+        if (m_selected > 0) {
+            p.setOpacity(m_selected);
             SymbolGlyphs::draw(p, QStringLiteral("checkmark"), QRectF(rect()), 9, Qt::white, true);
+        }
     }
 
 private:
-    bool m_selected;
+    double m_selected = 0;
 };
 
-HubChunkyCardButton* presetCard(const VibePanelView::Preset& preset, bool selected, std::function<void()> select)
+// A preset card whose selected look (fill, shadow depth, mark) eases out over 0.12 s.
+class PresetCard : public HubChunkyCardButton
 {
-    auto* card = new HubChunkyCardButton(selected ? HubDesignTokens::lime() : HubDesignTokens::surface(), 12, selected ? 5 : 3);
-    card->setObjectName(QStringLiteral("vibe-card"));
-    card->setAccessibleName(preset.title);
-    card->setProperty("selected", selected);
-    card->contentLayout()->setContentsMargins(16, 16, 16, 16);
-    card->contentLayout()->setSpacing(12);
-    auto* header = new QWidget;
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(hubPageLabel(preset.title, 14, QFont::DemiBold, HubDesignTokens::ink(), QStringLiteral("vibe-card-title")));
-    titles->addWidget(hubPageLabel(preset.summary, 11, QFont::Normal, HubDesignTokens::ink3()));
-    headerRow->addLayout(titles, 1);
-    headerRow->addSpacing(8);
-    headerRow->addWidget(new SelectionMark(selected), 0, Qt::AlignTop);
-    card->addContent(header);
-    auto* example = hubPageLabel(preset.example, 12, QFont::Normal, HubDesignTokens::ink2());
-    example->setWordWrap(true);
-    example->setContentsMargins(10, 10, 10, 10);
-    example->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }").arg(HubDesignTokens::navSurface().name()));
-    card->addContent(example);
-    QObject::connect(card, &QAbstractButton::clicked, card, std::move(select));
-    return card;
-}
+public:
+    PresetCard(const VibePanelView::Preset& preset, bool selected, std::function<void()> select)
+        : HubChunkyCardButton(HubDesignTokens::surface(), 12, 3)
+    {
+        setObjectName(QStringLiteral("vibe-card"));
+        setAccessibleName(preset.title);
+        contentLayout()->setContentsMargins(16, 16, 16, 16);
+        contentLayout()->setSpacing(12);
+        auto* header = new QWidget;
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 0, 0, 0);
+        auto* titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        titles->addWidget(hubPageLabel(preset.title, 14, QFont::DemiBold, HubDesignTokens::ink(), QStringLiteral("vibe-card-title")));
+        titles->addWidget(hubPageLabel(preset.summary, 11, QFont::Normal, HubDesignTokens::ink3()));
+        headerRow->addLayout(titles, 1);
+        headerRow->addSpacing(8);
+        m_mark = new SelectionMark;
+        headerRow->addWidget(m_mark, 0, Qt::AlignTop);
+        addContent(header);
+        auto* example = hubPageLabel(preset.example, 12, QFont::Normal, HubDesignTokens::ink2());
+        example->setWordWrap(true);
+        example->setContentsMargins(10, 10, 10, 10);
+        example->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }").arg(HubDesignTokens::navSurface().name()));
+        addContent(example);
+        QObject::connect(this, &QAbstractButton::clicked, this, std::move(select));
+
+        m_fade = new HubTransition(this, std::chrono::milliseconds(120), QEasingCurve::OutQuad);
+        m_fade->onStep = [this](double v) { step(v); };
+        setPresetSelected(selected, false);
+    }
+
+    void setPresetSelected(bool selected, bool animated)
+    {
+        setProperty("selected", selected);
+        if (animated)
+            m_fade->setOnWhereSeen(selected);
+        else
+            m_fade->jumpTo(selected);
+    }
+    [[nodiscard]] HubTransition* selectionFade() const { return m_fade; }
+
+private:
+    void step(double v)
+    {
+        HubChunkyStyle style = surface()->style();
+        style.fill = hubBlend(HubDesignTokens::surface(), HubDesignTokens::lime(), v);
+        style.depth = 3 + 2 * v;
+        surface()->setStyle(style);
+        m_mark->setSelected(v);
+    }
+
+    SelectionMark* m_mark = nullptr;
+    HubTransition* m_fade = nullptr;
+};
 
 } // namespace
 
@@ -151,6 +193,7 @@ VibePanelView::VibePanelView(HubSession& session, QWidget* parent) : QWidget(par
         names << QStringLiteral("vibe-tab-") + QString::number(names.size());
     }
     m_tabBar = new HubTabBar(titles, names, HubDesignTokens::violet(), true);
+    m_tabBar->setSelectionMotion(std::chrono::milliseconds(120), QEasingCurve::OutQuad);
     connect(m_tabBar, &HubTabBar::tapped, this, [this](int index) { selectTab(allTabs().at(index)); });
     column->addWidget(m_tabBar);
     column->addSpacing(16);
@@ -259,27 +302,48 @@ void VibePanelView::render()
 {
     m_tabBar->setSelected(int(allTabs().indexOf(m_tab)));
     const SettingsBindings bindings = m_session.bindings();
-    QList<QWidget*> cards;
-    m_cards.clear();
-    const auto add = [&](const Preset& preset, bool selected, std::function<void()> select) {
-        HubChunkyCardButton* card = presetCard(preset, selected, std::move(select));
-        m_cards.append(card);
-        cards.append(card);
-    };
+    QList<Preset> presets;
+    QList<bool> chosen;
+    QList<std::function<void()>> selects;
     if (const auto* context = std::get_if<VibeContext>(&m_tab)) {
         m_caption->setContent(QStringLiteral("theatermasks"),
                               QStringLiteral("Applies when dictating into: ") + appList(*context) + QStringLiteral("."));
         const SettingBinding<VibeTone> binding = bindings.vibeToneBinding(*context);
         const VibeTone current = binding.get();
-        for (const VibeTone tone : availableTones(*context))
-            add(preset(tone), tone == current, [binding, tone] { binding.set(tone); });
+        for (const VibeTone tone : availableTones(*context)) {
+            presets.append(preset(tone));
+            chosen.append(tone == current);
+            selects.append([binding, tone] { binding.set(tone); });
+        }
     } else {
         m_caption->setContent(QStringLiteral("slider.horizontal.3"),
                               QStringLiteral("Applies to every dictation, in every app — not tied to where you're typing."));
         const auto binding = bindings.prefBinding(&UserPreferences::polishIntensity, &UserPreferences::setPolishIntensity);
         const PolishIntensity current = binding.get();
-        for (const PolishIntensity intensity : {PolishIntensity::none, PolishIntensity::light, PolishIntensity::medium})
-            add(preset(intensity), intensity == current, [binding, intensity] { binding.set(intensity); });
+        for (const PolishIntensity intensity : {PolishIntensity::none, PolishIntensity::light, PolishIntensity::medium}) {
+            presets.append(preset(intensity));
+            chosen.append(intensity == current);
+            selects.append([binding, intensity] { binding.set(intensity); });
+        }
     }
+    // The same tab again: the cards stay and only their selected look moves.
+    if (m_cardsTab && *m_cardsTab == m_tab && m_cards.size() == presets.size()) {
+        for (int i = 0; i < m_cards.size(); ++i)
+            static_cast<PresetCard*>(m_cards.at(i))->setPresetSelected(chosen.at(i), true);
+        return;
+    }
+    QList<QWidget*> cards;
+    m_cards.clear();
+    for (int i = 0; i < presets.size(); ++i) {
+        auto* card = new PresetCard(presets.at(i), chosen.at(i), selects.at(i));
+        m_cards.append(card);
+        cards.append(card);
+    }
+    m_cardsTab = m_tab;
     m_grid->setCards(cards);
+}
+
+HubTransition* VibePanelView::selectionFade(HubChunkyCardButton* card)
+{
+    return static_cast<PresetCard*>(card)->selectionFade();
 }

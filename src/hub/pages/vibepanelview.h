@@ -7,12 +7,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 class HubCaptionRow;
 class HubChunkyCardButton;
 class HubSession;
 class HubTabBar;
+class HubTransition;
 class QVBoxLayout;
 
 // The Vibe page: for each polish context the tone of the polish, and on "Auto Polish" how
@@ -50,12 +52,16 @@ public:
     // The cards of the tab shown, in order.
     [[nodiscard]] QList<HubChunkyCardButton*> cards() const { return m_cards; }
     [[nodiscard]] static bool isSelected(const HubChunkyCardButton* card);
+    // The blend of a card's selected look.
+    [[nodiscard]] static HubTransition* selectionFade(HubChunkyCardButton* card);
 
 private:
     void render();
 
     HubSession& m_session;
     Tab m_tab = VibeContext::personal;
+    // The tab whose cards are shown.
+    std::optional<Tab> m_cardsTab;
     HubTabBar* m_tabBar = nullptr;
     HubCaptionRow* m_caption = nullptr;
     class VibeCardGrid* m_grid = nullptr;

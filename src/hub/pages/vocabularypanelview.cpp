@@ -7,6 +7,7 @@
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
 #include "hub/kit/hubmetriccard.h"
+#include "hub/kit/hubtransition.h"
 #include "hub/pages/pagewidgets.h"
 #include "prediction/modelfallback.h"
 #include "settings/settingsbindings.h"
@@ -159,6 +160,11 @@ VocabularyPanelView::VocabularyPanelView(HubSession& session, HubContentServices
         if (name == MurnavelNotification::learnedVocabularyDidChange())
             reloadLearned(true, true);
     });
+    // The search field, the add form and its correction line come and go ease-in-out over 0.18 s.
+    constexpr std::chrono::milliseconds layoutMotion{180};
+    m_searchReveal = new HubReveal(m_searchSlot, layoutMotion, QEasingCurve::InOutQuad);
+    m_composerReveal = new HubReveal(m_composer, layoutMotion, QEasingCurve::InOutQuad);
+    m_correctionReveal = new HubReveal(m_correctionRow, layoutMotion, QEasingCurve::InOutQuad);
     renderChrome();
     renderList();
     renderBlocked();
@@ -341,19 +347,19 @@ void VocabularyPanelView::renderChrome()
                               m_showSearch ? HubDesignTokens::violet() : HubDesignTokens::ink3());
     m_sortButton->setSymbol(m_sortByRecent ? QStringLiteral("arrow.up.arrow.down.circle.fill") : QStringLiteral("arrow.up.arrow.down"),
                             m_sortByRecent ? HubDesignTokens::violet() : HubDesignTokens::ink3());
-    m_searchSlot->setVisible(m_showSearch);
+    m_searchReveal->setShown(m_showSearch);
     m_caption->setContent(QStringLiteral("sparkles"),
                           m_tab == Tab::typing
                               ? QStringLiteral("Murnavel learns words as you type and boosts your saved words in suggestions. "
                                                "Star a word for higher priority.")
                               : QStringLiteral("Murnavel learns words as you dictate and boosts your saved words in speech "
                                                "recognition. Star a word for higher priority."));
-    m_composer->setVisible(m_adding);
+    m_composerReveal->setShown(m_adding);
     m_addField->setPlaceholderText(wordFieldPlaceholder());
     m_addField->setAccessibleName(wordFieldPlaceholder());
     m_correctionField->setPlaceholderText(correctionFieldPlaceholder());
     m_correctionField->setAccessibleName(correctionFieldPlaceholder());
-    m_correctionRow->setVisible(m_addIsCorrection);
+    m_correctionReveal->setShown(m_addIsCorrection);
     if (m_correctionToggle->isChecked() != m_addIsCorrection) {
         const QSignalBlocker blocker(m_correctionToggle);
         m_correctionToggle->setChecked(m_addIsCorrection);

@@ -16,6 +16,7 @@ class HubCaptionRow;
 class HubIconButton;
 class HubRowsCard;
 class HubSearchField;
+class HubReveal;
 class HubSession;
 class HubTabBar;
 class HubTextButton;
@@ -135,6 +136,9 @@ private:
     QWidget* m_searchSlot = nullptr;
     HubCaptionRow* m_caption = nullptr;
     QWidget* m_composer = nullptr;
+    HubReveal* m_searchReveal = nullptr;
+    HubReveal* m_composerReveal = nullptr;
+    HubReveal* m_correctionReveal = nullptr;
     QLineEdit* m_addField = nullptr;
     QWidget* m_correctionRow = nullptr;
     QLineEdit* m_correctionField = nullptr;

@@ -2,6 +2,7 @@
 
 #include "dwell/dwellcontroller.h"
 #include "keyboard/dwell/dwelllook.h"
+#include "keyboard/hoveranimator.h"
 #include "keyboard/progressfill.h"
 #include "keyboard/symbolglyphs.h"
 #include "settings/rawenum.h"
@@ -87,13 +88,32 @@ DwellScrollMenuView::DwellScrollMenuView(DwellController& dwell, const UserPrefe
         if (m_exit->isDwellArmed())
             m_dwell.closeMenu();
     });
+    for (auto*& arrow : m_arrows) {
+        arrow = new HoverAnimator(this);
+        connect(arrow, &HoverAnimator::progressChanged, this, qOverload<>(&QWidget::update));
+    }
     connect(&dwell, &DwellController::changed, this, &DwellScrollMenuView::sync);
     sync();
+}
+
+void DwellScrollMenuView::setReduceMotion(bool reduceMotion)
+{
+    m_reduceMotion = reduceMotion;
+}
+
+double DwellScrollMenuView::arrowProgress(Arrow arrow) const
+{
+    return m_arrows[int(arrow)]->progress();
 }
 
 void DwellScrollMenuView::sync()
 {
     m_exit->setDwellArmed(m_dwell.scrollExitArmed());
+    // An arrow lights up and dims with an ease-out of 0.12 s.
+    const DwellScrollHint hint = m_dwell.scrollHint();
+    const bool lit[] = {hint.up, hint.down, hint.left, hint.right};
+    for (int i = 0; i < 4; ++i)
+        m_arrows[i]->setHovering(lit[i], m_reduceMotion);
     update();
     m_exit->update();
 }
@@ -113,26 +133,30 @@ void DwellScrollMenuView::paintEvent(QPaintEvent*)
     p.setBrush(withOpacity(theme.panelSurface, 0.16));
     p.drawRoundedRect(shape, 16, 16);
 
-    const DwellScrollHint hint = m_dwell.scrollHint();
     const QRectF inset = QRectF(rect()).adjusted(8, 8, -8, -8);
     const double box = 20;
     const struct
     {
-        bool lit;
+        Arrow arrow;
         const char16_t* symbol;
         QPointF centre;
     } arrows[] = {
-        {hint.up, u"chevron.up", {inset.center().x(), inset.top() + box / 2}},
-        {hint.down, u"chevron.down", {inset.center().x(), inset.bottom() - box / 2}},
-        {hint.left, u"chevron.left", {inset.left() + box / 2, inset.center().y()}},
-        {hint.right, u"chevron.right", {inset.right() - box / 2, inset.center().y()}},
+        {Arrow::up, u"chevron.up", {inset.center().x(), inset.top() + box / 2}},
+        {Arrow::down, u"chevron.down", {inset.center().x(), inset.bottom() - box / 2}},
+        {Arrow::left, u"chevron.left", {inset.left() + box / 2, inset.center().y()}},
+        {Arrow::right, u"chevron.right", {inset.right() - box / 2, inset.center().y()}},
     };
     for (const auto& arrow : arrows) {
-        const double size = arrow.lit ? 15 * 1.25 : 15;
+        const double lit = arrowProgress(arrow.arrow);
+        const double size = 15 * (1 + 0.25 * lit);
         const QRectF glyph(arrow.centre - QPointF(box / 2, box / 2), QSizeF(box, box));
         const QString symbol = QString::fromUtf16(arrow.symbol);
+        const QColor dim = withOpacity(theme.ink, 0.45);
+        const auto mix = [lit](double a, double b) { return float(a + (b - a) * lit); };
+        const QColor colour = QColor::fromRgbF(mix(dim.redF(), theme.accent.redF()), mix(dim.greenF(), theme.accent.greenF()),
+                                               mix(dim.blueF(), theme.accent.blueF()), mix(dim.alphaF(), theme.accent.alphaF()));
         SymbolGlyphs::draw(p, symbol, glyph.translated(0, 0.5), size, withOpacity(Qt::black, 0.35));
-        SymbolGlyphs::draw(p, symbol, glyph, size, arrow.lit ? theme.accent : withOpacity(theme.ink, 0.45));
+        SymbolGlyphs::draw(p, symbol, glyph, size, colour);
     }
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(withOpacity(theme.accent, borderOpacity()), 1.5));

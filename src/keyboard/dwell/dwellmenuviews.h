@@ -8,6 +8,7 @@
 #include <functional>
 
 class DwellController;
+class HoverAnimator;
 class QHBoxLayout;
 class QScrollArea;
 class UserPreferences;
@@ -52,6 +53,11 @@ public:
     // The border's opacity now (0.55 while scrolling, else 0.3).
     [[nodiscard]] double borderOpacity() const;
     void sync();
+    // Arrows then light up and dim at once.
+    void setReduceMotion(bool reduceMotion);
+    enum class Arrow { up, down, left, right };
+    // How far an arrow is lit: 0 dim, 1 lit (accent, 1.25 times its size).
+    [[nodiscard]] double arrowProgress(Arrow arrow) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +66,8 @@ private:
     DwellController& m_dwell;
     const UserPreferences& m_prefs;
     DwellControlButton* m_exit = nullptr;
+    HoverAnimator* m_arrows[4] = {};
+    bool m_reduceMotion = false;
 };
 
 // The options menu: the seven click types in a two-column grid, 220 wide; a dwell or a click
