@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -117,24 +118,60 @@ TEST_F(KeyboardChromeTest, RowsInPlaceAndEveryPieceFollowsThePanelScale)
     EXPECT_EQ(desktop->postedKeys().last().section(u'/', 0, 0), QStringLiteral("123"));
 }
 
+// At every size the size rules allow, down to the narrowest (280 × 150), no chip of the strip is
+// drawn under Dictate. With the default text every chip shows whole; with the largest text and
+// the luxury theme the strip can be wider than its room at some narrow sizes (it ends cut off
+// beside Dictate, as a scrolling strip does), and then a turn of the mouse wheel over it brings
+// the last chip wholly into view. Run it on xcb too (see
+// docs/development.md).
 TEST_F(KeyboardChromeTest, ChipRowNeverOverlapsAtAnyAllowedWidth)
 {
     auto* chips = find<AIChipRowView>();
     ASSERT_NE(chips, nullptr);
     QWidget* dictate = chips->dictationChip();
-    for (const int width : {280, 320, 400, 490, 980}) {
-        SCOPED_TRACE(width);
-        host->panel()->resize(width, 300);
-        QCoreApplication::processEvents();
-        const QRect dictation(dictate->mapTo(host->panel(), QPoint()), dictate->size());
-        EXPECT_TRUE(host->panel()->rect().contains(dictation)) << "Dictate is cut off";
-        for (const QString& id : chips->stripChipIDs()) {
-            ChipButton* chip = chips->chip(id);
-            // What shows of the chip: its rectangle within the strip's visible part.
-            QWidget* viewport = chip->parentWidget()->parentWidget();
-            const QRect visible = QRect(chip->mapTo(host->panel(), QPoint()), chip->size())
-                                      .intersected(QRect(viewport->mapTo(host->panel(), QPoint()), viewport->size()));
-            EXPECT_FALSE(visible.intersects(dictation)) << id.toStdString() << " sits under Dictate";
+    const QSize sizes[] = {{280, 150}, {280, 300}, {294, 150}, {300, 300}, {310, 300}, {320, 150},
+                           {340, 300}, {400, 300}, {490, 300}, {980, 387}};
+    const struct
+    {
+        const char* look;
+        double fontScale;
+        bool luxury;
+    } looks[] = {{"default text", 1.1, false}, {"largest text, luxury", 1.4, true}};
+    UserPreferences& prefs = controller->preferences();
+    for (const auto& look : looks) {
+        prefs.setThemeFontScale(look.fontScale);
+        prefs.setLuxuryThemeEnabled(look.luxury);
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(testing::Message() << look.look << ", " << size.width() << " x " << size.height());
+            host->panel()->resize(size);
+            QCoreApplication::processEvents();
+            const QRect dictation(dictate->mapTo(host->panel(), QPoint()), dictate->size());
+            EXPECT_TRUE(host->panel()->rect().contains(dictation)) << "Dictate is cut off";
+            QWidget* viewport = chips->chip(QStringLiteral("reply"))->parentWidget()->parentWidget();
+            const auto frame = [&](const QString& id) {
+                ChipButton* chip = chips->chip(id);
+                return QRect(chip->mapTo(host->panel(), QPoint()), chip->size());
+            };
+            const QRect shown(viewport->mapTo(host->panel(), QPoint()), viewport->size());
+            const QStringList ids = chips->stripChipIDs();
+            for (const QString& id : ids) {
+                // What shows of the chip: its rectangle within the strip's visible part.
+                EXPECT_FALSE(frame(id).intersected(shown).intersects(dictation)) << id.toStdString() << " sits under Dictate";
+                if (look.fontScale == 1.1)
+                    EXPECT_TRUE(shown.contains(frame(id))) << id.toStdString() << " is cut off at the strip's end";
+            }
+            if (!shown.contains(frame(ids.last()))) {
+                const QPoint at = viewport->rect().center();
+                QWheelEvent turn(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                 Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(viewport, &turn);
+                EXPECT_TRUE(shown.contains(frame(ids.last()))) << "a wheel turn shows the last chip";
+                EXPECT_FALSE(frame(ids.last()).intersects(dictation));
+                QWheelEvent back(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                                 Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(viewport, &back);
+                EXPECT_TRUE(shown.contains(frame(ids.first())));
+            }
         }
     }
 }

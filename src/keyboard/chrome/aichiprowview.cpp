@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -81,6 +82,9 @@ AIChipRowView::AIChipRowView(ChromeSession& session, QWidget* parent)
     m_stripLayout = new QHBoxLayout(m_strip);
     m_stripLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll->setWidget(m_strip);
+    // A strip wider than its room ends cut off beside Dictate. A trackpad scrolls it sideways;
+    // a mouse wheel's turn scrolls it sideways too, so every chip can be brought into view.
+    m_scroll->viewport()->installEventFilter(this);
     row->addWidget(m_scroll, 1);
 
     auto addChip = [this](const QString& id, ChipButton::Style style) {
@@ -425,6 +429,20 @@ void AIChipRowView::refresh()
         updateGeometry();
     }
     updateBubble();
+}
+
+bool AIChipRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 4 : wheel->pixelDelta();
+        if (delta.x() == 0 && delta.y() != 0) {
+            QScrollBar* bar = m_scroll->horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AIChipRowView::resizeEvent(QResizeEvent* event)
