@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 
+class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 // The colour `t` of the way from `a` to `b` (alpha included): one look of a blend between two.
@@ -75,7 +76,7 @@ private:
 
     QWidget* m_target;
     HubTransition* m_transition;
-    class QGraphicsOpacityEffect* m_fade = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
     int m_fullHeight = 0;
 };
 

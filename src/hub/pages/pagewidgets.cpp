@@ -340,20 +340,19 @@ QWidget* HubHoverRow::makeActions(const QList<QWidget*>& widgets)
     return m_actions;
 }
 
-HubTransition* HubHoverRow::hoverFade() const
+HubTransition* HubHoverRow::hoverFade()
 {
     if (!m_fade) {
-        auto* self = const_cast<HubHoverRow*>(this);
-        m_fade = new HubTransition(self, std::chrono::milliseconds(120), QEasingCurve::InOutQuad);
-        m_fade->onStep = [self](double v) { self->fadeStep(v); };
-        m_fade->onFinished = [self](bool on) {
+        m_fade = new HubTransition(this, std::chrono::milliseconds(120), QEasingCurve::InOutQuad);
+        m_fade->onStep = [this](double v) { fadeStep(v); };
+        m_fade->onFinished = [this](bool on) {
             // At rest the actions draw directly, or not at all.
-            if (self->m_actionsFade) {
-                self->m_actions->setGraphicsEffect(nullptr);
-                self->m_actionsFade = nullptr;
+            if (m_actionsFade) {
+                m_actions->setGraphicsEffect(nullptr);
+                m_actionsFade = nullptr;
             }
-            if (self->m_actions)
-                self->m_actions->setVisible(on);
+            if (m_actions)
+                m_actions->setVisible(on);
         };
     }
     return m_fade;

@@ -193,7 +193,7 @@ public:
     using QWidget::QWidget;
     [[nodiscard]] bool isHovering() const { return m_hovering; }
     [[nodiscard]] QWidget* actions() const { return m_actions; }
-    [[nodiscard]] HubTransition* hoverFade() const;
+    [[nodiscard]] HubTransition* hoverFade();
 
 protected:
     // The row's action strip, holding these widgets, hidden until the pointer comes in.
@@ -209,7 +209,7 @@ private:
 
     QWidget* m_actions = nullptr;
     QGraphicsOpacityEffect* m_actionsFade = nullptr;
-    mutable HubTransition* m_fade = nullptr;
+    HubTransition* m_fade = nullptr;
     bool m_hovering = false;
     bool m_fill = true;
 };
