@@ -1,6 +1,7 @@
 #include "transcription/batchroutes.h"
 
 #include "transcription/dictationfailure.h"
+#include "transcription/transcriptionerrors.h"
 
 QString routeRawValue(BatchRoute route)
 {
@@ -20,6 +21,24 @@ bool isRetryable(DictationFailureKind kind)
 bool enoughTimeLeft(BatchHttp::Instant deadline)
 {
     return deadline - BatchHttp::now() > std::chrono::nanoseconds(minimumTimeLeft);
+}
+
+// The wait before the second attempt: the usual pause, or longer when a 429's "Retry-After"
+// asks for it.
+std::chrono::milliseconds pauseBefore(const std::exception_ptr& error)
+{
+    std::optional<std::chrono::milliseconds> asked;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ElevenLabsSpeechTranscriberError& e) {
+        if (e.status() == 429)
+            asked = e.retryAfter();
+    } catch (const OpenAISpeechTranscriberError& e) {
+        if (e.code() == 429)
+            asked = e.retryAfter();
+    } catch (...) {
+    }
+    return std::max(retryPause, asked.value_or(retryPause));
 }
 
 } // namespace
@@ -55,7 +74,13 @@ QCoro::Task<QString> run(Run run)
                 break;
             }
             if (isRetryable(kind) && attempt == 1) {
-                co_await BatchHttp::pause(retryPause, run.cancel);
+                const std::chrono::milliseconds pause = pauseBefore(error);
+                // A server that asks for a longer wait than we would make the user sit through,
+                // or than the deadline leaves, is not asked again early.
+                if (pause > maximumRetryAfter ||
+                    deadline - BatchHttp::now() - pause <= std::chrono::nanoseconds(minimumTimeLeft))
+                    std::rethrow_exception(error);
+                co_await BatchHttp::pause(pause, run.cancel);
                 if (!enoughTimeLeft(deadline))
                     std::rethrow_exception(error);
                 lastError = error;
