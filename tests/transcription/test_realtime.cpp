@@ -393,16 +393,39 @@ TEST_F(RealtimeTest, AssemblyAIOutcomes)
         EXPECT_EQ(*outcome->value, RealtimeOutcome::failed(u"Audio duration is too short"_s));
     }
     {
-        SCOPED_TRACE("a dropped connection keeps the committed text");
+        // The speech after the cut never reached the service: the committed start is no
+        // transcript, the recording must be uploaded.
+        SCOPED_TRACE("a connection dropped while speaking fails, whatever was committed");
+        for (const bool latestTurnEnded : {true, false}) {
+            SCOPED_TRACE(latestTurnEnded);
+            auto t = assemblyAI();
+            std::atomic<int> seen = 0;
+            t->setOnPartial([&](const QString&) { ++seen; });
+            sendAndWait(t, turn(0, u"Hello."_s, true, true), [&] { return seen == 1; });
+            if (!latestTurnEnded)
+                sendAndWait(t, turn(1, u"and then"_s, false, true), [&] { return seen == 2; });
+            stream.drop();
+            ASSERT_TRUE(spinUntil([&] { return t->failureMessage().has_value(); }));
+            const auto outcome = start(t->finish(30));
+            ASSERT_TRUE(spinUntil([&] { return outcome->done; }));
+            EXPECT_EQ(outcome->value->kind, RealtimeOutcome::Kind::failed);
+            EXPECT_FALSE(t->limitKind());
+        }
+    }
+    {
+        SCOPED_TRACE("a connection dropped after the final turn keeps the text");
         auto t = assemblyAI();
         sendAndWait(t, turn(0, u"Kept."_s, true, true), [&] { return !t->joinedTranscript().isEmpty(); });
-        sendAndWait(t, turn(1, u"lost"_s, false, true), [&] { return true; });
-        stream.drop();
-        ASSERT_TRUE(spinUntil([&] { return t->failureMessage().has_value(); }));
+        advance(2000ms);
+        std::atomic<bool> seen = false;
+        t->setOnPartial([&](const QString&) { seen = true; });
+        sendAndWait(t, turn(1, u"and all"_s, false, true), [&] { return seen.load(); });
         const auto outcome = start(t->finish(30));
+        ASSERT_TRUE(spinUntil([&] { return stream.last().texts().contains(R"({"type":"ForceEndpoint"})"); }));
+        stream.last().send(turn(1, u"And all."_s, true, true));
+        stream.drop();
         ASSERT_TRUE(spinUntil([&] { return outcome->done; }));
-        EXPECT_EQ(*outcome->value, RealtimeOutcome::transcript(u"Kept."_s));
-        EXPECT_FALSE(t->limitKind());
+        EXPECT_EQ(*outcome->value, RealtimeOutcome::transcript(u"Kept. And all."_s));
     }
     {
         SCOPED_TRACE("no socket");
