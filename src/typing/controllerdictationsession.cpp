@@ -366,6 +366,12 @@ DictationSession::PinResolution DictationSession::cachedExternalDictationPin(qin
             m_lastExternalPin = *pair;
             return {PinOutcome::pinned, *pair};
         }
+        // A password field is never read, so its read fails like that of a field that cannot
+        // be read: what is known of the application's focus tells them apart. The field used
+        // earlier is no stand-in for a password field that has the focus now.
+        const AXElementRef focused = platform::service<Accessibility>().lastKnownFocusedElement(*last);
+        if (focused && focused->knownIsSecure().value_or(true))
+            return {PinOutcome::secure, std::nullopt};
     }
     return resolveExternalDictationPin(
         std::nullopt, [this, ownPID] { return usableCachedExternalDictationPin(ownPID); },

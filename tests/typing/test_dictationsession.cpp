@@ -167,9 +167,51 @@ TEST_F(DictationSessionTest, PinsTheFieldTheDictationGoesTo)
     m_session.reset();
     dictate(1s);
     settleFinish();
+    fprintf(stderr, "DBG fail=%s err=%s streams=%d\n", session().dictationFailure() ? qPrintable(session().dictationFailure()->title) : "-", qPrintable(controller().lastError().value_or(QStringLiteral("-"))), int(streams.size()));
     ASSERT_EQ(insertions.size(), 2);
     EXPECT_EQ(insertions.last().ownTextTarget.data(), &ownWidget);
     EXPECT_FALSE(insertions.last().preferredPin);
+}
+
+// From one of our windows the last application's field is the target; when that field is a
+// password field it refuses, and the field dictated into earlier does not stand in for it.
+TEST_F(DictationSessionTest, TheLastApplicationsPasswordFieldRefusesFromOurWindow)
+{
+    const auto keyboard = desktop->addApplication(100, QStringLiteral("com.murnavel.app"), QStringLiteral("Murnavel"));
+    const auto ownField = desktop->addTextField(desktop->addWindow(keyboard, QStringLiteral("Hub")));
+    const auto signIn = desktop->addWindow(desktop->application(200), QStringLiteral("Sign in"));
+    FakeElement::FieldOptions secure;
+    secure.secure = true;
+    reader->lastActivatedNonHostAppPID = 200;
+    // The editor's field, dictated into earlier, is the cached pin.
+    const auto earlier = reader->readTypingContextPair(200);
+    ASSERT_TRUE(std::holds_alternative<TypingContextPair>(earlier));
+    struct Case
+    {
+        const char* name;
+        FakeElementRef focus;   // in the editor, before our window comes to the front
+        bool refused;
+    };
+    const QList<Case> cases{
+        {"a password field", desktop->addTextField(signIn, secure), true},
+        {"a focus that is merely unreadable", desktop->addGroup(signIn), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_session.reset();
+        session().rememberExternalPin(std::get<TypingContextPair>(earlier));
+        desktop->focus(c.focus);
+        desktop->focus(ownField);
+        session().dictationToggle();
+        EXPECT_EQ(session().elevenLabsDictationRecording(), !c.refused);
+        EXPECT_EQ(session().dictationFailure() ? std::optional(session().dictationFailure()->kind) : std::nullopt,
+                  c.refused ? std::optional(DictationFailureKind::passwordField) : std::nullopt);
+        if (!c.refused) {
+            session().dictationToggle();
+            settleFinish();
+        }
+    }
+    EXPECT_EQ(streams.size(), 1);
 }
 
 TEST_F(DictationSessionTest, APressDuringTheMicrophonePromptTranscribesNothing)
