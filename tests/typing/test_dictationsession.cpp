@@ -2,6 +2,7 @@
 
 #include "ai/dictationpolishservice.h"
 #include "ai/speculativepolishcache.h"
+#include "platform/audiotempfolder.h"
 #include "platform/defaultsstore.h"
 #include "platform/pasteboard.h"
 #include "platform/service.h"
@@ -10,6 +11,7 @@
 #include "transcription/transcriptionerrors.h"
 #include "typing/controllerdictationinsert.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -435,6 +437,71 @@ TEST_F(DictationSessionTest, ABatchFailureIsArchivedUnderTheEngineReallyUsed)
               DictationFailure(DictationFailureKind::serviceUnavailable, false, false, DictationEngine::groq).title);
     EXPECT_TRUE(steps.contains(SignInFunnel::Step::dictationFailed));
     EXPECT_FALSE(session().dictationTranscribing());
+}
+
+// A dictation cut off by the end of the process leaves its recording behind: the next launch
+// puts it into the history as a failure, by the retention setting.
+TEST_F(DictationSessionTest, RecordingsLeftByAnEarlierRunBecomeFailedRecords)
+{
+    using namespace Qt::Literals::StringLiterals;
+    const QDateTime launchedAt = QDateTime::currentDateTimeUtc();
+    const QString folder = AudioTempFolder::path();
+    ASSERT_FALSE(folder.isEmpty());
+    const auto leave = [&](const QString& name, const QByteArray& bytes, const QDateTime& modified) {
+        QFile file(folder + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.flush();   // a write left for the close would date the file anew
+        EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        return file.fileName();
+    };
+    struct Row
+    {
+        const char* name;
+        std::optional<QString> retention;   // none: the default, seven days
+        int records;
+    };
+    const QList<Row> rows{{"seven days", std::nullopt, 2}, {"forever", u"forever"_s, 3}, {"off", u"off"_s, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        history->clearAll();
+        if (row.retention)
+            testplatform::defaults().setValue(u"dictationAudioRetention"_s, *row.retention);
+        else
+            testplatform::defaults().remove(u"dictationAudioRetention"_s);
+        leave(u"murnavel-dict-A.caf"_s, "older speech", launchedAt.addSecs(-3600 * 30));
+        leave(u"murnavel-dict-B.caf"_s, "newer speech", launchedAt.addSecs(-60));
+        leave(u"murnavel-dict-C.caf"_s, "", launchedAt.addSecs(-60));                       // nothing recorded
+        leave(u"murnavel-dict-D.caf"_s, "ancient speech", launchedAt.addDays(-10));         // past seven days
+        const QString current = leave(u"murnavel-dict-E.caf"_s, "this run", launchedAt.addSecs(1));
+        const QString other = leave(u"murnavel-notes.caf"_s, "not ours", launchedAt.addDays(-1));
+
+        session().recoverInterruptedRecordings(launchedAt);
+
+        // Only this run's recording and files of other names stay behind.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{u"murnavel-dict-E.caf"_s, u"murnavel-notes.caf"_s}));
+        const QList<TranscriptionRecord> records = history->records();
+        ASSERT_EQ(records.size(), row.records);
+        QStringList kept;
+        for (const TranscriptionRecord& record : records) {
+            EXPECT_EQ(record.failureReason, DictationSession::interruptedReason);
+            EXPECT_TRUE(record.finalText.isEmpty());
+            const auto audio = history->audioPath(record);
+            ASSERT_TRUE(audio);
+            QFile file(*audio);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            kept.append(QString::fromUtf8(file.readAll()));
+        }
+        // Newest first, each dated by its recording.
+        const QStringList expected = QStringList{u"newer speech"_s, u"older speech"_s, u"ancient speech"_s}.mid(0, row.records);
+        EXPECT_EQ(kept, expected);
+        if (row.records >= 2) {
+            EXPECT_EQ(records[0].createdAt.toSecsSinceEpoch(), launchedAt.addSecs(-60).toSecsSinceEpoch());
+            EXPECT_EQ(records[1].createdAt.toSecsSinceEpoch(), launchedAt.addSecs(-3600 * 30).toSecsSinceEpoch());
+        }
+        QFile::remove(current);
+        QFile::remove(other);
+    }
 }
 
 TEST_F(DictationSessionTest, AccessibilityLostBeforeInsertionKeepsTheTranscriptAndItsAudio)
