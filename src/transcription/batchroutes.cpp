@@ -41,18 +41,26 @@ std::chrono::milliseconds pauseBefore(const std::exception_ptr& error)
     return std::max(retryPause, asked.value_or(retryPause));
 }
 
+[[noreturn]] void rethrowCause(const std::exception_ptr& refusal, const std::exception_ptr& error)
+{
+    std::rethrow_exception(refusal ? refusal : error);
+}
+
 } // namespace
 
 QCoro::Task<QString> run(Run run)
 {
     const BatchHttp::Instant deadline = BatchHttp::after(overallDeadline);
     std::exception_ptr lastError = run.initialError;
+    // The personal key's refusal: when the later route fails too, that refusal is the cause the
+    // user can act on, not the later route's own failure.
+    std::exception_ptr refusal;
     for (qsizetype index = 0; index < run.routes.size(); ++index) {
         const BatchRoute route = run.routes[index];
         const bool laterRouteExists = index + 1 < run.routes.size();
         int attempt = 1;
         if (!enoughTimeLeft(deadline))
-            std::rethrow_exception(lastError);
+            rethrowCause(refusal, lastError);
         for (;;) {
             run.cancel.throwIfCancelled();
             if (run.onAttempt)
@@ -71,6 +79,8 @@ QCoro::Task<QString> run(Run run)
             const DictationFailureKind kind = DictationFailure::classify(error);
             if ((kind == DictationFailureKind::auth || kind == DictationFailureKind::quota) && laterRouteExists) {
                 lastError = error;
+                if (!refusal)
+                    refusal = error;
                 break;
             }
             if (isRetryable(kind) && attempt == 1) {
@@ -79,18 +89,18 @@ QCoro::Task<QString> run(Run run)
                 // or than the deadline leaves, is not asked again early.
                 if (pause > maximumRetryAfter ||
                     deadline - BatchHttp::now() - pause <= std::chrono::nanoseconds(minimumTimeLeft))
-                    std::rethrow_exception(error);
+                    rethrowCause(refusal, error);
                 co_await BatchHttp::pause(pause, run.cancel);
                 if (!enoughTimeLeft(deadline))
-                    std::rethrow_exception(error);
+                    rethrowCause(refusal, error);
                 lastError = error;
                 attempt = 2;
                 continue;
             }
-            std::rethrow_exception(error);
+            rethrowCause(refusal, error);
         }
     }
-    std::rethrow_exception(lastError);
+    rethrowCause(refusal, lastError);
 }
 
 } // namespace BatchRoutes
