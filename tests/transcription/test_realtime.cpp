@@ -471,6 +471,35 @@ TEST_F(RealtimeTest, AssemblyAIRefusedHandshakes)
     }
 }
 
+// A close without a reason is told in words of what happened, never as a plain "code 1000".
+TEST_F(RealtimeTest, ClosesWithoutAReasonSayWhatHappened)
+{
+    struct Case
+    {
+        const char* name;
+        bool begin;   // the service answered before closing
+        QWebSocketProtocol::CloseCode code;
+        QString failure;
+    };
+    const QList<Case> cases{
+        {"closed before any answer", false, QWebSocketProtocol::CloseCodeNormal,
+         u"The speech service refused the stream: it closed the connection without answering."_s},
+        {"closed mid-stream", true, QWebSocketProtocol::CloseCodePolicyViolated,
+         u"The speech service closed the connection before the dictation was finished (code 1008)."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = assemblyAI(AssemblyAIRealtimeTranscriber::ApiKey{u"aai-key"_s}, c.begin);
+        // Audio arrives only once the client holds the connection as open.
+        t->appendBuffer(tone(16000, 1, 3200, 440, 0.3F));
+        ASSERT_TRUE(spinUntil([&] { return !stream.last().binaries().isEmpty(); }));
+        stream.last().socket->close(c.code);
+        ASSERT_TRUE(spinUntil([&] { return t->failureMessage().has_value(); }));
+        EXPECT_EQ(*t->failureMessage(), c.failure);
+        t->cancel();
+    }
+}
+
 TEST_F(RealtimeTest, AssemblyAIRawMessagesOnlyWithPilotDebugAndPrivate)
 {
     for (const bool debug : {false, true}) {
