@@ -5,6 +5,8 @@
 #include "app/shellhooks.h"
 #include "app/sleepwatcher.h"
 #include "dictation/dictationlearner.h"
+#include "platform/clock.h"
+#include "platform/service.h"
 #include "typing/controllerdictationinsert.h"
 #include "typing/controllerdictationsession.h"
 #include "typing/murnavelcontroller.h"
@@ -13,8 +15,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace DictationLaunch {
+
+namespace {
+
+constexpr std::chrono::seconds recoveryDelay{2};
+
+} // namespace
 
 void installSession(MurnavelController& controller, FocusedAppReader* reader, SystemAudioMuter* muter,
                     ShellHooks& hooks)
@@ -35,6 +44,12 @@ void installSession(MurnavelController& controller, FocusedAppReader* reader, Sy
     };
     services.forgetLearnedWord = &DictationLearner::forget;
     controller.installDictationSession(std::make_shared<DictationSession>(controller, std::move(services)));
+    // Recordings of a dictation cut off by the end of the last run: looked for once the launch is
+    // over, as the copies into the history take their time.
+    const QDateTime launchedAt = platform::service<Clock>().now();
+    QTimer::singleShot(recoveryDelay, &controller, [&controller, launchedAt] {
+        controller.dictation().recoverInterruptedRecordings(launchedAt);
+    });
 
     // And what insertion asks of the session: its pills, the target's name, our own text view.
     MurnavelController::DictationServices& insertion = controller.dictationServices();

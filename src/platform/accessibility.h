@@ -210,6 +210,14 @@ public:
     // focus events told, or our own focused field. Where that is nothing yet, a search is made
     // later, off the caller's path.
     [[nodiscard]] virtual AXElementRef knownFocusedElement() { return systemWideFocusedElement(); }
+    // The element that last had the focus in that application, as far as it is known without
+    // waiting on it: what its focus events told, kept while another application is in front
+    // (the application's own focus stays there). Null when nothing is known.
+    [[nodiscard]] virtual AXElementRef lastKnownFocusedElement(qint32 processID)
+    {
+        const AXElementRef application = applicationElement(processID);
+        return application ? application->focusedUIElement() : nullptr;
+    }
     // The application element of a process; null when the process has none.
     [[nodiscard]] virtual AXElementRef applicationElement(qint32 processID) = 0;
 

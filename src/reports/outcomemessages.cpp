@@ -15,6 +15,7 @@ QString shared(UploadOutcome outcome)
     case UploadOutcome::rateLimited: return QStringLiteral("You've sent a lot today — try again tomorrow.");
     case UploadOutcome::notSaved: return QStringLiteral("Couldn't send this, and it couldn't be saved. Try again later.");
     case UploadOutcome::sent:
+    case UploadOutcome::tooLarge:
     case UploadOutcome::rejected: break;
     }
     return {};
@@ -26,8 +27,13 @@ QString bugReport(UploadOutcome outcome)
 {
     if (outcome == UploadOutcome::sent)
         return QStringLiteral("Sent — thanks. We read every one.");
-    if (outcome == UploadOutcome::rejected)
+    if (outcome == UploadOutcome::tooLarge)
         return QStringLiteral("Couldn't send this. Try a shorter description.");
+    // Refused for a reason of the server's own (an address it does not know, a client it no
+    // longer takes): the length is not the cause.
+    if (outcome == UploadOutcome::rejected)
+        return QStringLiteral("Couldn't send this — Murnavel's server turned it down. Check for an update, then try "
+                              "again.");
     return shared(outcome);
 }
 
@@ -35,7 +41,7 @@ QString feedback(UploadOutcome outcome)
 {
     if (outcome == UploadOutcome::sent)
         return QStringLiteral("Thank you — the Murnavel team reads every one.");
-    if (outcome == UploadOutcome::rejected)
+    if (outcome == UploadOutcome::rejected || outcome == UploadOutcome::tooLarge)
         return QStringLiteral("Couldn't send this. Try a shorter answer.");
     return shared(outcome);
 }

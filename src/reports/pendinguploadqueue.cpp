@@ -70,6 +70,8 @@ QCoro::Task<UploadOutcome> PendingUploadQueue::send(QByteArray body)
             co_return UploadOutcome::signInRequired;
         if (status == 429)
             co_return UploadOutcome::rateLimited;
+        if (status == 413)
+            co_return UploadOutcome::tooLarge;
         if (status >= 400 && status <= 499)
             co_return UploadOutcome::rejected;
         co_return UploadOutcome::queued;

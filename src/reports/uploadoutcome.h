@@ -6,6 +6,7 @@ enum class UploadOutcome {
     queued,          // not delivered; kept to send at a later launch
     signInRequired,  // the proxy answered 401; kept
     rateLimited,     // the proxy answered 429; dropped
+    tooLarge,        // the proxy answered 413; dropped
     rejected,        // any other 4xx; dropped
     notSaved,        // not delivered, and keeping it failed: nothing was kept
 };

@@ -205,6 +205,8 @@ void AssemblyAIRealtimeTranscriber::handleTurn(const QJsonObject& message)
         }
         if (endOfTurn)
             m_latestTurnAlreadyEnded = true;
+        if (endOfTurn && m_endpointRequested)
+            m_finalTurnEnded = true;
         m_latestOpenTurn = transcript;
         // With format_turns the service formats open turns too: only an end of turn commits.
         // A formatted end of turn replaces an unformatted one, never the reverse.
@@ -312,12 +314,14 @@ QCoro::Task<RealtimeOutcome> AssemblyAIRealtimeTranscriber::finish(double timeou
     QString openTurn;
     std::optional<QString> failure;
     std::optional<DictationFailureKind> limit;
+    bool complete = false;
     {
         std::lock_guard locker(m_lock);
         joined = joinedTranscriptLocked();
         openTurn = m_latestOpenTurn.trimmed();
         failure = m_failureMessage;
         limit = m_limitKind;
+        complete = m_finalTurnEnded;
     }
     if (failure)
         m_log.info(u"[aai-pilot] finish: %1", {priv(*failure)});
@@ -326,6 +330,10 @@ QCoro::Task<RealtimeOutcome> AssemblyAIRealtimeTranscriber::finish(double timeou
     const QString candidate = joined.isEmpty() ? openTurn : joined;
     if (limit)
         co_return RealtimeOutcome::relayRejected(*limit, candidate);
+    // A stream that broke before its last turn ended has lost the rest of the speech: what it
+    // committed is only the start, and the recording goes to the batch upload instead.
+    if (failure && !complete)
+        co_return RealtimeOutcome::failed(*failure);
     if (!candidate.isEmpty())
         co_return RealtimeOutcome::transcript(candidate);
     if (failure)
@@ -340,6 +348,8 @@ void AssemblyAIRealtimeTranscriber::onFinalSuspended()
         std::lock_guard locker(m_lock);
         // A dead socket has nothing more to give: do not sit out the time-out.
         now = m_latestTurnAlreadyEnded || m_limitKind.has_value() || m_failureMessage.has_value();
+        if (m_latestTurnAlreadyEnded && !m_failureMessage)
+            m_finalTurnEnded = true;
     }
     if (now)
         resumeFinalIfPending();

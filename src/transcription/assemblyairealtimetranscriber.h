@@ -75,5 +75,8 @@ private:
     bool m_latestTurnAlreadyEnded = false;
     QString m_latestOpenTurn;             // the latest turn text, ended or not: the fallback
     bool m_endpointRequested = false;
+    // The service has had its say on all the audio: the turn that ends the dictation ended
+    // (or had already ended, with the socket still alive, when finish began).
+    bool m_finalTurnEnded = false;
     std::optional<DictationFailureKind> m_limitKind;
 };

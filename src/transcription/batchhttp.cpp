@@ -106,7 +106,26 @@ QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray bo
     if (!status.isValid())
         co_return Answer{-1, {}};
     Answer answer{status.toInt(), reply->readAll()};
+    if (reply->hasRawHeader("Retry-After"))
+        answer.retryAfter = parseRetryAfter(reply->rawHeader("Retry-After"), clock.now());
     co_return answer;
+}
+
+std::optional<std::chrono::milliseconds> parseRetryAfter(const QByteArray& value, const QDateTime& now)
+{
+    const QByteArray trimmed = value.trimmed();
+    bool ok = false;
+    const qint64 seconds = trimmed.toLongLong(&ok);
+    if (ok)
+        return seconds < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(std::chrono::seconds(seconds)));
+    // An HTTP date names its zone "GMT", which the RFC 2822 reading does not take.
+    QString text = QString::fromLatin1(trimmed);
+    if (text.endsWith(u" GMT"))
+        text = text.chopped(3) + QStringLiteral("+0000");
+    const QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
+    if (!date.isValid())
+        return std::nullopt;
+    return std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(date)));
 }
 
 QCoro::Task<> pause(std::chrono::milliseconds duration, CancelToken cancel)

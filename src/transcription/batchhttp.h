@@ -3,6 +3,7 @@
 #include "transcription/canceltoken.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -23,6 +24,8 @@ struct Answer
 {
     int status = -1;   // -1: the answer was not HTTP
     QByteArray body;
+    // The wait its "Retry-After" asked for (seconds or an HTTP date), when it gave one.
+    std::optional<std::chrono::milliseconds> retryAfter = std::nullopt;
 };
 
 [[nodiscard]] Instant now();
@@ -41,6 +44,9 @@ QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray bo
 
 // Waits on the Clock; a cancel ends the wait early without an error.
 QCoro::Task<> pause(std::chrono::milliseconds duration, CancelToken cancel);
+
+// A "Retry-After" value: delta seconds or an HTTP date (from `now`); none when it is neither.
+[[nodiscard]] std::optional<std::chrono::milliseconds> parseRetryAfter(const QByteArray& value, const QDateTime& now);
 
 // An error body as the errors keep it: strict UTF-8 (else empty), trimmed, its first 400
 // user-perceived characters.

@@ -21,7 +21,8 @@ using AttemptCallback = std::function<void(BatchRoute route, int attempt)>;
 using FailureCallback = std::function<void(BatchRoute route, int attempt, const std::exception_ptr& error)>;
 
 // The attempts of one upload transcriber under one 45 s deadline: a retryable failure
-// (serviceUnavailable, rateLimited, unknown) is tried again once after 600 ms; auth and quota
+// (serviceUnavailable, rateLimited, unknown) is tried again once after 600 ms, or after a 429's
+// "Retry-After" when that is longer (up to 10 s; a longer one ends it); auth and quota
 // move on to the next route; anything else ends the transcription. No attempt starts with 1 s
 // or less left. A cancel ends it at once.
 namespace BatchRoutes {
@@ -29,6 +30,7 @@ namespace BatchRoutes {
 inline constexpr std::chrono::seconds overallDeadline{45};
 inline constexpr std::chrono::milliseconds retryPause{600};
 inline constexpr std::chrono::seconds minimumTimeLeft{1};
+inline constexpr std::chrono::seconds maximumRetryAfter{10};
 
 struct Run
 {

@@ -34,7 +34,8 @@ QCoro::Task<QString> send(QNetworkRequest request, QByteArray body, BatchHttp::I
     if (answer.status == -1)
         throw ElevenLabsSpeechTranscriberError::httpStatus(-1, QStringLiteral("No HTTP response"));
     if (answer.status < 200 || answer.status > 299)
-        throw ElevenLabsSpeechTranscriberError::httpStatus(answer.status, BatchHttp::errorBody(answer.body));
+        throw ElevenLabsSpeechTranscriberError::httpStatus(answer.status, BatchHttp::errorBody(answer.body),
+                                                           answer.retryAfter);
     const QString text = extractTranscriptText(answer.body, u"transcripts", u" ").trimmed();
     if (text.isEmpty())
         throw ElevenLabsSpeechTranscriberError::emptyResponse();

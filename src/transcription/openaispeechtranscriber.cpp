@@ -61,7 +61,7 @@ QCoro::Task<QString> attempt(BatchRoute route, QString key, QString recording, O
         throw OpenAISpeechTranscriberError::httpStatus(provider.displayName, -1, QStringLiteral("No HTTP response"));
     if (answer.status < 200 || answer.status > 299)
         throw OpenAISpeechTranscriberError::httpStatus(provider.displayName, answer.status,
-                                                       BatchHttp::errorBody(answer.body));
+                                                       BatchHttp::errorBody(answer.body), answer.retryAfter);
     const QString text = extractTranscriptText(answer.body, u"segments", u"").trimmed();
     if (text.isEmpty())
         throw OpenAISpeechTranscriberError::emptyResponse(provider.displayName);

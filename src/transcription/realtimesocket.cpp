@@ -9,12 +9,33 @@
 
 #include <deque>
 
+namespace {
+
+// What a close without a reason tells. Code 1000 is also what a socket reports when no close
+// frame came at all, so it says nothing and is left out.
+QString closedWithoutReason(bool connected, bool answered, int closeCode)
+{
+    QString text;
+    if (!connected)
+        text = QStringLiteral("The speech service refused the connection");
+    else if (!answered)
+        text = QStringLiteral("The speech service refused the stream: it closed the connection without answering");
+    else
+        text = QStringLiteral("The speech service closed the connection before the dictation was finished");
+    if (closeCode != QWebSocketProtocol::CloseCodeNormal)
+        text += QStringLiteral(" (code %1)").arg(closeCode);
+    return text + u'.';
+}
+
+} // namespace
+
 // Lives on the socket thread; only that thread touches it after construction.
 struct RealtimeSocket::Worker
 {
     std::unique_ptr<QWebSocket> socket;
     Callbacks callbacks;
     bool connected = false;
+    bool answered = false;   // a message came after the handshake
     bool closed = false;
     bool failed = false;
     std::deque<std::pair<bool, QByteArray>> waiting;   // (binary, payload) before the handshake
@@ -131,10 +152,12 @@ void RealtimeSocket::open(const QNetworkRequest& request, Callbacks callbacks)
             (void)socket;
         });
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [w](const QString& text) {
+            w->answered = true;
             if (!w->closed && w->callbacks.onMessage)
                 w->callbacks.onMessage(text.toUtf8());
         });
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [w](const QByteArray& bytes) {
+            w->answered = true;
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = decoder.decode(bytes);
             if (!w->closed && w->callbacks.onMessage)
@@ -145,7 +168,7 @@ void RealtimeSocket::open(const QNetworkRequest& request, Callbacks callbacks)
         QObject::connect(socket, &QWebSocket::disconnected, socket, [w, socket] {
             QString reason = socket->closeReason();
             if (reason.isEmpty())
-                reason = QStringLiteral("The connection closed (code %1).").arg(int(socket->closeCode()));
+                reason = closedWithoutReason(w->connected, w->answered, socket->closeCode());
             w->fail(reason);
         });
         socket->open(request);

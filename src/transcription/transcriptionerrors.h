@@ -3,7 +3,9 @@
 #include <QNetworkReply>
 #include <QString>
 
+#include <chrono>
 #include <exception>
+#include <optional>
 
 // The errors of the batch transcribers. Each has a description for log lines and tool output;
 // none carries a key, a token, a URL or a header.
@@ -45,9 +47,12 @@ class ElevenLabsSpeechTranscriberError : public std::exception
 public:
     enum class Kind { httpStatus, emptyResponse };
 
-    [[nodiscard]] static ElevenLabsSpeechTranscriberError httpStatus(int status, QString body)
+    [[nodiscard]] static ElevenLabsSpeechTranscriberError httpStatus(
+        int status, QString body, std::optional<std::chrono::milliseconds> retryAfter = std::nullopt)
     {
-        return ElevenLabsSpeechTranscriberError(Kind::httpStatus, status, std::move(body));
+        ElevenLabsSpeechTranscriberError error(Kind::httpStatus, status, std::move(body));
+        error.m_retryAfter = retryAfter;
+        return error;
     }
     [[nodiscard]] static ElevenLabsSpeechTranscriberError emptyResponse()
     {
@@ -59,6 +64,8 @@ public:
     [[nodiscard]] const QString& body() const { return m_body; }
     [[nodiscard]] QString description() const;
     [[nodiscard]] const char* what() const noexcept override { return "ElevenLabs speech-to-text error"; }
+    // The wait the answer's "Retry-After" asked for.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> retryAfter() const { return m_retryAfter; }
 
 private:
     ElevenLabsSpeechTranscriberError(Kind kind, int status, QString body)
@@ -67,6 +74,7 @@ private:
     Kind m_kind;
     int m_status;
     QString m_body;
+    std::optional<std::chrono::milliseconds> m_retryAfter;
 };
 
 class AssemblyAIBatchTranscriberError : public std::exception
@@ -110,9 +118,12 @@ public:
     {
         return OpenAISpeechTranscriberError(Kind::emptyResponse, std::move(provider), 0, {});
     }
-    [[nodiscard]] static OpenAISpeechTranscriberError httpStatus(QString provider, int code, QString body)
+    [[nodiscard]] static OpenAISpeechTranscriberError httpStatus(
+        QString provider, int code, QString body, std::optional<std::chrono::milliseconds> retryAfter = std::nullopt)
     {
-        return OpenAISpeechTranscriberError(Kind::httpStatus, std::move(provider), code, std::move(body));
+        OpenAISpeechTranscriberError error(Kind::httpStatus, std::move(provider), code, std::move(body));
+        error.m_retryAfter = retryAfter;
+        return error;
     }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
@@ -121,6 +132,8 @@ public:
     [[nodiscard]] const QString& body() const { return m_body; }
     [[nodiscard]] QString description() const;
     [[nodiscard]] const char* what() const noexcept override { return "speech-to-text error"; }
+    // The wait the answer's "Retry-After" asked for.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> retryAfter() const { return m_retryAfter; }
 
 private:
     OpenAISpeechTranscriberError(Kind kind, QString provider, int code, QString body)
@@ -130,6 +143,7 @@ private:
     QString m_provider;
     int m_code;
     QString m_body;
+    std::optional<std::chrono::milliseconds> m_retryAfter;
 };
 
 // A successful answer that does not read as what was asked for (not JSON, a required member

@@ -217,7 +217,7 @@ std::optional<TranscriptionRecord> MurnavelController::recordDictationHistory(co
     // A failure without words is kept for its recording alone.
     if (finalText.isEmpty() && !record.audioFilename)
         return std::nullopt;
-    record.createdAt = platform::service<Clock>().now();
+    record.createdAt = entry.createdAt.value_or(platform::service<Clock>().now());
     record.finalText = finalText;
     record.rawText = entry.rawText.trimmed();
     const std::optional<QString> bundleID =
@@ -228,7 +228,13 @@ std::optional<TranscriptionRecord> MurnavelController::recordDictationHistory(co
     record.source = entry.source;
     record.failureReason = entry.failureReason;
     auto records = history.records();
-    records.prepend(record);
+    // Newest first: a record dated earlier (a recording found after a restart) goes after the
+    // newer ones.
+    const auto at = !entry.createdAt ? records.begin()
+                                     : std::find_if(records.begin(), records.end(), [&record](const TranscriptionRecord& r) {
+                                           return r.createdAt <= record.createdAt;
+                                       });
+    records.insert(at, record);
     history.setRecords(records);
     history.pruneOverflow();
     if (!entry.failureReason)

@@ -9,6 +9,7 @@
 #include "vocabulary/learnednotice.h"
 
 #include <QPointer>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,7 @@ struct DictationHistoryEntry
     std::optional<QString> audioFileURL;
     std::optional<TranscriptionSource> source;
     std::optional<QString> failureReason;
+    std::optional<QDateTime> createdAt = std::nullopt;   // now when none
 };
 
 // What dictation insertion and learning reach beyond the typing road. The session side fills

@@ -6,7 +6,9 @@
 #include "ai/speculativepolishcache.h"
 #include "audio/dictationrecorder.h"
 #include "audio/systemaudiomuter.h"
+#include "history/dictationaudioarchive.h"
 #include "platform/accessibility.h"
+#include "platform/audiotempfolder.h"
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
 #include "platform/log.h"
@@ -23,6 +25,7 @@
 #include "typing/murnavelcontroller.h"
 #include "vocabulary/vocabularystore.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -366,6 +369,12 @@ DictationSession::PinResolution DictationSession::cachedExternalDictationPin(qin
             m_lastExternalPin = *pair;
             return {PinOutcome::pinned, *pair};
         }
+        // A password field is never read, so its read fails like that of a field that cannot
+        // be read: what is known of the application's focus tells them apart. The field used
+        // earlier is no stand-in for a password field that has the focus now.
+        const AXElementRef focused = platform::service<Accessibility>().lastKnownFocusedElement(*last);
+        if (focused && focused->knownIsSecure().value_or(true))
+            return {PinOutcome::secure, std::nullopt};
     }
     return resolveExternalDictationPin(
         std::nullopt, [this, ownPID] { return usableCachedExternalDictationPin(ownPID); },
@@ -1153,6 +1162,36 @@ bool DictationSession::archiveFailedRecording(const std::optional<DictationPin>&
     const std::optional<TranscriptionRecord> record = m_controller.recordDictationHistory(
         {{}, {}, bundleIDOfPin(pin), speakingSeconds, fileURL, source, reason});
     return record && record->audioFilename;
+}
+
+void DictationSession::recoverInterruptedRecordings(const QDateTime& launchedAt)
+{
+    const QString folder = AudioTempFolder::path();
+    if (folder.isEmpty())
+        return;
+    const std::optional<int> retentionDays = DictationAudioArchive::currentRetentionDays();
+    const QDateTime cutoff = retentionDays ? launchedAt.addSecs(-qint64(*retentionDays) * 86'400) : QDateTime();
+    // Oldest first, so that each record lands among the others by its own date.
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("murnavel-dict-*.caf")}, QDir::Files,
+                                                           QDir::Time | QDir::Reversed);
+    for (const QFileInfo& file : files) {
+        const QDateTime modified = file.lastModified();
+        if (!modified.isValid() || modified >= launchedAt)
+            continue;
+        const QString path = file.absoluteFilePath();
+        const bool expired = retentionDays && modified < cutoff;   // with the archive off, all are
+        if (!expired && file.size() > 0) {
+            const std::optional<TranscriptionRecord> record = m_controller.recordDictationHistory(
+                {{}, {}, {}, 0, path, sourceFor(DictationEngines::current()), interruptedReason, modified});
+            if (!record || !record->audioFilename) {
+                // Left where it is: the next launch tries again.
+                pathLog().error(u"could not keep an interrupted recording in the history");
+                continue;
+            }
+        }
+        if (!QFile::remove(path))
+            pathLog().error(u"could not remove an interrupted recording");
+    }
 }
 
 void DictationSession::handleDictationTranscriptionFailure(DictationFailureKind kind, bool usingPersonalKey,

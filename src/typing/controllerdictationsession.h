@@ -169,6 +169,13 @@ public:
     void dismissLearnedNotice();
     void undoLearnedNotice();
 
+    // Recordings of dictations that ended with the process (killed, crashed) before this launch
+    // become failed records of the history, so that they can be retried or deleted; with the
+    // archive off, or when already past the retention, they are deleted. Files changed at or
+    // after `launchedAt` belong to this run and are left alone.
+    static inline const QString interruptedReason = QStringLiteral("Interrupted");
+    void recoverInterruptedRecordings(const QDateTime& launchedAt);
+
     // --- Realtime tokens -------------------------------------------------------------------------
     void warmRealtimeTokenPrefetch();
     [[nodiscard]] bool prefetchedRealtimeTokenIsFresh() const;

@@ -512,7 +512,7 @@ private:
     [[nodiscard]] RewriteState& rewriteState() const;
     void setRewriteBusy(bool busy);
     void performRewrite(RewriteKind kind, RewritePin pin, std::optional<QString> customAsk);
-    void applyRewriteReplacement(const QString& output, RewriteKind kind, const RewritePin& pin,
+    void applyRewriteReplacement(const QString& output, RewriteKind kind, const RewritePin& pin, const QString& source,
                                  const std::optional<TextRange>& sourceRange);
     mutable std::shared_ptr<RewriteState> m_rewrite;
     // Dictation insertion and the edit watch.

@@ -33,11 +33,20 @@ const QString staleCopyMessage = QStringLiteral("That copy is a while old. Copy 
 const QString noTextMessage = QStringLiteral("No text to send.");
 const QString applyFailurePrefix =
     QStringLiteral("The model responded, but Murnavel could not apply the text in the focused app: ");
+const QString fieldChangedMessage = QStringLiteral(
+    "The text changed while the AI was working, so Murnavel left it as it is. The result is on the clipboard — "
+    "paste it where you want it.");
 
 // A failure to put the output into the field, with the text the user is shown after the prefix.
 struct ApplyFailure
 {
     QString description;
+};
+
+// The text the rewrite was made from is no longer where the output would go: the user edited the
+// field while the model worked.
+struct FieldChanged
+{
 };
 
 [[noreturn]] void fail(const FocusedAppReaderError& error)
@@ -239,7 +248,13 @@ void MurnavelController::performRewrite(RewriteKind kind, RewritePin pin, std::o
         }
         const qint64 latencyMs = std::chrono::duration_cast<std::chrono::milliseconds>(self->monotonicNow() - started).count();
         try {
-            self->applyRewriteReplacement(*output, kind, pin, sourceRange);
+            self->applyRewriteReplacement(*output, kind, pin, source, sourceRange);
+        } catch (const FieldChanged&) {
+            // Writing now would overwrite what the user typed; the result stays theirs to paste.
+            self->pasteboard().writeItems({PasteboardItem::fromText(output->trimmed())});
+            self->setLastError(fieldChangedMessage);
+            self->setRewriteBusy(false);
+            co_return;
         } catch (const ApplyFailure& failed) {
             self->setLastError(applyFailurePrefix + failed.description);
             self->setRewriteBusy(false);
@@ -252,7 +267,7 @@ void MurnavelController::performRewrite(RewriteKind kind, RewritePin pin, std::o
 }
 
 void MurnavelController::applyRewriteReplacement(const QString& output, RewriteKind kind, const RewritePin& pin,
-                                                 const std::optional<TextRange>& sourceRange)
+                                                 const QString& source, const std::optional<TextRange>& sourceRange)
 {
     const QString replacement = output.trimmed();
     if (replacement.isEmpty())
@@ -309,6 +324,17 @@ void MurnavelController::applyRewriteReplacement(const QString& output, RewriteK
         pasteFallback(text);
         return;
     }
+
+    // The output replaces its source only while the field still holds it where it was read.
+    const bool sourceInPlace = [&] {
+        if (!sourceRange)
+            return !whole || whole->fullText == source;   // an unreadable field fails below
+        if (sourceRange->length > 0 && whole)
+            return whole->fullText.mid(sourceRange->location, sourceRange->length).trimmed() == source.trimmed();
+        return reader.liveSelectedPlainText(pin.element).trimmed() == source.trimmed();
+    }();
+    if (!sourceInPlace)
+        throw FieldChanged{};
 
     if (sourceRange) {
         if (pastes) {

@@ -258,7 +258,10 @@ TEST(BugReportWindow, KeepsAnUnsentReportOpenWithItsMessage)
         const char16_t* message;
     };
     for (const Row& row : {Row{UploadOutcome::queued, u"Couldn't reach Murnavel — saved, and it'll send the next time Murnavel starts."},
-                           Row{UploadOutcome::rejected, u"Couldn't send this. Try a shorter description."},
+                           Row{UploadOutcome::tooLarge, u"Couldn't send this. Try a shorter description."},
+                           // Any other refusal (a 404, say) is not about the length.
+                           Row{UploadOutcome::rejected, u"Couldn't send this — Murnavel's server turned it down. Check "
+                                                        u"for an update, then try again."},
                            Row{UploadOutcome::notSaved, u"Couldn't send this, and it couldn't be saved. Try again later."}}) {
         HeldSubmit submit;
         UserPreferences preferences;

@@ -57,6 +57,8 @@ TEST_F(UploadQueueTest, SubmitClassifiesTheAnswerAndKeepsWhatMayPass)
         {401, "{}", UploadOutcome::signInRequired, true},
         {429, "{}", UploadOutcome::rateLimited, false},
         {403, "{}", UploadOutcome::rejected, false},
+        {404, "{}", UploadOutcome::rejected, false},
+        {413, "{}", UploadOutcome::tooLarge, false},
         {503, "{}", UploadOutcome::queued, true},
         {302, "{}", UploadOutcome::queued, true},
     };

@@ -43,6 +43,7 @@ struct HttpResponse
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    QList<std::pair<QByteArray, QByteArray>> headers = {};   // further headers, as sent
 };
 
 class LoopbackServer : public QObject

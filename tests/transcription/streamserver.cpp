@@ -75,6 +75,8 @@ void StreamServer::onConnection()
 
 void StreamServer::drop()
 {
-    if (QWebSocket* socket = last().socket)
+    if (QWebSocket* socket = last().socket) {
+        socket->flush();   // what was sent before the cut still arrives
         socket->abort();
+    }
 }

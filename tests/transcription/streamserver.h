@@ -47,7 +47,7 @@ public:
 
     [[nodiscard]] int count() const { return int(m_connections.size()); }
     Connection& last() { return *m_connections.last(); }
-    // Ends the latest connection without a close frame (a dropped network).
+    // Ends the latest connection without a close frame (a dropped network), after what was sent.
     void drop();
 
 private:

@@ -99,6 +99,11 @@ TEST_F(ElevenLabsTest, RouteAndRetrySequences)
     const Case cases[] = {
         {"rejected key moves to the proxy", true, {json(401, "invalid key"), json(200, R"({"text":"via proxy"})")},
          {{R::personalKey, 1, false}, {R::personalKey, 1, true}, {R::proxy, 1, false}}, u"via proxy"_s, 0},
+        // The user's key is what they can mend: its refusal, not the proxy's answer, is the cause.
+        {"rejected key and a failing proxy report the key", true, {json(401, "invalid key"), json(404, "Not Found")},
+         {{R::personalKey, 1, false}, {R::personalKey, 1, true}, {R::proxy, 1, false}, {R::proxy, 1, true},
+          {R::proxy, 2, false}, {R::proxy, 2, true}},
+         std::nullopt, 401},
         {"outage retries once and never tries the proxy", true, {json(500, "down")},
          {{R::personalKey, 1, false}, {R::personalKey, 1, true}, {R::personalKey, 2, false}, {R::personalKey, 2, true}},
          std::nullopt, 500},

@@ -89,6 +89,42 @@ TEST_F(OpenAITest, RetriesOnceThenStops)
     }
 }
 
+TEST_F(OpenAITest, A429IsRetriedNoSoonerThanItsRetryAfter)
+{
+    env().set(u"MURNAVEL_GROQ_KEY"_s, u"k"_s);
+    // An HTTP date three seconds after the answer.
+    const QByteArray date = "date";
+    const struct
+    {
+        const char* name;
+        QByteArray retryAfter;
+        int requests;
+        std::chrono::milliseconds atLeast;   // from the first answer to the second request
+    } cases[] = {
+        {"seconds", "2", 2, 2000ms},
+        {"an HTTP date", date, 2, 2000ms},
+        {"shorter than the usual pause", "0", 2, 600ms},
+        {"unreadable", "soon", 2, 600ms},
+        {"longer than anyone waits", "30", 1, 0ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<std::chrono::nanoseconds> arrivals;
+        server.setHandler([&](const HttpRequest&) {
+            arrivals.append(testplatform::clock().monotonic());
+            const QByteArray value = c.retryAfter != date ? c.retryAfter
+                : testplatform::clock().now().addSecs(3).toUTC().toString(u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+            return HttpResponse{429, R"({"error":"slow down"})", "application/json", {{"Retry-After", value}}};
+        });
+        const auto outcome = drive(transcribe(OpenAISTTProvider::groq()));
+        ASSERT_TRUE(outcome.errorAs<OpenAISpeechTranscriberError>());
+        EXPECT_EQ(outcome.errorAs<OpenAISpeechTranscriberError>()->code(), 429);
+        ASSERT_EQ(arrivals.size(), c.requests);
+        if (c.requests == 2)
+            EXPECT_GE(arrivals[1] - arrivals[0], c.atLeast);
+    }
+}
+
 TEST_F(OpenAITest, NoRetryWithUnderOnePointSixSecondsLeft)
 {
     env().set(u"MURNAVEL_GROQ_KEY"_s, u"k"_s);

@@ -393,16 +393,39 @@ TEST_F(RealtimeTest, AssemblyAIOutcomes)
         EXPECT_EQ(*outcome->value, RealtimeOutcome::failed(u"Audio duration is too short"_s));
     }
     {
-        SCOPED_TRACE("a dropped connection keeps the committed text");
+        // The speech after the cut never reached the service: the committed start is no
+        // transcript, the recording must be uploaded.
+        SCOPED_TRACE("a connection dropped while speaking fails, whatever was committed");
+        for (const bool latestTurnEnded : {true, false}) {
+            SCOPED_TRACE(latestTurnEnded);
+            auto t = assemblyAI();
+            std::atomic<int> seen = 0;
+            t->setOnPartial([&](const QString&) { ++seen; });
+            sendAndWait(t, turn(0, u"Hello."_s, true, true), [&] { return seen == 1; });
+            if (!latestTurnEnded)
+                sendAndWait(t, turn(1, u"and then"_s, false, true), [&] { return seen == 2; });
+            stream.drop();
+            ASSERT_TRUE(spinUntil([&] { return t->failureMessage().has_value(); }));
+            const auto outcome = start(t->finish(30));
+            ASSERT_TRUE(spinUntil([&] { return outcome->done; }));
+            EXPECT_EQ(outcome->value->kind, RealtimeOutcome::Kind::failed);
+            EXPECT_FALSE(t->limitKind());
+        }
+    }
+    {
+        SCOPED_TRACE("a connection dropped after the final turn keeps the text");
         auto t = assemblyAI();
         sendAndWait(t, turn(0, u"Kept."_s, true, true), [&] { return !t->joinedTranscript().isEmpty(); });
-        sendAndWait(t, turn(1, u"lost"_s, false, true), [&] { return true; });
-        stream.drop();
-        ASSERT_TRUE(spinUntil([&] { return t->failureMessage().has_value(); }));
+        advance(2000ms);
+        std::atomic<bool> seen = false;
+        t->setOnPartial([&](const QString&) { seen = true; });
+        sendAndWait(t, turn(1, u"and all"_s, false, true), [&] { return seen.load(); });
         const auto outcome = start(t->finish(30));
+        ASSERT_TRUE(spinUntil([&] { return stream.last().texts().contains(R"({"type":"ForceEndpoint"})"); }));
+        stream.last().send(turn(1, u"And all."_s, true, true));
+        stream.drop();
         ASSERT_TRUE(spinUntil([&] { return outcome->done; }));
-        EXPECT_EQ(*outcome->value, RealtimeOutcome::transcript(u"Kept."_s));
-        EXPECT_FALSE(t->limitKind());
+        EXPECT_EQ(*outcome->value, RealtimeOutcome::transcript(u"Kept. And all."_s));
     }
     {
         SCOPED_TRACE("no socket");
@@ -445,6 +468,35 @@ TEST_F(RealtimeTest, AssemblyAIRefusedHandshakes)
         EXPECT_EQ(outcome->value->kind, c.kind);
         if (c.kind == RealtimeOutcome::Kind::relayRejected)
             EXPECT_EQ(*outcome->value, RealtimeOutcome::relayRejected(DictationFailureKind::authRequired, {}));
+    }
+}
+
+// A close without a reason is told in words of what happened, never as a plain "code 1000".
+TEST_F(RealtimeTest, ClosesWithoutAReasonSayWhatHappened)
+{
+    struct Case
+    {
+        const char* name;
+        bool begin;   // the service answered before closing
+        QWebSocketProtocol::CloseCode code;
+        QString failure;
+    };
+    const QList<Case> cases{
+        {"closed before any answer", false, QWebSocketProtocol::CloseCodeNormal,
+         u"The speech service refused the stream: it closed the connection without answering."_s},
+        {"closed mid-stream", true, QWebSocketProtocol::CloseCodePolicyViolated,
+         u"The speech service closed the connection before the dictation was finished (code 1008)."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = assemblyAI(AssemblyAIRealtimeTranscriber::ApiKey{u"aai-key"_s}, c.begin);
+        // Audio arrives only once the client holds the connection as open.
+        t->appendBuffer(tone(16000, 1, 3200, 440, 0.3F));
+        ASSERT_TRUE(spinUntil([&] { return !stream.last().binaries().isEmpty(); }));
+        stream.last().socket->close(c.code);
+        ASSERT_TRUE(spinUntil([&] { return t->failureMessage().has_value(); }));
+        EXPECT_EQ(*t->failureMessage(), c.failure);
+        t->cancel();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ai/dictationpolishservice.h"
 #include "ai/speculativepolishcache.h"
+#include "platform/audiotempfolder.h"
 #include "platform/defaultsstore.h"
 #include "platform/pasteboard.h"
 #include "platform/service.h"
@@ -10,6 +11,7 @@
 #include "transcription/transcriptionerrors.h"
 #include "typing/controllerdictationinsert.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -167,9 +169,51 @@ TEST_F(DictationSessionTest, PinsTheFieldTheDictationGoesTo)
     m_session.reset();
     dictate(1s);
     settleFinish();
+    fprintf(stderr, "DBG fail=%s err=%s streams=%d\n", session().dictationFailure() ? qPrintable(session().dictationFailure()->title) : "-", qPrintable(controller().lastError().value_or(QStringLiteral("-"))), int(streams.size()));
     ASSERT_EQ(insertions.size(), 2);
     EXPECT_EQ(insertions.last().ownTextTarget.data(), &ownWidget);
     EXPECT_FALSE(insertions.last().preferredPin);
+}
+
+// From one of our windows the last application's field is the target; when that field is a
+// password field it refuses, and the field dictated into earlier does not stand in for it.
+TEST_F(DictationSessionTest, TheLastApplicationsPasswordFieldRefusesFromOurWindow)
+{
+    const auto keyboard = desktop->addApplication(100, QStringLiteral("com.murnavel.app"), QStringLiteral("Murnavel"));
+    const auto ownField = desktop->addTextField(desktop->addWindow(keyboard, QStringLiteral("Hub")));
+    const auto signIn = desktop->addWindow(desktop->application(200), QStringLiteral("Sign in"));
+    FakeElement::FieldOptions secure;
+    secure.secure = true;
+    reader->lastActivatedNonHostAppPID = 200;
+    // The editor's field, dictated into earlier, is the cached pin.
+    const auto earlier = reader->readTypingContextPair(200);
+    ASSERT_TRUE(std::holds_alternative<TypingContextPair>(earlier));
+    struct Case
+    {
+        const char* name;
+        FakeElementRef focus;   // in the editor, before our window comes to the front
+        bool refused;
+    };
+    const QList<Case> cases{
+        {"a password field", desktop->addTextField(signIn, secure), true},
+        {"a focus that is merely unreadable", desktop->addGroup(signIn), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_session.reset();
+        session().rememberExternalPin(std::get<TypingContextPair>(earlier));
+        desktop->focus(c.focus);
+        desktop->focus(ownField);
+        session().dictationToggle();
+        EXPECT_EQ(session().elevenLabsDictationRecording(), !c.refused);
+        EXPECT_EQ(session().dictationFailure() ? std::optional(session().dictationFailure()->kind) : std::nullopt,
+                  c.refused ? std::optional(DictationFailureKind::passwordField) : std::nullopt);
+        if (!c.refused) {
+            session().dictationToggle();
+            settleFinish();
+        }
+    }
+    EXPECT_EQ(streams.size(), 1);
 }
 
 TEST_F(DictationSessionTest, APressDuringTheMicrophonePromptTranscribesNothing)
@@ -393,6 +437,71 @@ TEST_F(DictationSessionTest, ABatchFailureIsArchivedUnderTheEngineReallyUsed)
               DictationFailure(DictationFailureKind::serviceUnavailable, false, false, DictationEngine::groq).title);
     EXPECT_TRUE(steps.contains(SignInFunnel::Step::dictationFailed));
     EXPECT_FALSE(session().dictationTranscribing());
+}
+
+// A dictation cut off by the end of the process leaves its recording behind: the next launch
+// puts it into the history as a failure, by the retention setting.
+TEST_F(DictationSessionTest, RecordingsLeftByAnEarlierRunBecomeFailedRecords)
+{
+    using namespace Qt::Literals::StringLiterals;
+    const QDateTime launchedAt = QDateTime::currentDateTimeUtc();
+    const QString folder = AudioTempFolder::path();
+    ASSERT_FALSE(folder.isEmpty());
+    const auto leave = [&](const QString& name, const QByteArray& bytes, const QDateTime& modified) {
+        QFile file(folder + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.flush();   // a write left for the close would date the file anew
+        EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        return file.fileName();
+    };
+    struct Row
+    {
+        const char* name;
+        std::optional<QString> retention;   // none: the default, seven days
+        int records;
+    };
+    const QList<Row> rows{{"seven days", std::nullopt, 2}, {"forever", u"forever"_s, 3}, {"off", u"off"_s, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        history->clearAll();
+        if (row.retention)
+            testplatform::defaults().setValue(u"dictationAudioRetention"_s, *row.retention);
+        else
+            testplatform::defaults().remove(u"dictationAudioRetention"_s);
+        leave(u"murnavel-dict-A.caf"_s, "older speech", launchedAt.addSecs(-3600 * 30));
+        leave(u"murnavel-dict-B.caf"_s, "newer speech", launchedAt.addSecs(-60));
+        leave(u"murnavel-dict-C.caf"_s, "", launchedAt.addSecs(-60));                       // nothing recorded
+        leave(u"murnavel-dict-D.caf"_s, "ancient speech", launchedAt.addDays(-10));         // past seven days
+        const QString current = leave(u"murnavel-dict-E.caf"_s, "this run", launchedAt.addSecs(1));
+        const QString other = leave(u"murnavel-notes.caf"_s, "not ours", launchedAt.addDays(-1));
+
+        session().recoverInterruptedRecordings(launchedAt);
+
+        // Only this run's recording and files of other names stay behind.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{u"murnavel-dict-E.caf"_s, u"murnavel-notes.caf"_s}));
+        const QList<TranscriptionRecord> records = history->records();
+        ASSERT_EQ(records.size(), row.records);
+        QStringList kept;
+        for (const TranscriptionRecord& record : records) {
+            EXPECT_EQ(record.failureReason, DictationSession::interruptedReason);
+            EXPECT_TRUE(record.finalText.isEmpty());
+            const auto audio = history->audioPath(record);
+            ASSERT_TRUE(audio);
+            QFile file(*audio);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            kept.append(QString::fromUtf8(file.readAll()));
+        }
+        // Newest first, each dated by its recording.
+        const QStringList expected = QStringList{u"newer speech"_s, u"older speech"_s, u"ancient speech"_s}.mid(0, row.records);
+        EXPECT_EQ(kept, expected);
+        if (row.records >= 2) {
+            EXPECT_EQ(records[0].createdAt.toSecsSinceEpoch(), launchedAt.addSecs(-60).toSecsSinceEpoch());
+            EXPECT_EQ(records[1].createdAt.toSecsSinceEpoch(), launchedAt.addSecs(-3600 * 30).toSecsSinceEpoch());
+        }
+        QFile::remove(current);
+        QFile::remove(other);
+    }
 }
 
 TEST_F(DictationSessionTest, AccessibilityLostBeforeInsertionKeepsTheTranscriptAndItsAudio)

@@ -252,6 +252,61 @@ TEST_F(RewriteCommandTest, ReplyGoesInAtTheCaretWithASpaceWhenNeeded)
     EXPECT_EQ(rewritesCounted(QStringLiteral("reply")), 5);
 }
 
+// What the user types while the model works is never overwritten: the result goes to the
+// clipboard instead, with a notice.
+TEST_F(RewriteCommandTest, ALateResultLeavesAFieldEditedMeanwhile)
+{
+    FakeElement::FieldOptions noRange;
+    noRange.exposesSelectedRange = false;
+    struct Row
+    {
+        const char* name;
+        QString text;
+        TextRange selection;
+        FakeElement::FieldOptions options;
+        RewriteKind kind;
+        std::function<void(const FakeElementRef&)> edit;
+        QString expected;
+    };
+    const QList<Row> rows{
+        {"typed over the selection", QStringLiteral("hello world"), {6, 5}, {}, RewriteKind::rewrite,
+         [this](const FakeElementRef&) { desktop->applyUnicodeText(QStringLiteral("Qw")); }, QStringLiteral("hello Qw")},
+        {"typed before the selection", QStringLiteral("hello world"), {6, 5}, {}, RewriteKind::fix,
+         [this](const FakeElementRef& f) {
+             f->setSelection({0, 0});
+             desktop->applyUnicodeText(QStringLiteral("Qw"));
+         },
+         QStringLiteral("Qwhello world")},
+        {"typed over a selection whose place the field does not tell", QStringLiteral("hello world"), {6, 5}, noRange,
+         RewriteKind::shorten, [this](const FakeElementRef&) { desktop->applyUnicodeText(QStringLiteral("Qw")); },
+         QStringLiteral("hello Qw")},
+        {"typed into a field rewritten whole", QStringLiteral("one two"), {7, 0}, {}, RewriteKind::bullets,
+         [this](const FakeElementRef&) { desktop->applyUnicodeText(QStringLiteral(" Qw")); }, QStringLiteral("one two Qw")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto f = field(row.text, row.selection, row.options);
+        testplatform::pasteboard().copyText(QStringLiteral("user copy"));
+        engine->autoAnswer.reset();
+        c().runRewrite(row.kind);
+        ASSERT_FALSE(engine->calls.isEmpty());
+        row.edit(f);
+        engine->calls.last()->result.resume(QStringLiteral(" WORLD\n"));
+        EXPECT_FALSE(c().rewriteBusy());
+        EXPECT_EQ(f->text(), row.expected);
+        EXPECT_EQ(testplatform::pasteboard().string(), QStringLiteral("WORLD"));
+        EXPECT_EQ(c().lastError(), QString::fromUtf16(u"The text changed while the AI was working, so Murnavel left it "
+                                                       u"as it is. The result is on the clipboard — paste it where you "
+                                                       u"want it."));
+        // Kept for the user: no restore takes the result back off the clipboard.
+        testplatform::clock().advance(std::chrono::milliseconds(2000));
+        EXPECT_EQ(testplatform::pasteboard().string(), QStringLiteral("WORLD"));
+    }
+    EXPECT_EQ(rewritesCounted(QStringLiteral("rewrite")) + rewritesCounted(QStringLiteral("fix")) +
+                  rewritesCounted(QStringLiteral("shorten")) + rewritesCounted(QStringLiteral("bullets")),
+              0);
+}
+
 TEST_F(RewriteCommandTest, OneRewriteAtATime)
 {
     auto f = field(QStringLiteral("hello world"), {6, 5});

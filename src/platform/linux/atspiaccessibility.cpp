@@ -640,6 +640,8 @@ struct AtspiAccessibility::Private
     bool initialized = false;
     bool initFailed = false;
     AtspiAccessible* lastFocused = nullptr;
+    // Per process, the element its latest focus event named (one reference each).
+    QHash<qint32, AtspiAccessible*> focusedByProcess;
     // The focus events vouch for `lastFocused` still having the focus: no need to ask it. A
     // focus loss or a window's deactivation withdraws that.
     bool focusKnown = false;
@@ -676,6 +678,8 @@ struct AtspiAccessibility::Private
         }
         if (lastFocused)
             g_object_unref(lastFocused);
+        for (AtspiAccessible* focused : std::as_const(focusedByProcess))
+            g_object_unref(focused);
         if (session) {
             dbus_connection_close(session);
             dbus_connection_unref(session);
@@ -1363,6 +1367,14 @@ void AtspiAccessibility::Private::onEvent(AtspiEvent* event, void* user)
         // Whether it is a password field is asked now, so that keys never wait for it.
         askRoleInBackground(source);
         const auto pid = processOf(source);
+        if (pid) {
+            AtspiAccessible*& kept = d->focusedByProcess[*pid];
+            if (kept != source) {
+                if (kept)
+                    g_object_unref(kept);
+                kept = static_cast<AtspiAccessible*>(g_object_ref(source));
+            }
+        }
         for (const auto& observer : d->observers) {
             auto* o = static_cast<AtspiObserver*>(observer.data());
             if (!o || !pid || o->m_processID != *pid)
@@ -1563,6 +1575,14 @@ AXElementRef AtspiAccessibility::knownFocusedElement()
         return d->wrap(static_cast<AtspiAccessible*>(g_object_ref(d->lastFocused)));
     d->scheduleFocusSearch();
     return nullptr;
+}
+
+AXElementRef AtspiAccessibility::lastKnownFocusedElement(qint32 processID)
+{
+    if (!d->ensureInit())
+        return nullptr;
+    AtspiAccessible* focused = d->focusedByProcess.value(processID);
+    return focused ? d->wrap(static_cast<AtspiAccessible*>(g_object_ref(focused))) : nullptr;
 }
 
 AXElementRef AtspiAccessibility::systemWideFocusedElement(qint32* error)

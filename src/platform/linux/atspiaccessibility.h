@@ -41,6 +41,7 @@ public:
     [[nodiscard]] AXElementRef focusedApplication(qint32* error = nullptr) override;
     [[nodiscard]] AXElementRef systemWideFocusedElement(qint32* error = nullptr) override;
     [[nodiscard]] AXElementRef knownFocusedElement() override;
+    [[nodiscard]] AXElementRef lastKnownFocusedElement(qint32 processID) override;
     [[nodiscard]] AXElementRef applicationElement(qint32 processID) override;
     [[nodiscard]] std::unique_ptr<AXObserver> createObserver(qint32 processID) override;
     bool launchAuthorizationReset(const QString& bundleIdentifier, std::function<void()> onExit) override;
