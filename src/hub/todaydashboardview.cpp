@@ -125,7 +125,13 @@ void TodayDashboardView::replace(QWidget*& part, QWidget* fresh)
     QLayout* layout = part->parentWidget()->layout();
     // Searches the nested rows too; the new part takes the old one's place and stretch.
     delete layout->replaceWidget(part, fresh);
+    // In the old part's place and shown now: a layout shows a new child only on a later turn
+    // of the event loop, and the page would be painted twice, once without the part and once
+    // with it (each time through the raised surfaces, which draw their whole content).
+    fresh->setGeometry(part->geometry());
     delete part;
+    if (isVisible())
+        fresh->show();
     part = fresh;
 }
 

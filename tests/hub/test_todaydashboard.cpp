@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -219,5 +220,38 @@ TEST_F(TodayDashboardTest, TypingRefreshesTheOpenPageOncePerIntervalAndNeverOffS
         else
             view.show();
         EXPECT_EQ(wordsCard()->fields().value, QString::number(minimize ? 280 : 240)) << "caught up at once";
+    }
+}
+
+// A live refresh replaces the parts whose figures changed and paints the page once: each paint
+// draws the raised cards' whole content again, and a part shown a turn later than it was laid
+// out painted the page twice.
+TEST_F(TodayDashboardTest, ARefreshPaintsThePageOnce)
+{
+    using namespace std::chrono_literals;
+    testplatform::writeFile(testplatform::dataPath() + QStringLiteral("/usage.json"), usageFixture);
+    FakeHubSession session;
+    TodayDashboardView view(session);
+    view.resize(872, 1200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view.installEventFilter(&counter);
+    for (const int words : {1, 2}) {
+        SCOPED_TRACE(words);
+        testplatform::clock().advance(HubLiveRefresh::liveFiguresInterval);
+        QTest::qWait(50);
+        counter.paints = 0;
+        session.usage().recordWord(words); // the words card and the hero change
+        QTest::qWait(100);
+        EXPECT_EQ(counter.paints, 1);
     }
 }
