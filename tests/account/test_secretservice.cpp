@@ -3,12 +3,18 @@
 #include "platform/service.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -48,18 +54,67 @@ void roundTrip()
     EXPECT_EQ(keychain.read(service, QStringLiteral("default")).status, Keychain::Status::NotFound);
 }
 
-TEST(SecretServiceTest, CredentialRoundTrip)
+// Keeps the keyring from answering, as while its unlock prompt waits for the user; it answers
+// again when this goes out of scope, whatever the test did meanwhile.
+class StoppedKeyring
 {
-    if (qEnvironmentVariableIsSet(childVariable)) {
-        roundTrip();
-        return;
+public:
+    explicit StoppedKeyring(uint pid) : m_pid(pid) { m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0; }
+    ~StoppedKeyring() { resume(); }
+    [[nodiscard]] bool stopped() const { return m_stopped; }
+    void resume()
+    {
+        if (m_stopped)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_stopped = false;
     }
+
+private:
+    uint m_pid;
+    bool m_stopped = false;
+};
+
+// Calls that gave up waiting leave their jobs to take the keyring's late answers.
+void lateAnswers()
+{
+    SecretServiceKeychain keychain(300ms);
+    SecretServiceKeychain patient(20s);
+    const QString service = QStringLiteral("com.murnavel.test.late");
+    const QString account = QStringLiteral("default");
+    // The service is up and the session open before it stops answering; the first call may
+    // take a while (the keyring is made on first use).
+    ASSERT_EQ(patient.write(service, account, "first"), Keychain::Status::Ok);
+    const uint pid = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    ASSERT_GT(pid, 0u);
+    {
+        StoppedKeyring keyring(pid);
+        ASSERT_TRUE(keyring.stopped());
+        QString error;
+        EXPECT_EQ(keychain.write(service, account, "second", &error), Keychain::Status::Failed);
+        EXPECT_EQ(error, u"The keychain did not answer.");
+        const Keychain::ReadResult unanswered = keychain.read(service, account);
+        EXPECT_EQ(unanswered.status, Keychain::Status::Failed);
+        EXPECT_EQ(unanswered.errorText, u"The keychain did not answer.");
+        EXPECT_EQ(keychain.remove(service, QStringLiteral("other")), Keychain::Status::Failed);
+    }
+    // The answers come in after the calls gave up; a patient read waits behind them, and the
+    // write that was reported as failed did reach the keyring.
+    const Keychain::ReadResult read = patient.read(service, account);
+    EXPECT_EQ(read.status, Keychain::Status::Ok) << read.errorText.toStdString();
+    EXPECT_EQ(read.secret, "second");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Runs `testName` of this binary again inside a private D-Bus session with an unlocked GNOME
+// Keyring and a fresh home, so nothing touches the user's own keyring.
+void runInPrivateKeyring(const char* testName)
+{
     const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     if (dbus.isEmpty() || keyring.isEmpty())
         GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon";
 
-    // A fresh home, so the keyring is new and nothing touches the user's own.
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -82,7 +137,7 @@ TEST(SecretServiceTest, CredentialRoundTrip)
         "exec \"$@\"");
     child.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
                        QCoreApplication::applicationFilePath(),
-                       QStringLiteral("--gtest_filter=SecretServiceTest.CredentialRoundTrip")});
+                       QStringLiteral("--gtest_filter=") + QString::fromLatin1(testName)});
     ASSERT_TRUE(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(60000);
     if (!finished) {
@@ -93,8 +148,25 @@ TEST(SecretServiceTest, CredentialRoundTrip)
     ASSERT_TRUE(finished) << "the keyring child did not finish:\n" << output.toStdString();
     if (child.exitCode() == 97)
         GTEST_SKIP() << "gnome-keyring-daemon could not start here";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(SecretServiceTest, CredentialRoundTrip)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        roundTrip();
+    else
+        runInPrivateKeyring("SecretServiceTest.CredentialRoundTrip");
+}
+
+TEST(SecretServiceTest, AnswersAfterTheWaitAreTakenSafely)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        lateAnswers();
+    else
+        runInPrivateKeyring("SecretServiceTest.AnswersAfterTheWaitAreTakenSafely");
 }
 
 } // namespace

@@ -7,18 +7,26 @@
 
 namespace {
 
-// Runs a started-to-be job to completion; false when it timed out.
-bool runJob(QKeychain::Job& job, std::chrono::milliseconds timeout)
+const QString noAnswer = QStringLiteral("The keychain did not answer.");
+
+// Starts `job` and waits for its answer in a local event loop, at most `timeout`; false when the
+// wait ran out. The job is on the heap and deletes itself once it has answered: the keyring may
+// answer long after we gave up (a prompt left open for a while), and its answer must still find
+// the job. `take` reads the answer while the job exists; a late answer reaches nobody.
+template<typename JobType, typename Take>
+bool runJob(JobType* job, std::chrono::milliseconds timeout, Take take)
 {
     QEventLoop loop;
     bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+    // `loop` is the connection's context: once this call returns, a late answer is not delivered here.
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
         finished = true;
+        take(*job);
         loop.quit();
     });
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    job.setAutoDelete(false);
-    job.start();
+    job->setAutoDelete(true);
+    job->start();
     if (!finished)
         loop.exec();
     return finished;
@@ -28,34 +36,35 @@ bool runJob(QKeychain::Job& job, std::chrono::milliseconds timeout)
 
 Keychain::ReadResult SecretServiceKeychain::read(const QString& service, const QString& account)
 {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(account);
-    if (!runJob(job, m_timeout))
-        return {Status::Failed, {}, QStringLiteral("The keychain did not answer.")};
-    if (job.error() == QKeychain::EntryNotFound)
-        return {Status::NotFound, {}, {}};
-    if (job.error() != QKeychain::NoError)
-        return {Status::Failed, {}, job.errorString()};
-    return {Status::Ok, job.binaryData(), {}};
+    auto* job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
+    ReadResult result{Status::Failed, {}, noAnswer};
+    runJob(job, m_timeout, [&result](QKeychain::ReadPasswordJob& answered) {
+        if (answered.error() == QKeychain::EntryNotFound)
+            result = {Status::NotFound, {}, {}};
+        else if (answered.error() != QKeychain::NoError)
+            result = {Status::Failed, {}, answered.errorString()};
+        else
+            result = {Status::Ok, answered.binaryData(), {}};
+    });
+    return result;
 }
 
 Keychain::Status SecretServiceKeychain::write(const QString& service, const QString& account,
                                               const QByteArray& secret, QString* errorText)
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setKey(account);
-    job.setBinaryData(secret);
-    if (!runJob(job, m_timeout)) {
-        if (errorText)
-            *errorText = QStringLiteral("The keychain did not answer.");
-        return Status::Failed;
-    }
-    if (job.error() != QKeychain::NoError) {
-        if (errorText)
-            *errorText = job.errorString();
-        return Status::Failed;
-    }
-    return Status::Ok;
+    auto* job = new QKeychain::WritePasswordJob(service);
+    job->setKey(account);
+    job->setBinaryData(secret);
+    Status status = Status::Failed;
+    QString error = noAnswer;
+    runJob(job, m_timeout, [&](QKeychain::WritePasswordJob& answered) {
+        status = answered.error() == QKeychain::NoError ? Status::Ok : Status::Failed;
+        error = answered.errorString();
+    });
+    if (status != Status::Ok && errorText)
+        *errorText = error;
+    return status;
 }
 
 void SecretServiceKeychain::removeInBackground(const QString& service, const QString& account)
@@ -69,11 +78,14 @@ void SecretServiceKeychain::removeInBackground(const QString& service, const QSt
 
 Keychain::Status SecretServiceKeychain::remove(const QString& service, const QString& account)
 {
-    QKeychain::DeletePasswordJob job(service);
-    job.setKey(account);
-    if (!runJob(job, m_timeout))
-        return Status::Failed;
-    if (job.error() == QKeychain::EntryNotFound)
-        return Status::NotFound;
-    return job.error() == QKeychain::NoError ? Status::Ok : Status::Failed;
+    auto* job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    Status status = Status::Failed;
+    runJob(job, m_timeout, [&status](QKeychain::DeletePasswordJob& answered) {
+        if (answered.error() == QKeychain::EntryNotFound)
+            status = Status::NotFound;
+        else
+            status = answered.error() == QKeychain::NoError ? Status::Ok : Status::Failed;
+    });
+    return status;
 }

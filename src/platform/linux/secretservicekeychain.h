@@ -6,7 +6,7 @@
 
 // The keychain on Linux: the Secret Service (GNOME Keyring, KWallet) through QtKeychain.
 // Each call waits for its job in a local event loop, bounded so a missing or locked service
-// fails instead of hanging.
+// fails instead of hanging. A job outlives a wait that ran out and takes the late answer itself.
 class SecretServiceKeychain : public Keychain
 {
 public:
