@@ -1,6 +1,10 @@
 #include "account/accountsettings.h"
 
+#include "account/authconfig.h"
+#include "platform/log.h"
 #include "settings/devenvfile.h"
+
+#include <QMutex>
 
 namespace {
 
@@ -24,6 +28,34 @@ QUrl secureTokenBaseURL() { return QUrl(setting(secureTokenURLName, MURNAVEL_BUI
 QUrl googleAuthorizationBaseURL() { return QUrl(setting(googleAuthURLName, MURNAVEL_BUILD_GOOGLE_AUTH_URL)); }
 QUrl googleTokenBaseURL() { return QUrl(setting(googleTokenURLName, MURNAVEL_BUILD_GOOGLE_TOKEN_URL)); }
 
-bool isSignInConfigured() { return !firebaseAPIKey().isEmpty(); }
+std::optional<QString> signInConfigurationProblem()
+{
+    if (firebaseAPIKey().isEmpty())
+        return std::nullopt;
+    // E-mail links lead to "https://<host>/auth/link": without a host every link request fails.
+    const QString host = authLinkHost();
+    const QUrl continueURL = AuthConfig::continueURL(host);
+    if (host.isEmpty() || !continueURL.isValid() || continueURL.host().isEmpty())
+        return QStringLiteral("sign-in is off: a Firebase key is set but %1 is empty or not a host name").arg(authLinkHostName);
+    return std::nullopt;
+}
+
+bool isSignInConfigured()
+{
+    if (firebaseAPIKey().isEmpty())
+        return false;
+    const std::optional<QString> problem = signInConfigurationProblem();
+    // Said once when it appears (the first question comes at launch), not at every question.
+    static const Log log(u"auth");
+    static QMutex mutex;
+    static QString said;
+    const QMutexLocker lock(&mutex);
+    if (said != problem.value_or(QString())) {
+        said = problem.value_or(QString());
+        if (problem)
+            log.error(u"%1", {pub(*problem)});
+    }
+    return !problem;
+}
 
 } // namespace AccountSettings

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The account machinery's values fixed per build (CMake cache entries of the same names),
 // each overridable through DevEnvFile by a variable of that name. Nothing here is a secret
 // of the user, but the Firebase key is still never logged.
@@ -30,7 +32,11 @@ inline constexpr QStringView googleTokenURLName = u"MURNAVEL_GOOGLE_TOKEN_URL";
 [[nodiscard]] QUrl googleAuthorizationBaseURL();
 [[nodiscard]] QUrl googleTokenBaseURL();
 
-// False in an account-less build (empty Firebase key): no restore, no sign-in gate.
+// False in an account-less build (empty Firebase key): no restore, no sign-in gate. Also false,
+// with an error logged once, when the key is set but the rest cannot work (see below).
 [[nodiscard]] bool isSignInConfigured();
+// Why a build with a Firebase key still cannot sign in: the e-mail link host is missing or no
+// host name. None when all is well or when there is no key.
+[[nodiscard]] std::optional<QString> signInConfigurationProblem();
 
 } // namespace AccountSettings

@@ -1,5 +1,6 @@
 #include "support/asynctest.h"
 
+#include "account/accountsettings.h"
 #include "account/applesigninprovider.h"
 #include "account/authconfig.h"
 #include "account/emaillink.h"
@@ -11,6 +12,7 @@
 #include "account/signinerror.h"
 #include "platform/fake/fakesecurerandom.h"
 #include "platform/fake/fakeurlopener.h"
+#include "platform/log.h"
 #include "platform/service.h"
 #include "support/testplatform.h"
 
@@ -292,6 +294,47 @@ TEST(AuthConfigTest, RedirectURIAndContinueURL)
     EXPECT_EQ(AuthConfig::redirectURI(QStringLiteral("nodots")), u"nodots:/oauth2redirect");
     testplatform::environment().set(QStringLiteral("MURNAVEL_AUTH_LINK_HOST"), QStringLiteral("murnavel.example"));
     EXPECT_EQ(AuthConfig::emailLinkContinueURL(), QUrl(QStringLiteral("https://murnavel.example/auth/link")));
+}
+
+// A key without a usable link host would send "https:///auth/link" with every e-mail link: such
+// a build keeps sign-in off and says why, once.
+TEST(AuthConfigTest, SignInNeedsAUsableLinkHost)
+{
+    struct Row
+    {
+        const char* key;
+        const char* host;
+        bool configured;
+    };
+    const QString keyName = AccountSettings::firebaseAPIKeyName.toString();
+    const QString hostName = AccountSettings::authLinkHostName.toString();
+    for (const Row& row : {Row{"", "", false}, Row{"", "murnavel.example", false}, Row{"key", "murnavel.example", true},
+                           Row{"key", "", false}, Row{"key", "  ", false}, Row{"key", "no host", false},
+                           Row{"key", "https://murnavel.example", false}}) {
+        SCOPED_TRACE(std::string(row.key) + " / " + row.host);
+        testplatform::environment().set(keyName, QString::fromUtf8(row.key));
+        testplatform::environment().set(hostName, QString::fromUtf8(row.host));
+        LogStore::shared().clear();
+        EXPECT_EQ(AccountSettings::isSignInConfigured(), row.configured);
+        EXPECT_EQ(AccountSettings::signInConfigurationProblem().has_value(), *row.key && !row.configured);
+        if (row.configured) {
+            EXPECT_EQ(AuthConfig::emailLinkContinueURL().toString(), u"https://murnavel.example/auth/link");
+        }
+    }
+
+    // Asked again and again, the refusal is logged once.
+    testplatform::environment().set(keyName, QStringLiteral("key"));
+    testplatform::environment().set(hostName, QStringLiteral("murnavel.example"));
+    EXPECT_TRUE(AccountSettings::isSignInConfigured());
+    testplatform::environment().unset(hostName);
+    LogStore::shared().clear();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(AccountSettings::isSignInConfigured());
+    QStringList lines;
+    for (const LogEntry& entry : LogStore::shared().recent())
+        lines << entry.message;
+    EXPECT_EQ(lines, QStringList{QStringLiteral("sign-in is off: a Firebase key is set but MURNAVEL_AUTH_LINK_HOST is empty or not a host name")});
+    testplatform::environment().unset(keyName);
 }
 
 TEST(ResumeOnceTest, ResumesOnce)
