@@ -10,6 +10,7 @@
 #include "platform/audioinput.h"
 #include "platform/focusedfield/permissionsmanager.h"
 #include "platform/service.h"
+#include "reports/reportservices.h"
 #include "typing/murnavelcontroller.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ QList<AudioInputDevice> ControllerSettingsServices::audioInputDevices()
 void ControllerSettingsServices::eraseAllUserData()
 {
     m_controller.eraseAllUserData();
+    // Kept reports and crash reports may quote what the user typed.
+    eraseStoredReports();
 }
 
 CustomPanelStore& ControllerSettingsServices::panelStore()

@@ -128,6 +128,8 @@ void ReportWindows::maybeShowFeedbackPrompt()
 
 void ReportWindows::uploadCrashReports(bool sendCrashReports)
 {
+    // Old reports go whether or not they may be sent.
+    CrashReporter::pruneReports(CrashReporter::reportsFolder(), platform::service<Clock>().now());
     if (!sendCrashReports)
         return;
     // The setting is read again before each report: turning it off stops the pass.

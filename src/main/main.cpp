@@ -14,6 +14,8 @@
 #include "platform/service.h"
 #include "reports/appversion.h"
 #include "reports/crashreporter.h"
+#include "reports/sentrydsn.h"
+#include "settings/userpreferences.h"
 #include "platform/log.h"
 #include "transcription/pendingcleanups.h"
 
@@ -62,9 +64,11 @@ int main(int argc, char** argv)
         return instance.forward(launch.action, launch.urls) ? 0 : 1;
 
     installLinuxPlatform();
-    // A crash from here on leaves a report that the next launch sends (when the user allows it).
-    CrashHandler::install({CrashReporter::reportsFolder(), platform::service<Environment>().homePath(),
-                           AppVersion::shortVersion(), AppVersion::buildNumber(), AppVersion::operatingSystem()});
+    // Ready to leave a report that the next launch sends; written only while the user allows
+    // crash reports (below).
+    const bool crashReportsReady =
+        CrashHandler::prepare({CrashReporter::reportsFolder(), platform::service<Environment>().homePath(),
+                               AppVersion::shortVersion(), AppVersion::buildNumber(), AppVersion::operatingSystem()});
     DesktopEntry::installForBuildTree();
 
     // Every window of ours stays wholly on a screen, also when screens come, go or change size.
@@ -72,6 +76,14 @@ int main(int argc, char** argv)
     screens.keepEveryWindow();
 
     AppDelegate delegate;
+    if (crashReportsReady) {
+        const auto followCrashReportSetting = [&delegate] {
+            CrashHandler::setCapturing(delegate.preferences().sendCrashReports() && SentryDSN::configured());
+        };
+        followCrashReportSetting();
+        QObject::connect(&delegate.preferences(), &UserPreferences::sendCrashReportsChanged, &delegate,
+                         followCrashReportSetting);
+    }
     delegate.releaseInstanceName = [&instance] { instance.release(); };
     TerminationSignals::install(&delegate, [&delegate] {
         delegate.requestTermination(AppDelegate::TerminationRequest::quitReason);

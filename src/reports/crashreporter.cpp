@@ -4,6 +4,7 @@
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
 #include "reports/appversion.h"
+#include "reports/pendinguploadqueue.h"
 #include "settings/appdatadirectory.h"
 
 #include <QDir>
@@ -63,6 +64,36 @@ QByteArray jsonPiece(const QJsonObject& object)
 QString reportsFolder()
 {
     return AppDataDirectory::filePath(QStringLiteral("DiagnosticReports"));
+}
+
+void pruneReports(const QString& folder, const QDateTime& now)
+{
+    const QDir dir(folder);
+    QList<std::pair<qint64, QString>> reports;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(u"Murnavel") || QFileInfo(name).suffix() != u"ips")
+            continue;
+        if (const auto time = modificationMSecs(dir.filePath(name), /*regularOnly=*/false))
+            reports.append({*time, dir.filePath(name)});
+    }
+    std::stable_sort(reports.begin(), reports.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const qint64 cutoff = (now.toSecsSinceEpoch() - PendingUploadQueue::maxAgeSeconds) * 1000;
+    QStringList kept;
+    for (const auto& [time, path] : reports) {
+        if (time < cutoff)
+            QFile::remove(path);
+        else
+            kept.append(path);
+    }
+    for (qsizetype i = 0; i < kept.size() - PendingUploadQueue::maxFiles; ++i)
+        QFile::remove(kept[i]);
+}
+
+void eraseReports(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QFile::remove(dir.filePath(name));
 }
 
 QStringList pendingReports(const QString& folder, const QDateTime& since, int limit)
@@ -188,10 +219,12 @@ QCoro::Task<> uploadPendingIfEnabled(std::function<bool()> enabled, DefaultsStor
                               double(platform::service<Clock>().now().addSecs(wait).toMSecsSinceEpoch()) / 1000.0);
             co_return;
         }
-        // Accepted, or refused for good: either way it is never offered again.
+        // Accepted, or refused for good: either way it is never offered again, nor kept.
         const bool refusedForGood = status >= 400 && status <= 499;
         if ((status >= 200 && status <= 299) || refusedForGood) {
             moveMarkTo(defaults, *time);
+            file.close();
+            QFile::remove(path);
             continue;
         }
         co_return;

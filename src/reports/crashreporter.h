@@ -19,7 +19,8 @@ class QNetworkAccessManager;
 // Sends the crash reports that the crash handler wrote ("Murnavel-*.ips" in
 // "<data folder>/DiagnosticReports") as crash-report envelopes, at most five per launch, oldest
 // first, each accepted one never again: the defaults key "murnavel.crashReports.sentThrough"
-// holds the modification time of the newest one the service accepted or refused for good.
+// holds the modification time of the newest one the service accepted or refused for good, and
+// that report is deleted.
 namespace CrashReporter {
 
 inline constexpr QStringView sentThroughKey = SettingsBindings::crashReportsSentThroughKey;
@@ -44,7 +45,15 @@ inline constexpr int requestTimeoutMs = 20000;
 // "X-Sentry-Rate-Limits"; 60 when neither says.
 [[nodiscard]] qint64 retryAfterSeconds(const QByteArray& retryAfter, const QByteArray& rateLimits, const QDateTime& now);
 
-// The launch pass. `enabled` is read before every report, so turning reports off stops it.
+// Keeps the folder like the upload queues: reports older than seven days go, then all but the
+// five newest. Runs at every launch, whatever the setting, so nothing stays for ever.
+void pruneReports(const QString& folder, const QDateTime& now);
+
+// Removes every report, and any report left half-written, keeping the folder for later crashes.
+void eraseReports(const QString& folder);
+
+// The launch pass. `enabled` is read before every report, so turning reports off stops it. A
+// report the service accepted or refused for good is deleted.
 // `network` defaults to a session of the pass's own.
 QCoro::Task<> uploadPendingIfEnabled(std::function<bool()> enabled, DefaultsStore& defaults,
                                      QNetworkAccessManager* network = nullptr);

@@ -123,6 +123,11 @@ QStringList PendingUploadQueue::pendingFiles() const
     return paths;
 }
 
+void PendingUploadQueue::eraseAll()
+{
+    QDir(m_directory).removeRecursively();
+}
+
 void PendingUploadQueue::prune()
 {
     const double cutoff = double(now().toSecsSinceEpoch() - maxAgeSeconds);

@@ -45,6 +45,8 @@ public:
     QCoro::Task<> retryPending();
     // Pending files (full paths), oldest time stamp first.
     [[nodiscard]] QStringList pendingFiles() const;
+    // Removes the folder with everything kept in it; a later submission makes it again.
+    void eraseAll();
 
     // The time stamp of a file name: its first "-"-separated piece as an integer, else 0.
     [[nodiscard]] static double timestamp(const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include "account/cloudclient.h"
 #include "account/cloudconfig.h"
+#include "reports/crashreporter.h"
 #include "settings/appdatadirectory.h"
 
 BugReportService::BugReportService(CloudClient* client, QString queueDirectory, PendingUploadQueue::Now now)
@@ -46,4 +47,11 @@ QCoro::Task<UploadOutcome> FeedbackService::submit(FeedbackPayload payload)
 QCoro::Task<> FeedbackService::retryPending()
 {
     return m_queue.retryPending();
+}
+
+void eraseStoredReports()
+{
+    BugReportService::shared().queue().eraseAll();
+    FeedbackService::shared().queue().eraseAll();
+    CrashReporter::eraseReports(CrashReporter::reportsFolder());
 }

@@ -38,3 +38,6 @@ public:
 private:
     PendingUploadQueue m_queue;
 };
+
+// "Erase all data" for reports: what both queues kept and every crash report.
+void eraseStoredReports();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -86,6 +88,22 @@ protected:
         return names;
     }
 
+    [[nodiscard]] QStringList reports() const
+    {
+        return QDir(reportsFolder()).entryList({QStringLiteral("Murnavel-*.ips")}, QDir::Files);
+    }
+
+    void allowCrashReports(bool allowed)
+    {
+        QFile defaults(m_home.filePath(QStringLiteral("defaults.json")));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write(QJsonDocument(QJsonObject{
+            {QStringLiteral("version"), 1},
+            {QStringLiteral("values"), QJsonObject{{QStringLiteral("sendCrashReports"),
+                                                    QJsonObject{{QStringLiteral("type"), QStringLiteral("boolean")},
+                                                                {QStringLiteral("value"), allowed}}}}}}).toJson());
+    }
+
     QTemporaryDir m_home;
     LoopbackServer m_proxy;
     LoopbackServer m_sentry;
@@ -97,39 +115,53 @@ TEST_F(CrashReportEndToEnd, TheNextLaunchSendsANewCrashReportOnce)
     ASSERT_TRUE(m_home.isValid());
     m_proxy.answerAll(200, "{}");
     m_sentry.answerAll(200, "{}");
-    // Crash reports allowed.
-    QFile defaults(m_home.filePath(QStringLiteral("defaults.json")));
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-    defaults.write(QJsonDocument(QJsonObject{
-        {QStringLiteral("version"), 1},
-        {QStringLiteral("values"), QJsonObject{{QStringLiteral("sendCrashReports"),
-                                                QJsonObject{{QStringLiteral("type"), QStringLiteral("boolean")},
-                                                            {QStringLiteral("value"), true}}}}}}).toJson());
-    defaults.close();
+    allowCrashReports(true);
 
     crashHelper();
-    const QStringList first = QDir(reportsFolder()).entryList({QStringLiteral("Murnavel-*.ips")}, QDir::Files);
+    const QStringList first = reports();
     ASSERT_EQ(first.size(), 1);
+    const double firstTime =
+        double(QFileInfo(QDir(reportsFolder()).filePath(first[0])).lastModified().toMSecsSinceEpoch()) / 1000.0;
     launch();
     ASSERT_TRUE(testprocess::waitUntil([&] { return m_sentry.count() == 1; }, 30s)) << m_murnavel.readAll().toStdString();
     EXPECT_EQ(sentFiles(), first);
     EXPECT_TRUE(m_sentry.requests()[0].body.contains("murnavelHelperWritesThroughNull"));
     EXPECT_EQ(m_sentry.requests()[0].path(), u"/api/5/envelope/");
-    const double firstTime =
-        double(QFileInfo(QDir(reportsFolder()).filePath(first[0])).lastModified().toMSecsSinceEpoch()) / 1000.0;
     ASSERT_TRUE(testprocess::waitUntil([&] { return markedSentThrough(firstTime - 0.001); }, 30s));
+    // Once sent, the report is not kept.
+    ASSERT_TRUE(testprocess::waitUntil([&] { return reports().isEmpty(); }, 30s)) << reports().join(u' ').toStdString();
     quit();
 
     // A later crash: the next launch sends only that one, the first never again.
     crashHelper();
-    const QStringList both = QDir(reportsFolder()).entryList({QStringLiteral("Murnavel-*.ips")}, QDir::Files);
-    ASSERT_EQ(both.size(), 2);
-    QStringList second = both;
-    second.removeAll(first[0]);
+    const QStringList second = reports();
+    ASSERT_EQ(second.size(), 1);
     launch();
     ASSERT_TRUE(testprocess::waitUntil([&] { return m_sentry.count() >= 2; }, 30s));
     EXPECT_EQ(sentFiles(), first + second);
     quit();
+}
+
+// murnavel itself leaves a report of its crash only while the user allows crash reports.
+TEST_F(CrashReportEndToEnd, MurnavelCapturesItsCrashOnlyWhileReportsAreOn)
+{
+    ASSERT_TRUE(m_home.isValid());
+    m_proxy.answerAll(200, "{}");
+    m_sentry.answerAll(500, "{}");   // nothing sent is ever deleted here
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        allowCrashReports(allowed);
+        launch();
+        QByteArray output;
+        ASSERT_TRUE(testprocess::waitUntil([&] {
+            output += m_murnavel.readAll();
+            return output.contains("Murnavel started");
+        }, 30s)) << output.toStdString();
+        ::kill(pid_t(m_murnavel.processId()), SIGSEGV);
+        ASSERT_TRUE(testprocess::waitUntil([&] { return m_murnavel.state() == QProcess::NotRunning; }, 30s));
+        EXPECT_EQ(m_murnavel.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(reports().size(), allowed ? 1 : 0) << reports().join(u' ').toStdString();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "reports/appversion.h"
 #include "reports/crashreporter.h"
+#include "reports/reportservices.h"
 #include "support/asynctest.h"
 #include "support/processhelper.h"
 #include "support/testplatform.h"
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <utime.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,45 @@ TEST(CrashCandidates, OnlyRegularSmallMatchingReportsNewerThanTheMark)
     EXPECT_EQ(CrashReporter::pendingReports(folder, mark, 2).size(), 2);
 }
 
+TEST(CrashCandidates, PruningKeepsTheFiveNewestOfTheLastSevenDays)
+{
+    const QString folder = testplatform::dataPath() + QStringLiteral("/reports");
+    const double now = 1'000'000;
+    const double week = 7 * 24 * 3600;
+    writeReport(folder, QStringLiteral("Murnavel-older.ips"), "x", now - week - 1);
+    writeReport(folder, QStringLiteral("Murnavel-week.ips"), "x", now - week);   // exactly seven days: kept by age
+    for (int i = 1; i <= 5; ++i)
+        writeReport(folder, QStringLiteral("Murnavel-%1.ips").arg(i), "x", now - 100 + i);
+    // Not reports: never touched.
+    writeReport(folder, QStringLiteral("murnavel-lower.ips"), "x", 1);
+    writeReport(folder, QStringLiteral("notes.txt"), "x", 1);
+
+    CrashReporter::pruneReports(folder, QDateTime::fromSecsSinceEpoch(qint64(now), Qt::UTC));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Murnavel-1.ips"), QStringLiteral("Murnavel-2.ips"), QStringLiteral("Murnavel-3.ips"),
+                           QStringLiteral("Murnavel-4.ips"), QStringLiteral("Murnavel-5.ips"), QStringLiteral("murnavel-lower.ips"),
+                           QStringLiteral("notes.txt")}));
+    CrashReporter::pruneReports(testplatform::dataPath() + QStringLiteral("/missing"), QDateTime::currentDateTimeUtc());
+}
+
+// "Erase all data" leaves no report behind: neither kept uploads nor crash reports.
+TEST(CrashCandidates, ErasingRemovesKeptUploadsAndCrashReports)
+{
+    const QString crashes = CrashReporter::reportsFolder();
+    const QString bugs = BugReportService::shared().queue().queueDirectory();
+    const QString feedback = FeedbackService::shared().queue().queueDirectory();
+    writeReport(crashes, QStringLiteral("Murnavel-1-2.ips"), "typed text", 100);
+    writeReport(crashes, QStringLiteral(".incomplete-2"), "typed text", 100);
+    testplatform::writeFile(bugs + QStringLiteral("/100-A.json"), "{}");
+    testplatform::writeFile(feedback + QStringLiteral("/100-B.json"), "{}");
+
+    eraseStoredReports();
+    EXPECT_EQ(QDir(crashes).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(QDir(crashes).exists());   // a later crash still has its folder
+    EXPECT_FALSE(QDir(bugs).exists());
+    EXPECT_FALSE(QDir(feedback).exists());
+}
+
 TEST(CrashRetryAfter, ReadsSecondsDatesAndRateLimitHeaders)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
@@ -143,6 +185,8 @@ TEST_F(CrashPassTest, SendsTheFiveOldestOnceWithTheServicesHeaders)
     EXPECT_EQ(sentNames(), (QStringList{QStringLiteral("Murnavel-1.ips"), QStringLiteral("Murnavel-2.ips"), QStringLiteral("Murnavel-3.ips"),
                                         QStringLiteral("Murnavel-4.ips"), QStringLiteral("Murnavel-5.ips")}));
     EXPECT_DOUBLE_EQ(mark(), 105.5);
+    // What was sent is not kept.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("Murnavel-6.ips"), QStringLiteral("Murnavel-7.ips")}));
     const HttpRequest& first = server.requests()[0];
     EXPECT_EQ(first.path(), u"/api/9/envelope/");
     EXPECT_EQ(first.header("content-type"), "application/x-sentry-envelope");
@@ -168,6 +212,7 @@ TEST_F(CrashPassTest, FailuresEndThePassAndRefusalsMoveOn)
     pass();
     EXPECT_EQ(server.count(), 2);
     EXPECT_DOUBLE_EQ(mark(), 101);   // the failed one comes again
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("Murnavel-2.ips"), QStringLiteral("Murnavel-3.ips")}));
 
     // Refused for good (400): never offered again, and the pass goes on.
     answers = {400, 200};
@@ -175,6 +220,7 @@ TEST_F(CrashPassTest, FailuresEndThePassAndRefusalsMoveOn)
     pass();
     EXPECT_EQ(sentNames(2), (QStringList{QStringLiteral("Murnavel-2.ips"), QStringLiteral("Murnavel-3.ips")}));
     EXPECT_DOUBLE_EQ(mark(), 103);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(CrashPassTest, ARateLimitHoldsEverythingUntilItsTime)
@@ -264,11 +310,25 @@ TEST(CrashHandler, ACrashingProcessLeavesOneReportNamingTheFunction)
         EXPECT_TRUE(text.startsWith(QStringLiteral("Murnavel crash report\nVersion: 9.8.7 (321)\nOS: Test OS\n"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Signal: %1 (%2)").arg(row.signal).arg(row.signal == SIGSEGV ? u"SIGSEGV" : u"SIGABRT")));
         EXPECT_TRUE(text.contains(QString::fromLatin1(row.function))) << text.toStdString();
-        if (row.signal == SIGSEGV)
+        if (std::strcmp(row.mode, "segv") == 0) {
             EXPECT_TRUE(text.contains(QStringLiteral("Fault address: 0x0\n")));
+        }
         EXPECT_TRUE(text.contains(QStringLiteral("~/") + helper.mid(home.size() + 1))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral(" ") + helper));
     }
+}
+
+// Stopped capturing, the crash goes on as it would without us and leaves nothing.
+TEST(CrashHandler, NothingIsWrittenWhileNotCapturing)
+{
+    const QString folder = testplatform::dataPath() + QStringLiteral("/crash-off");
+    QProcess process;
+    process.start(QStringLiteral(MURNAVEL_CRASHHELPER_PATH), {folder, QDir::homePath(), QStringLiteral("segv-not-capturing")});
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    EXPECT_EQ(process.readAllStandardOutput(), "installed\n");
+    // Ended by the signal, or by whatever handled it before us (a sanitizer aborts).
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

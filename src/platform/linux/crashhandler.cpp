@@ -9,6 +9,7 @@
 #include <libunwind.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -27,7 +28,15 @@ size_t g_homeLength = 0;
 char g_header[2048];
 size_t g_headerLength = 0;
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+constexpr size_t signalCount = sizeof fatalSignals / sizeof fatalSignals[0];
 volatile sig_atomic_t g_handling = 0;
+bool g_prepared = false;
+bool g_capturing = false;
+struct sigaction g_before[signalCount];   // what the signals did before we captured them
+pthread_mutex_t g_captureLock = PTHREAD_MUTEX_INITIALIZER;
+
+// Room for the handler when the thread's own stack is used up.
+constexpr size_t alternateStackSize = 256 * 1024;
 
 // --- async-signal-safe writing ---------------------------------------------------------
 
@@ -246,7 +255,7 @@ bool copyInto(char* target, size_t capacity, const QByteArray& bytes)
 
 namespace CrashHandler {
 
-bool install(const Setup& setup)
+bool prepare(const Setup& setup)
 {
     if (!PrivateFiles::ensureFolder(setup.folder))
         return false;
@@ -264,10 +273,10 @@ bool install(const Setup& setup)
     g_headerLength = size_t(header.size());
 
     // A stack overflow leaves no room on the thread's own stack.
-    static char* alternateStack = new char[256 * 1024];
+    static char* alternateStack = new char[alternateStackSize];
     stack_t stack{};
     stack.ss_sp = alternateStack;
-    stack.ss_size = 256 * 1024;
+    stack.ss_size = alternateStackSize;
     if (::sigaltstack(&stack, nullptr) != 0)
         return false;
 
@@ -281,13 +290,34 @@ bool install(const Setup& setup)
         while (unw_step(&cursor) > 0) {
         }
     }
+    g_prepared = true;
+    return true;
+}
 
-    struct sigaction action{};
-    action.sa_sigaction = handleCrash;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (const int sig : fatalSignals)
-        ::sigaction(sig, &action, nullptr);
+void setCapturing(bool on)
+{
+    pthread_mutex_lock(&g_captureLock);
+    if (g_prepared && on && !g_capturing) {
+        struct sigaction action{};
+        action.sa_sigaction = handleCrash;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < signalCount; ++i)
+            ::sigaction(fatalSignals[i], &action, &g_before[i]);
+        g_capturing = true;
+    } else if (!on && g_capturing) {
+        for (size_t i = 0; i < signalCount; ++i)
+            ::sigaction(fatalSignals[i], &g_before[i], nullptr);
+        g_capturing = false;
+    }
+    pthread_mutex_unlock(&g_captureLock);
+}
+
+bool install(const Setup& setup)
+{
+    if (!prepare(setup))
+        return false;
+    setCapturing(true);
     return true;
 }
 

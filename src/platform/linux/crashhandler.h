@@ -5,7 +5,7 @@
 // Writes a crash report when the process dies of a fatal signal (SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE, SIGABRT, SIGTRAP), then lets the signal end the process as it would have.
 //
-// Everything is prepared at install: the folder, the file names, the header text and an
+// Everything is prepared beforehand: the folder, the file names, the header text and an
 // alternate signal stack. At the crash the handler only makes system calls and libunwind's
 // local calls: it writes "<folder>/.incomplete-<pid>", then renames it to
 // "Murnavel-<unix seconds>-<pid>.ips" (0600), so a reader never sees a partial report.
@@ -23,7 +23,13 @@ struct Setup
     QString operatingSystem;
 };
 
-// False when the folder cannot be made; the handler is then not installed.
+// False when the folder cannot be made; nothing is captured then.
+bool prepare(const Setup& setup);
+// Starts or stops writing reports (only after a successful prepare). While off, the fatal
+// signals do exactly what they did before: nothing of ours runs at a crash.
+void setCapturing(bool on);
+
+// prepare, then capture.
 bool install(const Setup& setup);
 
 } // namespace CrashHandler

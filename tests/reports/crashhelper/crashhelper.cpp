@@ -1,4 +1,4 @@
-// murnavel_crashhelper <folder> <home> segv|abort
+// murnavel_crashhelper <folder> <home> segv|abort|segv-not-capturing
 // Installs the crash handler, then dies in a function whose name the report must carry.
 
 #include "platform/linux/crashhandler.h"
@@ -28,11 +28,14 @@ int main(int argc, char** argv)
     if (!CrashHandler::install({QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
                                 QStringLiteral("9.8.7"), QStringLiteral("321"), QStringLiteral("Test OS")}))
         return 3;
+    const char* mode = argv[3];
+    if (std::strcmp(mode, "segv-not-capturing") == 0)
+        CrashHandler::setCapturing(false);
     std::puts("installed");
     std::fflush(stdout);
-    if (std::strcmp(argv[3], "segv") == 0)
-        murnavelHelperWritesThroughNull(nullptr);
-    else
+    if (std::strcmp(mode, "abort") == 0)
         murnavelHelperAborts();
+    else
+        murnavelHelperWritesThroughNull(nullptr);
     return 0;
 }
