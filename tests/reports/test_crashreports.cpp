@@ -283,7 +283,9 @@ TEST(CrashHandler, ACrashingProcessLeavesOneReportNamingTheFunction)
     const QString helper = QStringLiteral(MURNAVEL_CRASHHELPER_PATH);
     // The helper's own path lies under this "home", so its mapping shows as "~/...".
     const QString home = QFileInfo(helper).absolutePath().section(u'/', 0, -3);
-    for (const Row& row : {Row{"segv", SIGSEGV, "murnavelHelperWritesThroughNull"}, Row{"abort", SIGABRT, "murnavelHelperAborts"}}) {
+    // A worker thread that overflows its stack is reported too.
+    for (const Row& row : {Row{"segv", SIGSEGV, "murnavelHelperWritesThroughNull"}, Row{"abort", SIGABRT, "murnavelHelperAborts"},
+                           Row{"overflow-thread", SIGSEGV, "murnavelHelperRecurses"}}) {
         SCOPED_TRACE(row.mode);
         const QString folder = testplatform::dataPath() + QStringLiteral("/crash-") + QString::fromLatin1(row.mode);
         QProcess process;

@@ -8,14 +8,18 @@
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -241,6 +245,88 @@ void handleCrash(int sig, siginfo_t* info, void*)
     ::sigaction(sig, &standard, nullptr);
     ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), sig);
 }
+
+// --- an alternate signal stack on every thread -----------------------------------------
+// The kernel gives each new thread none, and without one a thread that overflowed its stack
+// dies before any handler can run. Threads started through pthread_create (Qt's, the thread
+// pools', the libraries') pass through the wrapper below and get theirs as they start.
+
+struct AlternateStack
+{
+    void* memory = nullptr;
+
+    // Leaves a stack that is already set (the sanitizers set their own) alone.
+    void setUp()
+    {
+        stack_t current{};
+        if (::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+            return;
+        // A guard page below, so an overflow of the handler itself faults instead of writing on.
+        const size_t guard = size_t(::sysconf(_SC_PAGESIZE));
+        void* mapped = ::mmap(nullptr, guard + alternateStackSize, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        ::mprotect(mapped, guard, PROT_NONE);
+        stack_t stack{};
+        stack.ss_sp = static_cast<char*>(mapped) + guard;
+        stack.ss_size = alternateStackSize;
+        if (::sigaltstack(&stack, nullptr) != 0) {
+            ::munmap(mapped, guard + alternateStackSize);
+            return;
+        }
+        memory = mapped;
+    }
+
+    // Also runs when the thread ends by pthread_exit or is cancelled, which unwind this frame.
+    ~AlternateStack()
+    {
+        if (!memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(memory, size_t(::sysconf(_SC_PAGESIZE)) + alternateStackSize);
+    }
+};
+
+struct ThreadStart
+{
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startWithAlternateStack(void* opaque)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(opaque);
+    delete static_cast<ThreadStart*>(opaque);
+    AlternateStack stack;
+    stack.setUp();
+    return start.routine(start.argument);
+}
+
+} // namespace
+
+// Takes the place of the C library's pthread_create for everything in this process, which
+// resolves the name here first; the thread itself is made by the next definition (the C
+// library's, or a sanitizer's).
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                              void* argument)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!next)
+        return EAGAIN;
+    auto* start = new (std::nothrow) ThreadStart{routine, argument};
+    if (!start)
+        return next(thread, attributes, routine, argument);
+    const int result = next(thread, attributes, startWithAlternateStack, start);
+    if (result != 0)
+        delete start;
+    return result;
+}
+
+namespace {
 
 bool copyInto(char* target, size_t capacity, const QByteArray& bytes)
 {

@@ -6,8 +6,9 @@
 // SIGFPE, SIGABRT, SIGTRAP), then lets the signal end the process as it would have.
 //
 // Everything is prepared beforehand: the folder, the file names, the header text and an
-// alternate signal stack. At the crash the handler only makes system calls and libunwind's
-// local calls: it writes "<folder>/.incomplete-<pid>", then renames it to
+// alternate signal stack for the preparing thread; every other thread gets its own as it starts,
+// so a stack overflow on a worker is reported too. At the crash the handler only makes system
+// calls and libunwind's local calls: it writes "<folder>/.incomplete-<pid>", then renames it to
 // "Murnavel-<unix seconds>-<pid>.ips" (0600), so a reader never sees a partial report.
 // The report holds versions, the OS, the signal, the fault address, the frames with function
 // names and the executable mappings (the home folder written as "~"); never registers,

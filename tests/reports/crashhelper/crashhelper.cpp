@@ -1,7 +1,9 @@
-// murnavel_crashhelper <folder> <home> segv|abort|segv-not-capturing
+// murnavel_crashhelper <folder> <home> segv|abort|overflow-thread|segv-not-capturing
 // Installs the crash handler, then dies in a function whose name the report must carry.
 
 #include "platform/linux/crashhandler.h"
+
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,16 @@ __attribute__((noinline)) void murnavelHelperAborts()
     std::abort();
 }
 
+// Ends only when the stack runs out: each call keeps a buffer live across the next.
+__attribute__((noinline)) int murnavelHelperRecurses(int depth)
+{
+    volatile char buffer[512];
+    buffer[depth % sizeof buffer] = char(depth);
+    if (depth < 0)
+        return 0;
+    return murnavelHelperRecurses(depth + 1) + buffer[0];
+}
+
 }
 
 int main(int argc, char** argv)
@@ -33,9 +45,15 @@ int main(int argc, char** argv)
         CrashHandler::setCapturing(false);
     std::puts("installed");
     std::fflush(stdout);
-    if (std::strcmp(mode, "abort") == 0)
+    if (std::strcmp(mode, "abort") == 0) {
         murnavelHelperAborts();
-    else
+    } else if (std::strcmp(mode, "overflow-thread") == 0) {
+        // A worker started the way the application starts its own.
+        QThread* worker = QThread::create([] { murnavelHelperRecurses(0); });
+        worker->start();
+        worker->wait();
+    } else {
         murnavelHelperWritesThroughNull(nullptr);
+    }
     return 0;
 }
