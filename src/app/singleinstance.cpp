@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QStandardPaths>
 
 namespace {
 
@@ -48,14 +49,14 @@ SingleInstance::~SingleInstance()
 SingleInstance::Claim SingleInstance::claim()
 {
     if (!m_bus.isConnected() || !m_bus.interface()) {
-        logger.notice(u"no session bus: running without the single-instance check");
-        return Claim::noBus;
+        logger.notice(u"no session bus: a lock file stands in for the single-instance check");
+        return claimWithoutBus();
     }
     // Register the object first, so that a request arriving right after the name is owned finds it.
     new ApplicationAdaptor(this);
     if (!m_bus.registerObject(objectPath.toString(), this, QDBusConnection::ExportAdaptors)) {
         logger.error(u"could not register %1 on the session bus", {pub(objectPath.toString())});
-        return Claim::noBus;
+        return claimWithoutBus();
     }
     const auto reply = m_bus.interface()->registerService(serviceName.toString(), QDBusConnectionInterface::DontQueueService,
                                                           QDBusConnectionInterface::DontAllowReplacement);
@@ -65,10 +66,40 @@ SingleInstance::Claim SingleInstance::claim()
     }
     m_bus.unregisterObject(objectPath.toString());
     if (!reply.isValid()) {
-        logger.notice(u"session bus refused the name (%1): running alone", {pub(reply.error().message())});
-        return Claim::noBus;
+        logger.notice(u"session bus refused the name (%1): a lock file stands in for it", {pub(reply.error().message())});
+        return claimWithoutBus();
     }
     return Claim::secondary;
+}
+
+QString SingleInstance::lockFilePath()
+{
+    // XDG_RUNTIME_DIR; where it is unset or unsafe, Qt's own owner-only folder for this user.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/com.murnavel.app.lock");
+}
+
+SingleInstance::Claim SingleInstance::claimWithoutBus()
+{
+    const QString path = lockFilePath();
+    auto lock = std::make_unique<QLockFile>(path);
+    // Held for the whole run: only a lock whose process is gone (a crash) is taken over.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        return Claim::noBus;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host, application;
+        lock->getLockInfo(&pid, &host, &application);
+        logger.error(u"Murnavel is already running (process %1, lock file %2), and without a session bus this launch "
+                     u"cannot hand anything to it; ending",
+                     {pub(pid), pub(path)});
+        return Claim::alreadyRunning;
+    }
+    // A folder we cannot write to: the lock cannot be had, and refusing to start would help no one.
+    logger.error(u"could not create the lock file %1: running without the single-instance check", {pub(path)});
+    return Claim::noBus;
 }
 
 bool SingleInstance::forward(const std::optional<QString>& action, const QStringList& urls)
@@ -95,6 +126,7 @@ bool SingleInstance::forward(const std::optional<QString>& action, const QString
 
 void SingleInstance::release()
 {
+    m_lock.reset();
     if (!m_owned)
         return;
     m_owned = false;

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 // One Murnavel per session: the first process owns the session-bus name "com.murnavel.app" and
 // serves org.freedesktop.Application on "/com/murnavel/app" (Activate: reopen, Open: links,
 // ActivateAction: a desktop-entry action); a later launch hands its request over and exits.
+// Without a session bus the first process holds a lock file in the user's runtime folder
+// instead, and a later launch, having no way to hand anything over, only says so and exits:
+// two processes would each save over the other's learned words.
 //
 // The channel takes data only: a few links of bounded length (LaunchContext's limits) and the
 // known action names; anything else is dropped and logged, links as private values.
@@ -21,7 +26,9 @@ public:
     static constexpr QStringView objectPath = u"/com/murnavel/app";
     static constexpr QStringView interfaceName = u"org.freedesktop.Application";
 
-    enum class Claim { primary, secondary, noBus };
+    // noBus: no session bus, and this process holds the lock file (or it could not be made).
+    // alreadyRunning: no session bus, and another process holds the lock file.
+    enum class Claim { primary, secondary, noBus, alreadyRunning };
 
     explicit SingleInstance(QStringList knownActions, QDBusConnection bus = QDBusConnection::sessionBus(),
                             QObject* parent = nullptr);
@@ -31,8 +38,10 @@ public:
     Claim claim();
     // As secondary: hands the request to the primary. False when it could not be delivered.
     bool forward(const std::optional<QString>& action, const QStringList& urls);
-    // Drops the name (before a relaunch, so the new process becomes primary).
+    // Drops the name or the lock file (before a relaunch, so the new process becomes primary).
     void release();
+    // The lock file that stands in for the bus name.
+    [[nodiscard]] static QString lockFilePath();
 
     // The adaptor's entry points.
     void receiveActivate();
@@ -45,7 +54,10 @@ Q_SIGNALS:
     void actionRequested(const QString& action);
 
 private:
+    Claim claimWithoutBus();
+
     QStringList m_knownActions;
     QDBusConnection m_bus;
     bool m_owned = false;
+    std::unique_ptr<QLockFile> m_lock;
 };

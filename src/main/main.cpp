@@ -60,8 +60,12 @@ int main(int argc, char** argv)
 
     // One Murnavel per session: a later launch hands its request over and ends.
     SingleInstance instance(AppDelegate::knownActions());
-    if (instance.claim() == SingleInstance::Claim::secondary)
-        return instance.forward(launch.action, launch.urls) ? 0 : 1;
+    switch (instance.claim()) {
+    case SingleInstance::Claim::secondary: return instance.forward(launch.action, launch.urls) ? 0 : 1;
+    case SingleInstance::Claim::alreadyRunning: return 1;
+    case SingleInstance::Claim::primary:
+    case SingleInstance::Claim::noBus: break;
+    }
 
     installLinuxPlatform();
     // Ready to leave a report that the next launch sends; written only while the user allows
@@ -120,6 +124,8 @@ int main(int argc, char** argv)
     // that a quit, a signal or a logout ends the process within a second.
     PendingCleanups::finish();
     log.notice(u"Murnavel stopped");
+    // The next launch may start now: the exit below runs no destructors.
+    instance.release();
     // Everything is saved: end now rather than wait for workers whose answers nobody needs.
     ProcessLifetime::finish(code);
 }

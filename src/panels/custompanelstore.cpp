@@ -138,16 +138,18 @@ void CustomPanelStore::load()
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         // Not the same as no file: what is there may be the user's panels.
-        logger.error(u"custom panels file exists but cannot be read; it will not be written over");
+        logger.error(u"the custom panels file %1 exists but cannot be read; it will not be written over",
+                     {pub(m_filePath)});
         m_keep = Keep::backUp;
         return;
     }
 
     const std::optional<PanelCollection> decoded = PanelsFile::decode(bytes);
     if (!decoded) {
-        logger.error(u"custom panels file unreadable; moved aside");
         if (!moveAside()) {
-            logger.error(u"custom panels file could not be moved aside; it will not be written over");
+            logger.error(u"the custom panels file %1 could not be decoded and could not be moved aside; it will not "
+                         u"be written over",
+                         {pub(m_filePath)});
             m_keep = Keep::moveAside;
         }
         return;
@@ -156,8 +158,8 @@ void CustomPanelStore::load()
     const Repair result = repair(decoded->onFineGrid());
     const bool dropsPanels = result.panelsBeforeLimit > maxPanels;
     if (dropsPanels)
-        logger.notice(u"custom panels file holds %1 panels; the repair keeps %2",
-                      {pub(qint64(result.panelsBeforeLimit)), pub(qint64(maxPanels))});
+        logger.notice(u"the custom panels file %1 holds %2 panels; the repair keeps %3",
+                      {pub(m_filePath), pub(qint64(result.panelsBeforeLimit)), pub(qint64(maxPanels))});
     const bool needsBackup = decoded->version != PanelCollection::currentVersion
         || PanelsFile::decodingDropped(bytes, *decoded) || dropsPanels;
     if (needsBackup && !backUp())
@@ -186,16 +188,21 @@ QString CustomPanelStore::copyAside(QStringView kind, bool move) const
 
 bool CustomPanelStore::moveAside()
 {
-    return !copyAside(u"corrupt", true).isEmpty();
+    const QString aside = copyAside(u"corrupt", true);
+    if (aside.isEmpty())
+        return false;
+    logger.error(u"the custom panels file %1 could not be decoded; moved aside to %2", {pub(m_filePath), pub(aside)});
+    return true;
 }
 
 bool CustomPanelStore::backUp()
 {
-    if (copyAside(u"backup", false).isEmpty()) {
-        logger.error(u"custom panels backup failed");
+    const QString copy = copyAside(u"backup", false);
+    if (copy.isEmpty()) {
+        logger.error(u"the custom panels file %1 could not be backed up", {pub(m_filePath)});
         return false;
     }
-    logger.notice(u"custom panels file backed up before upgrade or repair");
+    logger.notice(u"the custom panels file %1 was backed up to %2 before an upgrade or repair", {pub(m_filePath), pub(copy)});
     return true;
 }
 
@@ -215,7 +222,7 @@ bool CustomPanelStore::persistNow()
 {
     m_persist.cancel();
     if (!keepFileBeforeWrite()) {
-        logger.error(u"custom panels not saved: the file on disk could not be kept aside first");
+        logger.error(u"custom panels not saved: the file %1 could not be kept aside first", {pub(m_filePath)});
         setLastSaveFailed(true);
         return false;
     }

@@ -33,13 +33,21 @@ std::optional<QByteArray> PrivateStoreFile::read()
 
 void PrivateStoreFile::markUndecodable()
 {
-    m_undecodable = QFileInfo(path()).size() > 0;
+    const QString current = path();
+    m_undecodable = QFileInfo(current).size() > 0;
+    if (!m_undecodable)
+        return;
+    m_undecodableSince = platform::service<Clock>().now();
+    fileLog.error(u"the %1 at %2 could not be decoded; the store starts empty and the file is kept as %3 when it "
+                  u"next saves",
+                  {pub(m_description), pub(current), pub(SetAsideCopies::freshPath(current, m_undecodableSince))});
 }
 
 bool PrivateStoreFile::setAsideOld()
 {
     const QString current = path();
-    const QString target = SetAsideCopies::moveAside(current, platform::service<Clock>().now());
+    const QString target = SetAsideCopies::moveAside(
+        current, m_undecodableSince.isValid() ? m_undecodableSince : platform::service<Clock>().now());
     if (target.isEmpty() && QFileInfo::exists(current)) {
         fileLog.error(u"could not set aside the %1 %2; not saving over it", {pub(m_description), pub(current)});
         return false;
@@ -47,6 +55,7 @@ bool PrivateStoreFile::setAsideOld()
     if (!target.isEmpty())
         fileLog.notice(u"kept the earlier %1 as %2", {pub(m_description), pub(target)});
     m_undecodable = false;
+    m_undecodableSince = {};
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -13,7 +14,8 @@
 //   every write until a later read of it succeeds; that file is then set aside before the
 //   store's contents take its place;
 // - a file that reads but does not decode is set aside by the first write (the store calls
-//   markUndecodable() after its failed decode);
+//   markUndecodable() after its failed decode, which logs the file and the name its copy will
+//   take);
 // set-aside copies are named "<file>.unreadable-<UTC time>[-n]", never replacing another.
 class PrivateStoreFile
 {
@@ -46,5 +48,7 @@ private:
     std::function<QString()> m_path;
     QString m_description;
     bool m_undecodable = false;
+    // When the undecodable file was found: its copy is named for that moment.
+    QDateTime m_undecodableSince;
     bool m_unreadable = false;
 };

@@ -27,6 +27,13 @@ QString moveAside(const QString& path, const QDateTime& now, QStringView marker)
     return QFile::rename(path, target) ? target : QString();
 }
 
+QString copyAside(const QString& path, const QDateTime& now, QStringView marker)
+{
+    const QString target = freshPath(path, now, marker);
+    // QFile::copy never replaces an existing file, and gives the copy the original's permissions.
+    return QFile::copy(path, target) ? target : QString();
+}
+
 QStringList existing(const QString& path)
 {
     const QFileInfo file(path);

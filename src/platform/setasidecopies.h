@@ -18,6 +18,10 @@ namespace SetAsideCopies {
 // or empty when nothing was moved (missing file, or the rename failed).
 QString moveAside(const QString& path, const QDateTime& now, QStringView marker = u".unreadable-");
 
+// Copies `path` to freshPath() and leaves it in place (the store is about to replace it).
+// Returns the copy's path, or empty when nothing was copied.
+QString copyAside(const QString& path, const QDateTime& now, QStringView marker = u".unreadable-");
+
 // The copies of `path` in its folder, by the names this application gives them:
 // "<name>.unreadable-…" and "<name>.corrupt" (or "<name>.corrupt-…").
 [[nodiscard]] QStringList existing(const QString& path);

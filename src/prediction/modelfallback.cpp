@@ -448,6 +448,8 @@ bool ModelFallback::learningEnabled() { return state().learningEnabled; }
 void ModelFallback::setLearningEnabled(bool enabled) { state().learningEnabled = enabled; }
 std::optional<QString> ModelFallback::adoptedContextPartial() { return state().adoptedContextPartial; }
 void ModelFallback::setAdoptedContextPartial(const std::optional<QString>& partial) { state().adoptedContextPartial = partial; }
+bool ModelFallback::learnsOnlyDictionaryWords() { return state().onlyDictionaryWords; }
+void ModelFallback::setLearnsOnlyDictionaryWords(bool only) { state().onlyDictionaryWords = only; }
 qint64 ModelFallback::contextScoreComputeCount() { return state().contextScoreComputeCount; }
 bool ModelFallback::isSaveArmed() { return state().saveDebounceTask != nullptr; }
 

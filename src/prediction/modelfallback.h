@@ -145,6 +145,11 @@ public:
     static void setLearningEnabled(bool enabled);
     [[nodiscard]] static std::optional<QString> adoptedContextPartial();
     static void setAdoptedContextPartial(const std::optional<QString>& partial);
+    // While set, only words the spell checker's dictionary knows are learned, as words, next
+    // words or context: the text was typed into a field that may be a password field without
+    // saying so, and a made-up word there may be the password.
+    [[nodiscard]] static bool learnsOnlyDictionaryWords();
+    static void setLearnsOnlyDictionaryWords(bool only);
     [[nodiscard]] static qint64 contextScoreComputeCount();
     [[nodiscard]] static bool isSaveArmed();
 

@@ -52,6 +52,7 @@ struct State
     QList<QPair<QString, QHash<QString, double>>> contextScoresMemo;
     QList<QPair<QString, ContextScores>> contextScoresLookupMemo;
     bool learningEnabled = true;
+    bool onlyDictionaryWords = false;
     std::optional<QString> adoptedContextPartial;
     qint64 contextScoreComputeCount = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "prediction/wordcharacters.h"
 
+#include "platform/service.h"
+#include "platform/spellchecker.h"
+
 #include <algorithm>
 
 using namespace modelfallback_p;
@@ -49,6 +52,18 @@ QString chunkAround(const QString& text, const Token& token)
     return text.mid(start, end - start);
 }
 
+// Whether a word may be learned while only dictionary words may: the checker has a dictionary
+// (without one it accepts every word) and knows the word as typed.
+bool mayLearnWhileRestricted(const QString& typed)
+{
+    if (!state().onlyDictionaryWords)
+        return true;
+    if (!platform::isInstalled<SpellChecker>())
+        return false;
+    const SpellChecker& checker = platform::service<SpellChecker>();
+    return !checker.language().isEmpty() && checker.isCorrect(typed);
+}
+
 struct LearnToken
 {
     QString typed;
@@ -61,7 +76,8 @@ QList<LearnToken> learnTokens(const QString& text)
     QList<LearnToken> out;
     for (const Token& t : tokenizeWithRanges(text)) {
         LearnToken lt{t.text, t.text.toLower(), false};
-        lt.secret = ModelFallback::looksLikeSecret(lt.lowered) || ModelFallback::looksLikeSecret(chunkAround(text, t));
+        lt.secret = ModelFallback::looksLikeSecret(lt.lowered) || ModelFallback::looksLikeSecret(chunkAround(text, t))
+                    || !mayLearnWhileRestricted(lt.typed);
         out.append(lt);
     }
     return out;
@@ -191,7 +207,8 @@ void ModelFallback::learnWord(const QString& word, bool atSentenceStart)
     const QString w = display.toLower();
     const qsizetype n = chars(w);
     if (n < 2 || n > maxLearnedWordChars || isJunkLearnToken(w) || looksLikeCodeIdentifier(display)
-        || looksLikeSecret(w) || isBlocked(w) || looksLikeFusedWithRecentWord(w) || !passesAdoptedPartialRule(w))
+        || looksLikeSecret(w) || isBlocked(w) || looksLikeFusedWithRecentWord(w) || !passesAdoptedPartialRule(w)
+        || !mayLearnWhileRestricted(display))
         return;
     bumpUnigram(w, 1);
     noteRecentWord(w);
@@ -263,7 +280,7 @@ void ModelFallback::recordAcceptedNextWord(const QString& precedingWindow, const
     const QString display = chosen.trimmed();
     const QString c = display.toLower();
     if (c.isEmpty() || chars(c) > maxLearnedWordChars || isJunkLearnToken(c) || looksLikeCodeIdentifier(display)
-        || looksLikeSecret(c) || isBlocked(c))
+        || looksLikeSecret(c) || isBlocked(c) || !mayLearnWhileRestricted(display))
         return;
     bumpUnigram(c, 3);
     noteRecentWord(c);

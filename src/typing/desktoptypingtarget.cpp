@@ -65,6 +65,12 @@ bool DesktopTypingTarget::focusedFieldIsSecure()
     return element && element->knownIsSecure().value_or(true);
 }
 
+bool DesktopTypingTarget::focusedFieldIsKnownPlain()
+{
+    const AXElementRef element = platform::service<Accessibility>().knownFocusedElement();
+    return element && element->knownIsSecure() == false;
+}
+
 bool DesktopTypingTarget::tapKey(const KeyboardKey& key, quint64 flags)
 {
     return m_injector.tapKey(key, flags);

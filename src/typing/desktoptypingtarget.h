@@ -25,6 +25,7 @@ public:
     void readFocusedFieldLater(std::function<void(std::optional<LiveField>)> done) override;
     [[nodiscard]] bool readsWait() const override;
     [[nodiscard]] bool focusedFieldIsSecure() override;
+    [[nodiscard]] bool focusedFieldIsKnownPlain() override;
     bool tapKey(const KeyboardKey& key, quint64 flags) override;
     bool tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> targetPID) override;
     bool postUnicodeString(const QString& text, quint64 flags, std::optional<qint32> targetPID) override;

@@ -412,6 +412,8 @@ void MurnavelController::appendToLocalPredictionContext(const QString& text)
         return;
     // Text typed after a launch never continues the restored tail.
     discardRestoredTail();
+    if (!m_services.target->focusedFieldIsKnownPlain())
+        setMirrorHoldsUnknownFieldText(true);
     m_caretFollowingCharacter.reset();
     m_lastLocalMirrorMutation = monotonicNow();
     m_localPredictionContextText += text;
@@ -459,6 +461,7 @@ void MurnavelController::adoptIncomingMirror(const QString& incoming, bool reset
         m_autoShiftSentenceStartConsumed = false;
     m_restoredMirrorPendingReconcile = false;
     m_localPredictionContextText = text;
+    setMirrorHoldsUnknownFieldText(false);
     const QString partial = SpacingRules::trailingPartialWord(text);
     ModelFallback::setAdoptedContextPartial(SpacingRules::characterCount(partial) > 2 ? std::optional(partial.toLower())
                                                                                       : std::nullopt);
@@ -484,15 +487,24 @@ void MurnavelController::updateAutoCapitalizePreview()
 
 void MurnavelController::scheduleMirrorPersist()
 {
-    // Nothing typed into a password field schedules a write of its own.
-    if (secureEventInput())
+    // Nothing typed into a password field, or into one that may be, schedules a write of its own.
+    if (m_mirrorHoldsUnknownFieldText || secureEventInput())
         return;
     d->mirrorPersistTimer->start(1500ms);
+}
+
+void MurnavelController::setMirrorHoldsUnknownFieldText(bool holds)
+{
+    m_mirrorHoldsUnknownFieldText = holds;
+    ModelFallback::setLearnsOnlyDictionaryWords(holds);
 }
 
 void MurnavelController::persistTypingMirrorNow()
 {
     d->mirrorPersistTimer->stop();
+    // The tail stored earlier stays; the text since may hold a password.
+    if (m_mirrorHoldsUnknownFieldText)
+        return;
     auto& defaults = platform::service<DefaultsStore>();
     if (m_localPredictionContextText.isEmpty())
         defaults.remove(typingMirrorTailKey.toString());

@@ -441,6 +441,8 @@ private:
     void handleActiveFlagsChanged(quint64 flags);
     void updateAutoCapitalizePreview();
     void scheduleMirrorPersist();
+    // Marks whether the mirror holds text typed into a field of unknown kind (maybe a password).
+    void setMirrorHoldsUnknownFieldText(bool holds);
     void runFirstLaunchMigrations();
     void restoreTypingMirror();
     void pause(std::chrono::milliseconds duration);
@@ -466,6 +468,9 @@ private:
     QString m_localPredictionContextText;
     bool m_hasPartialWord = false;
     bool m_restoredMirrorPendingReconcile = false;
+    // Text typed since the mirror last came from a read of the field went into a field that
+    // was not known to be plain: it is kept in memory only, and only dictionary words are learned.
+    bool m_mirrorHoldsUnknownFieldText = false;
     std::optional<QString> m_caretFollowingCharacter;
     std::chrono::nanoseconds m_lastLocalMirrorMutation{std::chrono::nanoseconds::min()};
 

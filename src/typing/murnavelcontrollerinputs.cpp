@@ -228,6 +228,7 @@ void MurnavelController::eraseAllUserData()
     m_localPredictionContextText.clear();
     m_hasPartialWord = false;
     m_restoredMirrorPendingReconcile = false;
+    setMirrorHoldsUnknownFieldText(false);
     m_input->lastSeenPrecedingWindow.reset();
     m_input->lastSeenFieldLength.reset();
     m_input->lastExternalRewritePin.reset();

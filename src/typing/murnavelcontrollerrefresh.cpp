@@ -236,6 +236,12 @@ void MurnavelController::syncLocalPredictionContext(const LiveField& field)
     const bool quiet = m_lastLocalMirrorMutation == std::chrono::nanoseconds::min()
         || monotonicNow() - m_lastLocalMirrorMutation > quietAfterLocalEdit;
     const QString window = windowOf(field);
+    // A field that was read, is no password field and holds the whole mirror: none of the
+    // mirror came from a field of unknown kind, so it may be stored again.
+    if (m_mirrorHoldsUnknownFieldText && !field.isSecure && field.textBeforeCaret().endsWith(m_localPredictionContextText)) {
+        setMirrorHoldsUnknownFieldText(false);
+        scheduleMirrorPersist();
+    }
 
     if (profile && profile->insertionMethod != InsertionMethod::standard) {
         // Paste hosts report their field late: the mirror wins unless the field clearly moved on.

@@ -55,6 +55,10 @@ public:
     [[nodiscard]] virtual bool readsWait() const { return false; }
     // The focused element is a password field; asked without reading its text.
     [[nodiscard]] virtual bool focusedFieldIsSecure() = 0;
+    // The focused element was found and is known to be no password field. Where nothing is
+    // known of it (an application that shows no accessibility tree, a desktop without the
+    // accessibility bus), a password may go into it unannounced.
+    [[nodiscard]] virtual bool focusedFieldIsKnownPlain() { return !focusedFieldIsSecure(); }
 
     // An on-screen key with exactly these flags.
     virtual bool tapKey(const KeyboardKey& key, quint64 flags) = 0;

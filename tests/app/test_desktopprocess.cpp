@@ -302,4 +302,29 @@ TEST_F(DesktopProcessTest, TheDisplayGoingAwayEndsItSaved)
     EXPECT_TRUE(QFileInfo::exists(configFolder() + QStringLiteral("/defaults.json")));
 }
 
+// Without a session bus a lock file keeps a second Murnavel from running beside the first, where
+// each would save over the other's learned words; a killed one leaves no lock that counts.
+TEST_F(DesktopProcessTest, WithoutASessionBusASecondLaunchSaysSoAndEnds)
+{
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_runtime.filePath(QStringLiteral("no-bus")));
+    startKeyboard();
+
+    QProcess second;
+    second.setProcessEnvironment(m_environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {QStringLiteral("--login-item")});
+    ASSERT_TRUE(second.waitForFinished(30'000));
+    const QString said = QString::fromUtf8(second.readAll());
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"Murnavel is already running")) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"Murnavel started")) << said.toStdString();
+    EXPECT_EQ(m_keyboard.state(), QProcess::Running);
+
+    m_keyboard.kill();
+    ASSERT_TRUE(m_keyboard.waitForFinished(10'000));
+    m_output.clear();
+    startKeyboard();
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "historytesthelpers.h"
 
+#include "platform/log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -68,3 +71,12 @@ bool exists(const QString& path)
 }
 
 } // namespace historytest
+
+bool historytest::errorLogged(const QStringList& texts)
+{
+    const QList<LogEntry> entries = LogStore::shared().recent();
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const LogEntry& e) {
+        return e.level == LogLevel::Error
+            && std::all_of(texts.cbegin(), texts.cend(), [&](const QString& t) { return e.message.contains(t); });
+    });
+}

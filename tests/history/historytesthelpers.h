@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -23,5 +24,7 @@ void advance(std::chrono::milliseconds by);
 [[nodiscard]] QByteArray readFile(const QString& path);
 [[nodiscard]] QJsonDocument readJson(const QString& path);
 [[nodiscard]] bool exists(const QString& path);
+// An error line of the log holds every one of `texts`.
+[[nodiscard]] bool errorLogged(const QStringList& texts);
 
 } // namespace historytest

@@ -3,6 +3,8 @@
 #include "history/transcriptionhistorystore.h"
 #include "historytesthelpers.h"
 
+#include "platform/log.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -323,15 +325,22 @@ TEST(TranscriptionHistoryStore, AnUndecodableFileIsSetAsideBeforeTheFirstSave)
 {
     const QByteArray broken = "[" + validRecordJson() + ",{\"id\":\"broken\"}]";
     testplatform::writeFile(historyFile(), broken);
+    LogStore::shared().clear();
     TranscriptionHistoryStore store;
     EXPECT_TRUE(store.records().isEmpty());
     EXPECT_EQ(readFile(historyFile()), broken) << "loading alone changes nothing";
+    // Said when read, with the name its copy will take.
+    const QString copy = historyFile() + QStringLiteral(".unreadable-")
+                         + testplatform::clock().now().toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'");
+    EXPECT_TRUE(errorLogged({historyFile(), copy}));
 
+    advance(5s);
     store.setRecords({record(testplatform::clock().now())});
     store.schedulePersist();
     advance(400ms);
     const QStringList aside = QDir(testplatform::dataPath()).entryList({QStringLiteral("transcriptions.json.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(dataFile(aside.first()), copy);
     EXPECT_EQ(readFile(dataFile(aside.first())), broken);
     EXPECT_EQ(readJson(historyFile()).array().size(), 1);
 

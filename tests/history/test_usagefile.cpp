@@ -212,14 +212,20 @@ TEST(UsageFile, AnUndecodableFileIsSetAsideAndSaveNowFlushes)
 {
     const QByteArray broken = file({}, {session(QStringLiteral("browsing"))});
     testplatform::writeFile(usageFile(), broken);
+    LogStore::shared().clear();
     UsageAnalyticsStore store;
     store.saveNow();
     EXPECT_EQ(readFile(usageFile()), broken) << "nothing pending: the file stays as it is";
+    // Said when read, with the name its copy will take.
+    const QString copy = usageFile() + QStringLiteral(".unreadable-") + testplatform::clock().now().toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'");
+    EXPECT_TRUE(errorLogged({usageFile(), copy}));
 
+    advance(5s);
     store.recordWord(3);
     store.saveNow();
     const QStringList aside = QDir(testplatform::dataPath()).entryList({QStringLiteral("usage.json.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(dataFile(aside.first()), copy);
     EXPECT_EQ(readFile(dataFile(aside.first())), broken);
     EXPECT_EQ(readJson(usageFile()).object().value(u"lifetimeWords").toInt(), 3);
 

@@ -44,10 +44,13 @@ protected:
         QFile f(path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static bool logged(const QString& text)
+    static bool logged(const QString& text) { return logged(QStringList{text}); }
+    // One line of the store's that holds every text.
+    static bool logged(const QStringList& texts)
     {
         for (const LogEntry& e : LogStore::shared().recent())
-            if (e.category == u"custom-panels" && e.message.contains(text))
+            if (e.category == u"custom-panels"
+                && std::all_of(texts.cbegin(), texts.cend(), [&](const QString& t) { return e.message.contains(t); }))
                 return true;
         return false;
     }
@@ -126,6 +129,7 @@ TEST_F(CustomPanelStoreTest, FixturesLoadMigrateAndBackUpWithoutWriting)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         QDir(testplatform::dataPath()).removeRecursively();
+        LogStore::shared().clear();
         const QByteArray bytes = fixture(QString::fromUtf8(c.fixture));
         testplatform::writeFile(path(), bytes);
 
@@ -135,6 +139,7 @@ TEST_F(CustomPanelStoreTest, FixturesLoadMigrateAndBackUpWithoutWriting)
         if (c.backedUp) {
             EXPECT_EQ(files(), (QStringList{backupName(), u"custom-panels.json"_s}));
             EXPECT_EQ(read(backupName()), bytes);
+            EXPECT_TRUE(logged(QStringList{path(), path(backupName())})) << "the line names the file and its copy";
         } else {
             EXPECT_EQ(files(), QStringList{u"custom-panels.json"_s});
         }
@@ -149,7 +154,7 @@ TEST_F(CustomPanelStoreTest, UndecodableFileIsMovedAsideAndANewFileWritten)
     EXPECT_EQ(store.collection(), PanelCollection::defaultCollection());
     EXPECT_EQ(files(), QStringList{corruptName()});
     EXPECT_EQ(read(corruptName()), bytes);
-    EXPECT_TRUE(logged(u"custom panels file unreadable; moved aside"_s));
+    EXPECT_TRUE(logged(QStringList{path(), path(corruptName())})) << "the line names the file and its copy";
 
     store.save(withOneKey());
     EXPECT_TRUE(store.flush());

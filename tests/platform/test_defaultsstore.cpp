@@ -1,5 +1,6 @@
 #include "platform/fake/fakedefaultsstore.h"
 #include "platform/linux/jsondefaultsstore.h"
+#include "platform/log.h"
 
 #include "support/testplatform.h"
 
@@ -166,6 +167,75 @@ TEST(JsonDefaultsStore, BatchWriteAndRemovalPersist)
     }
     JsonDefaultsStore reloaded(path);
     EXPECT_EQ(reloaded.keys(), QStringList{QStringLiteral("b")});
+}
+
+// One entry that cannot be read costs that key only, and never silently: the file as it was is
+// copied aside before the first save replaces it, and both steps are logged by name.
+TEST(JsonDefaultsStore, AFileWithAnUnreadableEntryIsCopiedAsideBeforeASaveDropsIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"bad base64 in learned words", R"({"type": "data", "value": "eyJoZWxsbyI6M*30="})"},
+        {"a number in a word list", R"({"type": "stringArray", "value": ["hello", 3]})"},
+        {"an unknown kind", R"({"type": "plist", "value": "x"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        const QByteArray original = QByteArray(R"({"version": 1, "values": {"keySoundVolume": {"type": "double", "value": 0.5},
+            "murnavel.fallbackUnigrams": )") + c.entry + "}}";
+        testplatform::writeFile(path, original);
+        LogStore::shared().clear();
+        const auto logged = [](const QString& text) {
+            const QList<LogEntry> entries = LogStore::shared().recent();
+            return std::any_of(entries.cbegin(), entries.cend(), [&](const LogEntry& e) { return e.message.contains(text); });
+        };
+        {
+            JsonDefaultsStore store(path);
+            EXPECT_EQ(store.object(QStringLiteral("keySoundVolume")), QVariant(0.5));
+            EXPECT_FALSE(store.contains(QStringLiteral("murnavel.fallbackUnigrams")));
+            EXPECT_TRUE(logged(path)) << "the unreadable entry is reported when read";
+            store.setValue(QStringLiteral("keyboardPanelWidth"), 749);
+            store.synchronize();
+            ASSERT_TRUE(store.lastWriteSucceeded());
+            store.setValue(QStringLiteral("keyboardPanelWidth"), 750);
+        }
+        const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("defaults.json.corrupt-*")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << "one copy, however often the store saves";
+        const QString copy = dir.filePath(copies.first());
+        EXPECT_EQ(contentsOf(copy), original);
+        EXPECT_EQ(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        EXPECT_TRUE(logged(copy)) << "the log names the copy";
+        JsonDefaultsStore reloaded(path);
+        EXPECT_EQ(reloaded.object(QStringLiteral("keySoundVolume")), QVariant(0.5));
+        EXPECT_EQ(reloaded.object(QStringLiteral("keyboardPanelWidth")), QVariant(qint64(750)));
+    }
+}
+
+// A tool that only reads the settings leaves the file exactly as it found it, broken or not.
+TEST(JsonDefaultsStore, AReadOnlyStoreNeverTouchesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    for (const QByteArray& original :
+         {QByteArray(R"({"version": 1, "values": {"a": {"type": "integer", "value": "1"}, "b": {"type": "data", "value": "*"}}})"),
+          QByteArray("{ not json")}) {
+        SCOPED_TRACE(original.constData());
+        testplatform::writeFile(path, original);
+        {
+            JsonDefaultsStore store(path, JsonDefaultsStore::Access::readOnly);
+            store.setValue(QStringLiteral("a"), 2);
+            store.synchronize();
+            EXPECT_EQ(store.object(QStringLiteral("a")), QVariant(qint64(2)));
+        }
+        EXPECT_EQ(contentsOf(path), original);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("defaults.json")});
+    }
 }
 
 TEST(DefaultsStoreReadings, FollowTheStoredKind)

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -64,6 +66,23 @@ TEST_F(TranscribeToolTest, PrintsTheTranscript)
     EXPECT_TRUE(result.err.contains("ElevenLabs batch (BYOK key, attempt 1)"));
     EXPECT_FALSE(result.err.contains("tool-secret-key"));
     EXPECT_FALSE(result.err.contains("127.0.0.1"));
+}
+
+// The tool reads the settings and never writes them: a settings file with an entry it cannot
+// read stays as it was, with no copy beside it.
+TEST_F(TranscribeToolTest, LeavesTheSettingsFileAsItFoundIt)
+{
+    server.answerAll(200, R"({"text":"Hello."})");
+    const QString folder = testplatform::homePath() + u"/xdg_config_home/Murnavel"_s;
+    const QString path = folder + u"/defaults.json"_s;
+    const QByteArray original = R"({"version": 1, "values": {"murnavel.recentWords": {"type": "stringArray", "value": ["hello", 3]}}})";
+    testplatform::writeFile(path, original);
+    const Run result = run({recording, u"--engine"_s, u"elevenlabs"_s}, {{u"MURNAVEL_ELEVENLABS_KEY"_s, u"k"_s}});
+    EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"defaults.json"_s});
 }
 
 TEST_F(TranscribeToolTest, ReportsTheClassifiedFailure)

@@ -128,3 +128,42 @@ TEST_F(MirrorTest, ARestoredTailPaintsButTheFirstKeyStartsAfresh)
     advance(2s);
     EXPECT_FALSE(testplatform::defaults().stringReading(tailKey).has_value());
 }
+
+// What went into a field of unknown kind may be a password: it is stored only once a read finds
+// a plain field that holds all of it, never while the mirror holds more than the field shows.
+TEST_F(MirrorTest, TextTypedIntoAFieldOfUnknownKindIsStoredOnlyOnceAPlainFieldShowsAllOfIt)
+{
+    struct Case
+    {
+        const char* name;
+        QString fieldAfterwards;   // empty: the field as typed
+        bool stored;
+    };
+    const Case cases[] = {
+        {"the field holds all of the mirror", QString(), true},
+        {"the field holds only its end", QStringLiteral("go "), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        testplatform::defaults().clear();
+        SetUp();
+        target->setField(QString());
+        target->readable = false;
+        target->kindKnown = false;
+        auto& controller = this->controller();
+        type(QStringLiteral("xqzvbnt go "));
+        advance(2s);
+        controller.persistTypingMirrorNow();
+        EXPECT_FALSE(testplatform::defaults().contains(tailKey));
+
+        target->readable = true;
+        target->kindKnown = true;
+        if (!c.fieldAfterwards.isEmpty())
+            target->setField(c.fieldAfterwards);
+        controller.refreshPredictionsNow();
+        advance(2s);
+        controller.persistTypingMirrorNow();
+        EXPECT_EQ(testplatform::defaults().contains(tailKey), c.stored) << controller.localPredictionContextText().toStdString();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "typingfixture.h"
 
+#include "platform/defaultsstore.h"
 #include "platform/fake/fakeondevicelanguagemodel.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
@@ -92,6 +93,37 @@ TEST_F(RealEngineTypingTest, TypedPartialWordPaintsCompletionsThenNextWords)
     settle();
     EXPECT_EQ(target->text, QStringLiteral("Hello "));
     EXPECT_EQ(controller.suggestedWords().value(0), QStringLiteral("world")) << controller.suggestedWords().join(u',').toStdString();
+}
+
+// A dialog or terminal that shows no accessibility may take a password without saying so: what
+// is typed there stays in memory, and only words the dictionary knows are learned from it.
+TEST_F(RealEngineTypingTest, TextTypedIntoAFieldOfUnknownKindIsNeitherStoredNorLearnedUnlessADictionaryWord)
+{
+    const QString tailKey = QStringLiteral("murnavel.typingMirrorTail");
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "a field known to be plain" : "a field of unknown kind");
+        TearDown();
+        testplatform::defaults().clear();   // what the case before learned
+        SetUp();
+        target->setField(QString());
+        target->readable = known;
+        target->kindKnown = known;
+        MurnavelController& controller = realController();
+        for (const QChar c : QStringLiteral("hello xqzvbnt world "))
+            controller.handleKeyTap(c == u' ' ? keys::space() : keys::letter(c));
+        settle();
+        controller.persistTypingMirrorNow();
+        ModelFallback::flushPendingSaves();
+
+        EXPECT_EQ(testplatform::defaults().contains(tailKey), known);
+        EXPECT_TRUE(ModelFallback::personalUnigrams().contains(QStringLiteral("world")));
+        EXPECT_EQ(ModelFallback::personalUnigrams().contains(QStringLiteral("xqzvbnt")), known);
+        EXPECT_EQ(ModelFallback::recentWords().contains(QStringLiteral("xqzvbnt")), known);
+        EXPECT_EQ(ModelFallback::personal().contains(QStringLiteral("xqzvbnt")), known);
+        EXPECT_EQ(ModelFallback::personal().value(QStringLiteral("hello")).contains(QStringLiteral("xqzvbnt")), known);
+        const auto recent = testplatform::defaults().stringArrayReading(QStringLiteral("murnavel.recentWords"));
+        EXPECT_EQ(recent && recent->contains(QStringLiteral("xqzvbnt")), known);
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@ public:
     bool readable = true;
     bool waits = false;  // reads stand for round trips: keys go by the last answer
     bool secure = false;
+    bool kindKnown = true; // false: no element found, so it may be a password field
     int failPosts = 0;   // the next n posting calls fail
     QString text;        // the field's text
     qint64 caret = 0;
@@ -54,6 +55,7 @@ public:
     }
     bool readsWait() const override { return waits; }
     bool focusedFieldIsSecure() override { return secure; }
+    bool focusedFieldIsKnownPlain() override { return kindKnown && !secure; }
     bool tapKey(const KeyboardKey& key, quint64 flags) override;
     bool tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> targetPID) override;
     bool postUnicodeString(const QString& s, quint64 flags, std::optional<qint32> targetPID) override;

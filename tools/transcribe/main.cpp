@@ -174,7 +174,9 @@ int main(int argc, char** argv)
     LogStore::shared().setEchoLevel(parser.isSet(verboseOption) ? std::optional(LogLevel::Debug) : std::nullopt);
     platform::install<Clock>(std::make_shared<SystemClock>());
     platform::install<Environment>(std::make_shared<ProcessEnvironment>());
-    platform::install<DefaultsStore>(std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath()));
+    // The tool only reads the settings: whatever it changes stays in this process.
+    platform::install<DefaultsStore>(
+        std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::standardPath(), JsonDefaultsStore::Access::readOnly));
 
     static const Log log(u"dictation-path");
     DictationEngines::logActive(log);

@@ -101,7 +101,12 @@ QString JsonDefaultsStore::standardPath()
 }
 
 JsonDefaultsStore::JsonDefaultsStore(QString path, QObject* parent)
-    : DefaultsStore(parent), m_path(std::move(path)), m_writer(std::make_unique<QThreadPool>())
+    : JsonDefaultsStore(std::move(path), Access::readWrite, parent)
+{
+}
+
+JsonDefaultsStore::JsonDefaultsStore(QString path, Access access, QObject* parent)
+    : DefaultsStore(parent), m_path(std::move(path)), m_access(access), m_writer(std::make_unique<QThreadPool>())
 {
     m_writer->setMaxThreadCount(1);
     m_writeTimer = new QTimer(this);
@@ -130,7 +135,7 @@ QByteArray JsonDefaultsStore::encode(const QHash<QString, QVariant>& values)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<QHash<QString, QVariant>> JsonDefaultsStore::decode(const QByteArray& json)
+std::optional<QHash<QString, QVariant>> JsonDefaultsStore::decode(const QByteArray& json, QStringList* unreadable)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -146,6 +151,8 @@ std::optional<QHash<QString, QVariant>> JsonDefaultsStore::decode(const QByteArr
         // One unreadable entry costs only that key.
         if (auto v = decodeValue(entry.value(u"type").toString(), entry.value(u"value")))
             out.insert(it.key(), *v);
+        else if (unreadable)
+            unreadable->append(it.key());
     }
     return out;
 }
@@ -153,10 +160,18 @@ std::optional<QHash<QString, QVariant>> JsonDefaultsStore::decode(const QByteArr
 void JsonDefaultsStore::load()
 {
     // A file an older version left readable to others is closed before anything else.
-    PrivateFiles::narrowTree(m_path);
+    if (m_access == Access::readWrite)
+        PrivateFiles::narrowTree(m_path);
     const PrivateFiles::ReadResult file = PrivateFiles::read(m_path);
     if (file.status == PrivateFiles::ReadStatus::missing)
         return;
+    if (m_access == Access::readOnly) {
+        if (auto decoded = decode(file.bytes))
+            m_values = std::move(*decoded);
+        else
+            log().error(u"the defaults file %1 could not be read; the settings are taken from their defaults", {pub(m_path)});
+        return;
+    }
     if (file.status == PrivateFiles::ReadStatus::unreadable) {
         // Starting afresh would replace the user's settings and learned words at the first write.
         log().error(u"%1; the settings start from their defaults and nothing is saved over the file until it reads",
@@ -164,8 +179,12 @@ void JsonDefaultsStore::load()
         m_unreadable = true;
         return;
     }
-    if (auto decoded = decode(file.bytes)) {
+    if (auto decoded = decode(file.bytes, &m_unreadableEntries)) {
         m_values = std::move(*decoded);
+        if (!m_unreadableEntries.isEmpty())
+            log().error(u"the defaults file %1 holds entries that cannot be read (%2); they are left out, and the "
+                        u"file is copied aside before it is next saved",
+                        {pub(m_path), pub(m_unreadableEntries.join(u", "))});
         return;
     }
     // Keep the unreadable file for inspection instead of overwriting it with the next save.
@@ -216,9 +235,13 @@ bool JsonDefaultsStore::mergeFileThatReadsAgain(QStringList& changedKeys)
     }
     QHash<QString, QVariant> merged;
     if (file.status == PrivateFiles::ReadStatus::ok) {
-        if (auto decoded = decode(file.bytes)) {
-            if (!m_clearedWhileUnreadable)
+        QStringList unreadableEntries;
+        if (auto decoded = decode(file.bytes, &unreadableEntries)) {
+            // Everything was erased meanwhile: its unreadable entries go with the rest.
+            if (!m_clearedWhileUnreadable) {
                 merged = std::move(*decoded);
+                m_unreadableEntries = unreadableEntries;
+            }
         } else {
             const QString aside = SetAsideCopies::moveAside(m_path, platform::service<Clock>().now(), u".corrupt-");
             if (aside.isEmpty()) {
@@ -247,15 +270,38 @@ bool JsonDefaultsStore::mergeFileThatReadsAgain(QStringList& changedKeys)
     return true;
 }
 
+bool JsonDefaultsStore::setAsideBeforeDroppingEntries()
+{
+    if (m_unreadableEntries.isEmpty())
+        return true;
+    const QString aside = SetAsideCopies::copyAside(m_path, platform::service<Clock>().now(), u".corrupt-");
+    if (aside.isEmpty() && QFileInfo::exists(m_path)) {
+        log().error(u"the defaults file %1 holds entries that cannot be read and could not be copied aside; "
+                    u"not saving over it",
+                    {pub(m_path)});
+        return false;
+    }
+    if (!aside.isEmpty())
+        log().error(u"the defaults file %1 is saved without its unreadable entries (%2); the file as it was is "
+                    u"kept at %3",
+                    {pub(m_path), pub(m_unreadableEntries.join(u", ")), pub(aside)});
+    m_unreadableEntries.clear();
+    return true;
+}
+
 void JsonDefaultsStore::startWrite()
 {
     QStringList merged;
     QHash<QString, QVariant> snapshot;
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_dirty)
+        if (!m_dirty || m_access == Access::readOnly)
             return;
         if (m_unreadable && !mergeFileThatReadsAgain(merged)) {
+            m_lastWriteOk = false;
+            return;
+        }
+        if (!setAsideBeforeDroppingEntries()) {
             m_lastWriteOk = false;
             return;
         }
@@ -352,6 +398,8 @@ void JsonDefaultsStore::clear()
         QMutexLocker lock(&m_mutex);
         old = m_values.keys();
         m_values.clear();
+        // Erasing everything drops them too; no copy of them is kept.
+        m_unreadableEntries.clear();
         noteChanged(old, true);
     }
     for (const QString& key : old)
@@ -361,5 +409,7 @@ void JsonDefaultsStore::clear()
 void JsonDefaultsStore::removeSetAsideCopies()
 {
     QMutexLocker lock(&m_mutex);
+    if (m_access == Access::readOnly)
+        return;
     SetAsideCopies::removeAll(m_path);
 }

@@ -20,9 +20,11 @@ class QTimer;
 // up the caller, and at synchronize() or destruction.
 //
 // Nothing on disk is lost: a file that cannot be parsed is moved aside (".corrupt-<UTC time>",
-// never replacing an earlier copy); a file that exists but cannot be read is left alone and
+// never replacing an earlier copy); one whose entries cannot all be read is copied aside so
+// before the first write replaces it; a file that exists but cannot be read is left alone and
 // blocks every write until it reads again, when the changes made meanwhile are merged into
-// what it holds.
+// what it holds. A store opened read-only (a tool that only reads the settings) never touches
+// the file.
 //
 // File format: {"version": 1, "values": {"<key>": {"type": "<kind>", "value": ...}}} where
 // kind is boolean, integer (decimal text, so 64 bits survive), double, string, data (base64),
@@ -37,7 +39,11 @@ public:
     // The standard location, or $MURNAVEL_DEFAULTS_FILE when set.
     [[nodiscard]] static QString standardPath();
 
+    enum class Access { readWrite, readOnly };
+
     explicit JsonDefaultsStore(QString path, QObject* parent = nullptr);
+    // readOnly: changes stay in memory, and nothing is written, moved or copied.
+    JsonDefaultsStore(QString path, Access access, QObject* parent = nullptr);
     ~JsonDefaultsStore() override;
 
     [[nodiscard]] QVariant object(const QString& key) const override;
@@ -56,7 +62,10 @@ public:
     [[nodiscard]] int writeCount() const { return m_writeCount; }
 
     [[nodiscard]] static QByteArray encode(const QHash<QString, QVariant>& values);
-    [[nodiscard]] static std::optional<QHash<QString, QVariant>> decode(const QByteArray& json);
+    // The values of a file; none when it is no such file. Entries that cannot be read are left
+    // out, their keys added to `unreadable` when given.
+    [[nodiscard]] static std::optional<QHash<QString, QVariant>> decode(const QByteArray& json,
+                                                                       QStringList* unreadable = nullptr);
 
 private:
     void load();
@@ -68,7 +77,12 @@ private:
     // Called with m_mutex held: false while the file still cannot be read.
     bool mergeFileThatReadsAgain(QStringList& changedKeys);
 
+    // Called with m_mutex held: false when the file that holds unreadable entries could not be
+    // copied aside, so it must not be replaced.
+    bool setAsideBeforeDroppingEntries();
+
     QString m_path;
+    Access m_access = Access::readWrite;
     mutable QMutex m_mutex;
     QHash<QString, QVariant> m_values;
     bool m_dirty = false;
@@ -76,6 +90,8 @@ private:
     bool m_unreadable = false;
     QSet<QString> m_changedWhileUnreadable;
     bool m_clearedWhileUnreadable = false;
+    // The keys of the file's entries that could not be read: the next write would drop them.
+    QStringList m_unreadableEntries;
     QTimer* m_writeTimer = nullptr;
     std::unique_ptr<QThreadPool> m_writer;
     std::atomic<bool> m_lastWriteOk = true;
