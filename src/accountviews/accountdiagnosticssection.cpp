@@ -1,6 +1,5 @@
 #include "accountviews/accountdiagnosticssection.h"
 
-#include "accountviews/accountviewsettings.h"
 #include "hub/kit/hubcontrols.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
@@ -8,18 +7,20 @@
 #include "platform/clock.h"
 #include "platform/pasteboard.h"
 #include "platform/service.h"
+#include "reports/appversion.h"
 #include "settings/devenvfile.h"
 #include "settings/installid.h"
 #include "settings/rawenum.h"
 #include "transcription/dictationengine.h"
 #include "transcription/transcriptiondispatch.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -179,23 +180,27 @@ AccountDiagnosticsSection::AccountDiagnosticsSection(std::function<bool()> acces
 
 QString AccountDiagnosticsSection::appVersion()
 {
-    const QString version = QCoreApplication::applicationVersion();
-    const QString build = AccountViewSettings::buildNumber();
-    return (version.isEmpty() ? QStringLiteral("?") : version) + QStringLiteral(" (")
-        + (build.isEmpty() ? QStringLiteral("?") : build) + u')';
+    // What bug and crash reports say, so that support can match them.
+    return AppVersion::shortVersion() + QStringLiteral(" (") + AppVersion::buildNumber() + u')';
 }
 
-QString AccountDiagnosticsSection::report(bool accessibilityTrusted)
+QString AccountDiagnosticsSection::report(bool accessibilityTrusted, const QList<PredictionTierProbe::TierStatus>& probed)
 {
     const DictationEngine engine = DictationEngines::current();
     const bool anthropicKey
         = DevEnvFile::resolve({QStringLiteral("MURNAVEL_ANTHROPIC_KEY"), QStringLiteral("ANTHROPIC_API_KEY")}).has_value();
+    // Without a personal key the rewrite tier is the cloud's: a failed probe of it is reported.
+    QString cloudAI = QStringLiteral("active");
+    const auto rewrite = std::find_if(probed.cbegin(), probed.cend(),
+                                      [](const PredictionTierProbe::TierStatus& s) { return s.id == u"rewrite"; });
+    if (!anthropicKey && rewrite != probed.cend() && !rewrite->ok)
+        cloudAI = QStringLiteral("failed (") + rewrite->detail.simplified() + u')';
     return QStringList{
         QStringLiteral("Murnavel diagnostics"),
         QStringLiteral("version: ") + appVersion(),
         QStringLiteral("install: ") + InstallID::value(),
         QStringLiteral("accessibility: ") + truth(accessibilityTrusted),
-        QStringLiteral("cloud_ai: active"),
+        QStringLiteral("cloud_ai: ") + cloudAI,
         QStringLiteral("cloud_dictation: active"),
         QStringLiteral("dictation_engine: ") + toRaw(engine) + QStringLiteral(" (") + DictationEngines::currentSource() + u')',
         QStringLiteral("dev_byok_dictation: ") + truth(TranscriptionDispatch::usingPersonalKey(engine)),
@@ -213,7 +218,7 @@ void AccountDiagnosticsSection::copyInstallID()
 
 void AccountDiagnosticsSection::copyDiagnostics()
 {
-    writePlainText(report(m_accessibilityTrusted && m_accessibilityTrusted()));
+    writePlainText(report(m_accessibilityTrusted && m_accessibilityTrusted(), m_probeResults));
 }
 
 void AccountDiagnosticsSection::setInstallIDCopied(bool copied)

@@ -35,10 +35,12 @@ public:
     // reports itself not set up).
     [[nodiscard]] static Probe tierProbe(std::shared_ptr<RewriteTierCalls> rewriter);
 
-    // "<version> (<build>)", each "?" when unknown.
+    // "<version> (<build>)" as reports give them; the build "?" when the build has none.
     [[nodiscard]] static QString appVersion();
-    // Nine lines joined by line feeds, none after the last.
-    [[nodiscard]] static QString report(bool accessibilityTrusted);
+    // Nine lines joined by line feeds, none after the last. The cloud line follows `probed`,
+    // the rows of the last probe run on the page.
+    [[nodiscard]] static QString report(bool accessibilityTrusted,
+                                        const QList<PredictionTierProbe::TierStatus>& probed = {});
 
     void copyInstallID();
     void copyDiagnostics();

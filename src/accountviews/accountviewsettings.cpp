@@ -14,6 +14,5 @@ QString setting(QStringView name, const char* builtIn)
 namespace AccountViewSettings {
 
 QString webDomain() { return setting(webDomainName, MURNAVEL_BUILD_WEB_DOMAIN); }
-QString buildNumber() { return setting(buildNumberName, MURNAVEL_BUILD_BUILD_NUMBER); }
 
 } // namespace AccountViewSettings

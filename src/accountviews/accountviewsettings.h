@@ -7,10 +7,7 @@
 namespace AccountViewSettings {
 
 inline constexpr QStringView webDomainName = u"MURNAVEL_WEB_DOMAIN";
-inline constexpr QStringView buildNumberName = u"MURNAVEL_BUILD_NUMBER";
 
 [[nodiscard]] QString webDomain();
-// Empty when the build has none.
-[[nodiscard]] QString buildNumber();
 
 } // namespace AccountViewSettings

@@ -39,12 +39,19 @@ std::optional<Reason> unsafeLocationReason(const QString& programPath, const QSt
     return std::nullopt;
 }
 
+bool inBuildTree(const QString& programPath)
+{
+    return !programPath.isEmpty() && QFileInfo::exists(programPath + QStringLiteral(".build-tree"));
+}
+
 std::optional<Reason> currentReason()
 {
     auto& environment = platform::service<Environment>();
-    return unsafeLocationReason(QCoreApplication::applicationFilePath(),
-                                environment.value(QStringLiteral("APPIMAGE")).value_or(QString()),
-                                environment.value(QStringLiteral("TMPDIR")).value_or(QString()));
+    const QString appImage = environment.value(QStringLiteral("APPIMAGE")).value_or(QString());
+    const QString program = QCoreApplication::applicationFilePath();
+    if (appImage.isEmpty() && inBuildTree(program))
+        return std::nullopt;
+    return unsafeLocationReason(program, appImage, environment.value(QStringLiteral("TMPDIR")).value_or(QString()));
 }
 
 QMessageBox* makeAlert(const Reason& reason)

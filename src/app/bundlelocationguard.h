@@ -30,7 +30,12 @@ inline constexpr QStringView messageText = u"Move Murnavel out of the temporary 
 // $TMPDIR (each empty when unset).
 [[nodiscard]] std::optional<Reason> unsafeLocationReason(const QString& programPath, const QString& appImage,
                                                          const QString& tmpDir);
-// The reason for this process, from its program path and environment.
+// Whether `programPath` is a program in its build tree, which carries "<program>.build-tree"
+// beside it (no install copies that): a developer's or a test's run, from wherever the
+// checkout sits.
+[[nodiscard]] bool inBuildTree(const QString& programPath);
+// The reason for this process, from its program path and environment; none for a program
+// in its build tree.
 [[nodiscard]] std::optional<Reason> currentReason();
 
 // The critical alert with "Quit Murnavel", "Show in Folder" and "Continue Anyway", run modally.

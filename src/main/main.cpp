@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         return *code;
 
     QApplication::setApplicationName(QStringLiteral("Murnavel"));
-    QApplication::setApplicationVersion(QStringLiteral(MURNAVEL_VERSION));
+    QApplication::setApplicationVersion(AppVersion::shortVersion());
     QApplication::setOrganizationDomain(QStringLiteral("murnavel.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.murnavel.app"));
     // Our repaints are small and frequent (hover fades, key flashes, a suggestion row): sent over

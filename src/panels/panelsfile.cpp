@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 
 namespace PanelsFile {
@@ -23,8 +24,8 @@ const Json* member(const Json& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
-// A whole number in [min, max]. The parser keeps non-negative integers as unsigned 64-bit and
-// negative ones as signed; anything with a fraction or an exponent is a float and unreadable.
+// A whole number in [min, max]. The parser keeps non-negative integers as unsigned 64-bit,
+// negative ones as signed, and anything written with a point or an exponent as a double.
 template <typename T>
 std::optional<T> readWhole(const Json* value)
 {
@@ -39,6 +40,16 @@ std::optional<T> readWhole(const Json* value)
         const auto n = value->get<std::int64_t>();
         if (n >= 0 ? std::uint64_t(n) <= max : std::is_signed_v<T>)
             return T(n);
+    } else if (value->is_number_float()) {
+        // 3.0 or 1e1 is the whole number it holds; a fraction or a value beyond the range is not.
+        const double d = value->get<double>();
+        constexpr double twoTo64 = 18446744073709551616.0;
+        if (!std::isfinite(d) || d != std::trunc(d))
+            return std::nullopt;
+        if (d >= 0 && d < twoTo64 && std::uint64_t(d) <= max)
+            return T(std::uint64_t(d));
+        if (d < 0 && std::is_signed_v<T> && d >= double(std::numeric_limits<T>::min()))
+            return T(std::int64_t(d));
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "prediction/suggestionrow.h"
 
+#include <QSet>
+
 SuggestionRowItem SuggestionRowItem::correction(SpellCorrectionService::Candidate candidate)
 {
     return SuggestionRowItem(Payload(std::in_place_index<0>, std::move(candidate)));
@@ -60,8 +62,22 @@ QList<SuggestionRowItem> compose(const QList<SpellCorrectionService::Candidate>&
         row.append(SuggestionRowItem::correction(candidate));
     for (const auto& insert : inserts)
         row.append(SuggestionRowItem::insert(insert));
-    for (qsizetype i = 0; i < words.size() && i < room; ++i)
-        row.append(SuggestionRowItem::word(words.at(i)));
+    // A word already on the row, as a correction or an earlier word, is not shown again. Case
+    // does not make another word, as in the engine's own lists.
+    QSet<QString> shown;
+    for (const auto& candidate : corrections)
+        shown.insert(candidate.correction.toLower());
+    qsizetype added = 0;
+    for (const QString& word : words) {
+        if (added >= room)
+            break;
+        const QString lowered = word.toLower();
+        if (shown.contains(lowered))
+            continue;
+        shown.insert(lowered);
+        row.append(SuggestionRowItem::word(word));
+        ++added;
+    }
     return row;
 }
 

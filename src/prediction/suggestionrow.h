@@ -42,7 +42,8 @@ namespace SuggestionRow {
 inline constexpr qsizetype capacity = 9;
 
 // Every correction, then every insert, then words until the row holds 9 chips. Corrections
-// and inserts are never cut, so a row can hold more than 9.
+// and inserts are never cut, so a row can hold more than 9. A word that a correction or an
+// earlier word already shows (in any case) is left out.
 [[nodiscard]] QList<SuggestionRowItem> compose(const QList<SpellCorrectionService::Candidate>& corrections,
                                                const QList<TextInsert>& inserts, const QStringList& words);
 

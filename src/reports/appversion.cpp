@@ -1,4 +1,5 @@
 #include "reports/appversion.h"
+#include "reports/buildnumber.h"
 
 #include <QFile>
 #include <QSysInfo>

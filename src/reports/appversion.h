@@ -7,7 +7,8 @@ namespace AppVersion {
 
 // The project version ("0.1.0").
 [[nodiscard]] QString shortVersion();
-// The build number of this build (MURNAVEL_BUILD_NUMBER); "?" when the build has none.
+// The build number of this build (MURNAVEL_BUILD_NUMBER, else the checkout's commit count);
+// "?" when the build has none.
 [[nodiscard]] QString buildNumber();
 // The operating system: product name and kernel ("Debian GNU/Linux 12 (bookworm), linux 6.1.0").
 [[nodiscard]] QString operatingSystem();

@@ -95,7 +95,11 @@ bool MurnavelController::applyTypingAutocorrectIfNeeded(const KeyboardKey& key, 
     if (const auto expansion = m_services.inserts->typingExpansion(*partial)) {
         if (caretInCode(bundle, pair))
             return false;
-        return applyInsertExpansion(*partial, *expansion);
+        // The application fetches a paste from us only once our event loop turns, so a Space
+        // key posted now could land before the expansion: the Space goes in the paste instead.
+        const bool space = key.kind.kind() == KeyKind::Case::space;
+        m_input->spacePastedWithExpansion = space;
+        return applyInsertExpansion(*partial, space ? *expansion + u' ' : *expansion);
     }
     if (const auto replacement = m_services.vocabulary->typingReplacement(*partial)) {
         if (caretInCode(bundle, pair))

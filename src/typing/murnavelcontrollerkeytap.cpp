@@ -583,7 +583,14 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
         }
     }
 
-    (void)applyTypingAutocorrectIfNeeded(effective, tapFlags);
+    if (applyTypingAutocorrectIfNeeded(effective, tapFlags) && std::exchange(m_input->spacePastedWithExpansion, false)) {
+        // This Space is already in the field, after the expansion: counted as a typed one.
+        m_lastSpaceTapAt = monotonicNow();
+        recordUsageKeystroke(effective);
+        m_services.usage->recordWord(1);
+        fullFinish();
+        return;
+    }
 
     if (handleWhitespaceFormattingIfNeeded(effective, tapFlags) || handleCharacterFormattingIfNeeded(effective, tapFlags)) {
         finish();

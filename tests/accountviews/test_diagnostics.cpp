@@ -1,6 +1,7 @@
 #include "accountviews/accountdiagnosticssection.h"
 #include "hub/kit/hubcontrols.h"
 #include "settings/installid.h"
+#include "reports/appversion.h"
 #include "support/testplatform.h"
 #include "transcription/dictationengine.h"
 
@@ -19,9 +20,6 @@ using TierStatus = PredictionTierProbe::TierStatus;
 class DiagnosticsTest : public testing::Test
 {
 protected:
-    void SetUp() override { QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3")); }
-    void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
-
     // A probe that answers only when the test says so.
     AccountDiagnosticsSection::Probe heldProbe()
     {
@@ -38,11 +36,13 @@ protected:
 TEST_F(DiagnosticsTest, TheReportHasNineLinesAndNoKey)
 {
     const QString id = InstallID::value();
+    // The version and build as bug and crash reports carry them.
+    const QString version = AppVersion::shortVersion() + QStringLiteral(" (") + AppVersion::buildNumber() + u')';
     const QString report = AccountDiagnosticsSection::report(true);
     EXPECT_FALSE(report.endsWith(u'\n'));
     EXPECT_EQ(report.split(u'\n'), (QStringList{
                                        QStringLiteral("Murnavel diagnostics"),
-                                       QStringLiteral("version: 1.2.3 (?)"),
+                                       QStringLiteral("version: ") + version,
                                        QStringLiteral("install: ") + id,
                                        QStringLiteral("accessibility: true"),
                                        QStringLiteral("cloud_ai: active"),
@@ -56,17 +56,55 @@ TEST_F(DiagnosticsTest, TheReportHasNineLinesAndNoKey)
     const QString anthropicKey = QStringLiteral("secret-anthropic-key");
     testplatform::environment().set(DictationEngines::personalKeyNames(DictationEngine::assemblyAI).first(), dictationKey);
     testplatform::environment().set(QStringLiteral("ANTHROPIC_API_KEY"), anthropicKey);
+    // Neither the environment nor the application object changes what the build is.
     testplatform::environment().set(QStringLiteral("MURNAVEL_BUILD_NUMBER"), QStringLiteral("42"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.9.9"));
     const QStringList lines = AccountDiagnosticsSection::report(false).split(u'\n');
+    QCoreApplication::setApplicationVersion(QString());
     ASSERT_EQ(lines.size(), 9);
-    EXPECT_EQ(lines[1], u"version: 1.2.3 (42)");
+    EXPECT_EQ(lines[1], QStringLiteral("version: ") + version);
     EXPECT_EQ(lines[3], u"accessibility: false");
     EXPECT_EQ(lines[7], u"dev_byok_dictation: true");
     EXPECT_EQ(lines[8], u"dev_byok_anthropic: true");
     EXPECT_FALSE(lines.join(u'\n').contains(u"secret"));
+}
 
-    QCoreApplication::setApplicationVersion(QString());
-    EXPECT_EQ(AccountDiagnosticsSection::appVersion(), u"? (42)");
+// The cloud line says what the page's last probe of the cloud found; a probe of a personal
+// key says nothing about the cloud.
+TEST_F(DiagnosticsTest, TheCloudLineFollowsTheProbe)
+{
+    const auto rewrite = [](bool ok, const QString& detail) {
+        return QList<TierStatus>{TierStatus{QStringLiteral("spell"), QStringLiteral("Spell"), true, 1, QStringLiteral("x")},
+                                 TierStatus{QStringLiteral("rewrite"), QStringLiteral("Cloud rewrite"), ok, 2, detail}};
+    };
+    const struct
+    {
+        const char* name;
+        QList<TierStatus> probed;
+        bool personalKey;
+        const char* line;
+    } cases[] = {
+        {"no probe yet", {}, false, "cloud_ai: active"},
+        {"the cloud answered", rewrite(true, QStringLiteral("Hello, world.")), false, "cloud_ai: active"},
+        {"the cloud failed", rewrite(false, QStringLiteral("Sign in to\nuse AI")), false, "cloud_ai: failed (Sign in to use AI)"},
+        {"a personal key failed", rewrite(false, QStringLiteral("401")), true, "cloud_ai: active"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.personalKey)
+            testplatform::environment().set(QStringLiteral("MURNAVEL_ANTHROPIC_KEY"), QStringLiteral("k"));
+        const QStringList lines = AccountDiagnosticsSection::report(true, c.probed).split(u'\n');
+        ASSERT_EQ(lines.size(), 9);
+        EXPECT_EQ(lines[4], QString::fromUtf8(c.line));
+    }
+
+    // The page's copy carries its own probe's rows.
+    testplatform::environment().unset(QStringLiteral("MURNAVEL_ANTHROPIC_KEY"));
+    AccountDiagnosticsSection page([] { return true; }, heldProbe());
+    page.runProbe();
+    pending(rewrite(false, QStringLiteral("offline")));
+    page.copyReportButton()->click();
+    EXPECT_TRUE(testplatform::pasteboard().string().value_or(QString()).contains(u"\ncloud_ai: failed (offline)\n"));
 }
 
 TEST_F(DiagnosticsTest, CopyingReplacesTheClipboardWithOnePlainTextItem)

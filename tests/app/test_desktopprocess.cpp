@@ -269,6 +269,15 @@ TEST_F(DesktopProcessTest, SigtermEndsAtOnceWithEverythingSavedOwnerOnly)
     EXPECT_TRUE(contents.contains("keyboardPanelWidth")) << contents.toStdString();
 }
 
+// A checkout in a temporary folder (a clone under /tmp): the build tree's own program starts
+// without the location alert, so its tests and a developer's run do not stop on it.
+TEST_F(DesktopProcessTest, TheBuildTreesProgramStartsFromATemporaryFolder)
+{
+    m_environment.insert(QStringLiteral("TMPDIR"), QFileInfo(QStringLiteral(MURNAVEL_EXECUTABLE_PATH)).absolutePath());
+    startKeyboard();
+    EXPECT_FALSE(output().contains(u"running from a temporary folder")) << output().toStdString();
+}
+
 // A copy run from a temporary folder asks first whether to go on; SIGTERM while it asks ends
 // the launch (the quit came before the event loop ran, and an exit then was forgotten).
 TEST_F(DesktopProcessTest, SigtermWhileTheLaunchAsksEndsIt)

@@ -255,6 +255,15 @@ TEST(BundleLocationGuardTest, OnlyTemporaryFoldersAreUnsafe)
     }
 }
 
+// The build tree's program carries its mark (tests start it from wherever the checkout sits);
+// an installed one does not.
+TEST(BundleLocationGuardTest, OnlyTheBuildTreesProgramIsMarked)
+{
+    EXPECT_TRUE(BundleLocationGuard::inBuildTree(QStringLiteral(MURNAVEL_EXECUTABLE_PATH)));
+    EXPECT_FALSE(BundleLocationGuard::inBuildTree(QStringLiteral("/usr/bin/murnavel")));
+    EXPECT_FALSE(BundleLocationGuard::inBuildTree(QString()));
+}
+
 TEST(LaunchContextTest, CommandLinesAndTheChannelsLimits)
 {
     const QStringList actions{QStringLiteral("toggle-panel"), QStringLiteral("settings"), QStringLiteral("quit")};

@@ -76,8 +76,13 @@ TEST(CustomKeyFace, LabelSizeFollowsTheLabelLengthTheKeyAndTheStyle)
         {u"Hello"_s, {}, PanelFontSize::small, {60, 40}, 0.1, 1, 8},
         // An empty name is sized as the one-character placeholder.
         {u""_s, u"star"_s, PanelFontSize::medium, {60, 40}, 1, 1, 14 * 19.5 / 17},
-        // Characters, not UTF-16 units: two emoji are a short label.
+        // Characters as a reader sees them: two emoji, two with skin tones, two flags or two
+        // letters with combining accents are a short label; three such letters are a word.
         {u"😀😀"_s, {}, PanelFontSize::medium, {60, 40}, 1, 1, 14 * 19.5 / 17},
+        {u"👍🏽👋🏿"_s, {}, PanelFontSize::medium, {60, 40}, 1, 1, 14 * 19.5 / 17},
+        {u"🇫🇷🇩🇪"_s, {}, PanelFontSize::medium, {60, 40}, 1, 1, 14 * 19.5 / 17},
+        {u"e\u0301o\u0308"_s, {}, PanelFontSize::medium, {60, 40}, 1, 1, 14 * 19.5 / 17},
+        {u"e\u0301o\u0308a"_s, {}, PanelFontSize::medium, {60, 40}, 1, 1, 14 * 16.4 / 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

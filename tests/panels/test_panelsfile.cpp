@@ -108,7 +108,7 @@ TEST(PanelsFile, ReadsEveryActionRowLeniently)
         {7, "action 5", None{}},
         {8, "openPanelEditor with extra keys", OpenPanelEditor{}},
         {9, "modifiers 2^64-1 kept exactly", PressKeys{{KeyChord{6, 18446744073709551615ULL}}}},
-        {10, "keyCode 6.0 is a fraction", None{}},
+        {10, "keyCode 6.0 is the whole number 6", PressKeys{{KeyChord{6, 0}}}},
         {11, "no chords", PressKeys{}},
         {12, "type in the wrong case", None{}},
         {13, "lower-case panelID", OpenPanel{QUuid::fromString(u"6B1F0C2A-5D3E-4F70-9A8B-1C2D3E4F5A6B"_s)}},
@@ -161,12 +161,23 @@ TEST(PanelsFile, IntegersAndUuidsAreReadExactly)
         qint64 expected;
     } versions[] = {
         {"2", 2}, {"-5", -5}, {"9223372036854775807", std::numeric_limits<qint64>::max()},
-        {"9223372036854775808", 1}, {"3.0", 1}, {"3e0", 1}, {"\"3\"", 1}, {"null", 1}, {"true", 1},
+        {"9223372036854775808", 1}, {"\"3\"", 1}, {"null", 1}, {"true", 1},
+        // A whole value written with a point or an exponent is that integer; a fraction or a
+        // value beyond the range is not.
+        {"3.0", 3}, {"3e0", 3}, {"-0.0", 0}, {"-9.223372036854775808e18", std::numeric_limits<qint64>::min()},
+        {"3.5", 1}, {"9.223372036854775808e18", 1}, {"1e300", 1},
     };
     for (const auto& v : versions) {
         SCOPED_TRACE(v.version);
         EXPECT_EQ(decoded(QByteArray(R"({"version":)") + v.version + "}").version, v.expected);
     }
+
+    // A version 3 file written with points is read as version 3: its frames are not scaled.
+    const PanelCollection pointed = decoded(
+        R"({"version":3.0,"panels":[{"size":{"columns":96.0,"rows":4e1},"buttons":[{"frame":{"x":4.0,"y":1e1,"width":4,"height":8.0}}]}]})");
+    EXPECT_EQ(pointed.version, 3);
+    EXPECT_EQ(pointed.panels.value(0).size, (GridSize{96, 40}));
+    EXPECT_EQ(pointed.panels.value(0).buttons.value(0).frame, (GridRect{4, 10, 4, 8}));
 
     const struct
     {

@@ -91,13 +91,15 @@ TEST(SuggestionRow, OrderAndNeverCutCorrectionsOrInserts)
         const auto composed = SuggestionRow::compose(row.corrections, row.inserts, row.words);
         EXPECT_EQ(kinds(composed), QString::fromUtf8(row.expectedKinds));
     }
-    const auto row = SuggestionRow::compose({fix}, {insert(3)}, words("the b"));
-    ASSERT_EQ(row.size(), 4);
+    // A word the row already shows, as the correction or an earlier word in any case, is left
+    // out and leaves its place to the next word.
+    const auto row = SuggestionRow::compose({fix}, {insert(3)}, words("the b The zoril B Zoril c"));
+    ASSERT_EQ(row.size(), 5);
     EXPECT_EQ(row.at(0).id(), QStringLiteral("correction-teh") + QChar(0x1F) + QStringLiteral("the"));
     EXPECT_EQ(row.at(1).id(), QStringLiteral("insert-00000003-AAAA-BBBB-CCCC-DDDDDDDDDDDD"));
-    EXPECT_EQ(row.at(2).id(), QStringLiteral("suggest-the"));
-    EXPECT_EQ(row.at(3).text(), QStringLiteral("b"));
-    EXPECT_NE(row.at(0).id(), row.at(2).id());
+    EXPECT_EQ(row.at(2).id(), QStringLiteral("suggest-b"));
+    EXPECT_EQ(row.at(3).id(), QStringLiteral("suggest-zoril"));
+    EXPECT_EQ(row.at(4).text(), QStringLiteral("c"));
 }
 
 TEST(LocalCompletionService, CompletesFromTheCheckerWithoutThePrefixOrRepeats)

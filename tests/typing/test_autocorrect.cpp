@@ -178,6 +178,20 @@ TEST_F(AutocorrectTest, TypedTriggerIsReplacedByItsExpansionAndTheClipboardComes
     EXPECT_EQ(testplatform::pasteboard().string(), QStringLiteral("the user's copy"));
 }
 
+// As on X11, where the application fetches the pasted text only once our event loop turns: a
+// Space key posted after the paste would land before the expansion.
+TEST_F(AutocorrectTest, SpaceAfterATriggerLandsAfterTheExpansion)
+{
+    auto field = focusedField(QStringLiteral("Ok "), QStringLiteral("com.apple.TextEdit"), {.pastesOnNextTurn = true});
+    c().adoptIncomingMirror(QStringLiteral("Ok "), false);
+    ASSERT_FALSE(inserts->add(QStringLiteral("brb"), QStringLiteral("be right back"), InsertsStore::Scope::typing).has_value());
+    typeKeys(QStringLiteral("brb "));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("Ok be right back "));
+    EXPECT_EQ(c().localPredictionContextText(), QStringLiteral("Ok be right back "));
+    EXPECT_FALSE(desktop->postedKeys().contains(QStringLiteral("49/0")));
+}
+
 TEST_F(AutocorrectTest, ExpansionWithoutTrustIsTypedAndLeavesTheClipboardAlone)
 {
     auto field = focusedField(QStringLiteral("addr"));

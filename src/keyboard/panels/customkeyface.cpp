@@ -2,6 +2,7 @@
 
 #include "keyboard/panels/colorhexstring.h"
 #include "keyboard/symbolglyphs.h"
+#include "settings/graphemes.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -70,9 +71,9 @@ QString CustomKeyFace::accessibleName(const PanelButtonStyle& style)
 double CustomKeyFace::pointSize(QSizeF size) const
 {
     const QString label = style.name.isEmpty() ? QStringLiteral("•") : style.name;
-    // Characters as a reader counts them, not UTF-16 units.
-    const qsizetype n = label.toUcs4().size();
-    const bool shortLabel = n < 3;
+    // Characters as a reader counts them: a flag, an emoji with its skin tone or a letter with
+    // its accent is one.
+    const bool shortLabel = Graphemes::count(label) < 3;
     const double k1 = shortLabel ? 0.76 : 0.56;
     const double k2 = shortLabel ? 19.5 : 16.4;
     const double byBox = std::min(size.width(), size.height()) * k1;
