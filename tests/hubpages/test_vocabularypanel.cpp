@@ -6,6 +6,7 @@
 #include "typing/murnavelnotifications.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -292,6 +293,11 @@ TEST_F(VocabularyPanelTest, RowActionsShowUnderThePointerButNeverWhileEditing)
     EXPECT_TRUE(row->actions()->isVisibleTo(row));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(row, &leave);
+    // They fade out with the row's hover where the row is on screen.
+    QElapsedTimer fading;
+    fading.start();
+    while (row->actions()->isVisibleTo(row) && fading.elapsed() < 2000)
+        QTest::qWait(10);
     EXPECT_FALSE(row->actions()->isVisibleTo(row));
 
     view->beginEditing(word);
