@@ -2,7 +2,7 @@
 
 #include "account/resumeonce.h"
 #include "account/signinfunnel.h"
-#include "ai/vibe.h"
+#include "settings/vibe.h"
 #include "history/transcriptionrecord.h"
 #include "platform/focusedfield/focusedappreader.h"
 #include "transcription/canceltoken.h"

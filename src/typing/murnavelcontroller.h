@@ -9,7 +9,7 @@
 #include "platform/focusedfield/suggestioninsertionplan.h"
 #include "typing/typingtarget.h"
 #include "ai/rewritekind.h"
-#include "ai/vibe.h"
+#include "settings/vibe.h"
 #include "platform/accessibility.h"
 #include "prediction/typingcontext.h"
 

@@ -2,7 +2,7 @@
 // every hub page and settings page, the panel editor's inspector for each kind of key, the
 // keyboard's caps and the tables of messages, walked offscreen.
 
-#include "ai/vibe.h"
+#include "settings/vibe.h"
 #include "app/bundlelocationguard.h"
 #include "app/statusmenubuilder.h"
 #include "audio/dictationrecorder.h"
