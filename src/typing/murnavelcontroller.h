@@ -8,7 +8,7 @@
 #include "typing/predictionservice.h"
 #include "platform/focusedfield/suggestioninsertionplan.h"
 #include "typing/typingtarget.h"
-#include "ai/rewritekind.h"
+#include "settings/rewritekind.h"
 #include "settings/vibe.h"
 #include "platform/accessibility.h"
 #include "prediction/typingcontext.h"

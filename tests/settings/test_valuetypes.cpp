@@ -1,5 +1,5 @@
 #include "settings/customrewritetone.h"
-#include "ai/rewritekind.h"
+#include "settings/rewritekind.h"
 #include "settings/vibe.h"
 #include "settings/dwelltypes.h"
 #include "settings/preferenceenums.h"
