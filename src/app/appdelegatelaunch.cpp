@@ -11,7 +11,7 @@
 #include "app/controllerkeyboardsession.h"
 #include "app/keyboardcustomkeys.h"
 #include "app/keyboardpanelhost.h"
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "platform/accessibility.h"
 #include "platform/clock.h"
 #include "platform/focusedfield/focusedappreader.h"

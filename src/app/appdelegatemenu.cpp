@@ -6,7 +6,7 @@
 #include "app/appicon.h"
 #include "app/floatingpanelwindow.h"
 #include "app/keyboardpanelhost.h"
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "platform/focusedfield/permissionsmanager.h"
 #include "platform/keys/hotkeymanager.h"
 #include "settings/appupdater.h"

@@ -9,7 +9,7 @@
 #include "account/firebaseauth.h"
 #include "account/idtokencache.h"
 #include "app/appdelegate.h"
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "platform/fake/fakeaudiooutputdevicecontrol.h"
 #include "platform/fake/fakedesktop.h"
 #include "platform/fake/fakeeventposter.h"

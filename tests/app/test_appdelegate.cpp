@@ -16,7 +16,7 @@
 #include "keyboard/chrome/aicontextheaderview.h"
 #include "keyboard/chrome/keyboardoptionsmenu.h"
 #include "app/controllerchromesession.h"
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "keyboard/chrome/windowbridges.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/minimizedpuckview.h"
