@@ -3,7 +3,7 @@
 #include "settings/customrewritetone.h"
 #include "settings/vibe.h"
 #include "settings/dwelltypes.h"
-#include "platform/dictationaudioretention.h"
+#include "settings/dictationaudioretention.h"
 #include "platform/hotkeychord.h"
 #include "settings/custompaletteslot.h"
 #include "settings/keyboardlayoutid.h"
