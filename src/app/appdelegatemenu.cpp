@@ -7,8 +7,8 @@
 #include "app/floatingpanelwindow.h"
 #include "app/keyboardpanelhost.h"
 #include "settings/quitpolicy.h"
-#include "platform/focusedfield/permissionsmanager.h"
-#include "platform/keys/hotkeymanager.h"
+#include "focusedfield/permissionsmanager.h"
+#include "keys/hotkeymanager.h"
 #include "settings/appupdater.h"
 #include "settings/userpreferences.h"
 

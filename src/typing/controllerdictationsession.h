@@ -4,7 +4,7 @@
 #include "account/signinfunnel.h"
 #include "settings/vibe.h"
 #include "history/transcriptionrecord.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "transcription/canceltoken.h"
 #include "transcription/dictationengine.h"
 #include "transcription/dictationfailure.h"

@@ -6,7 +6,7 @@
 #include "typing/modifierstatemachine.h"
 #include "typing/murnavelcompositionstate.h"
 #include "typing/predictionservice.h"
-#include "platform/focusedfield/suggestioninsertionplan.h"
+#include "focusedfield/suggestioninsertionplan.h"
 #include "typing/typingtarget.h"
 #include "settings/rewritekind.h"
 #include "settings/vibe.h"

@@ -17,7 +17,7 @@
 #include "platform/fake/fakemicrophoneauthorization.h"
 #include "platform/fake/fakeondevicelanguagemodel.h"
 #include "platform/fake/fakewindowstack.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "support/testplatform.h"

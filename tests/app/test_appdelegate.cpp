@@ -20,7 +20,7 @@
 #include "keyboard/chrome/windowbridges.h"
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/minimizedpuckview.h"
-#include "platform/focusedfield/permissionsmanager.h"
+#include "focusedfield/permissionsmanager.h"
 #include "platform/linux/qtscreens.h"
 #include "settings/appdatadirectory.h"
 #include "settings/appupdater.h"

@@ -24,7 +24,7 @@
 #include "panels/paneltemplate.h"
 #include "panels/shortcutrunner.h"
 #include "platform/fake/faketoolrunner.h"
-#include "platform/focusedfield/focusedappreadererror.h"
+#include "focusedfield/focusedappreadererror.h"
 #include "settings/keyboardlayout.h"
 #include "settings/settingsbindings.h"
 #include "settings/userpreferences.h"

@@ -3,7 +3,7 @@
 #include "platform/fake/fakedesktop.h"
 #include "platform/fake/fakemicrophoneauthorization.h"
 #include "platform/fake/fakepasteboard.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "platform/service.h"
 #include "support/testplatform.h"
 

@@ -1,6 +1,6 @@
 #include "platform/fake/fakedesktop.h"
 #include "platform/fake/fakeeventposter.h"
-#include "platform/keys/keyinjector.h"
+#include "keys/keyinjector.h"
 #include "settings/keyboardkey.h"
 
 #include <gtest/gtest.h>

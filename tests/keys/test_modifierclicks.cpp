@@ -1,6 +1,6 @@
 #include "platform/fake/fakeeventposter.h"
 #include "platform/fake/fakeeventtaps.h"
-#include "platform/keys/modifiermousetap.h"
+#include "keys/modifiermousetap.h"
 
 #include <QCoreApplication>
 

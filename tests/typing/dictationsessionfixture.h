@@ -7,7 +7,7 @@
 #include "history/transcriptionhistorystore.h"
 #include "platform/fake/fakeaudioinput.h"
 #include "platform/fake/fakedesktop.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "typing/controllerdictationsession.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "platform/focusedfield/focusobserver.h"
+#include "focusedfield/focusobserver.h"
 
 #include "platform/service.h"
 #include "platform/workspace.h"

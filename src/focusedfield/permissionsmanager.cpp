@@ -1,4 +1,4 @@
-#include "platform/focusedfield/permissionsmanager.h"
+#include "focusedfield/permissionsmanager.h"
 
 #include "platform/accessibility.h"
 #include "platform/microphoneauthorization.h"

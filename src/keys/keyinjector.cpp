@@ -1,4 +1,4 @@
-#include "platform/keys/keyinjector.h"
+#include "keys/keyinjector.h"
 
 #include "platform/inputeventposter.h"
 #include "platform/keyeventposter.h"

@@ -1,4 +1,4 @@
-#include "platform/focusedfield/focusedappreadererror.h"
+#include "focusedfield/focusedappreadererror.h"
 
 QString FocusedAppReaderError::description() const
 {

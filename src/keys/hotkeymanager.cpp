@@ -1,6 +1,6 @@
-#include "platform/keys/hotkeymanager.h"
+#include "keys/hotkeymanager.h"
 
-#include "platform/keys/hotkeymatching.h"
+#include "keys/hotkeymatching.h"
 #include "platform/log.h"
 #include "platform/service.h"
 

@@ -1,4 +1,4 @@
-#include "platform/keys/modifierclickstamper.h"
+#include "keys/modifierclickstamper.h"
 
 ModifierClickStamper::Decision ModifierClickStamper::decide(const GlobalMouseEvent& event,
                                                            const OwnWindowTest& isOverOwnWindow)

@@ -1,4 +1,4 @@
-#include "platform/keys/keyrepeatmanager.h"
+#include "keys/keyrepeatmanager.h"
 
 #include "platform/clock.h"
 #include "platform/service.h"

@@ -1,4 +1,4 @@
-#include "platform/keys/modifiermousetap.h"
+#include "keys/modifiermousetap.h"
 
 #include "platform/eventtaps.h"
 #include "platform/inputeventposter.h"

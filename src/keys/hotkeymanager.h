@@ -2,7 +2,7 @@
 
 #include "platform/eventtaps.h"
 #include "platform/hotkeychord.h"
-#include "platform/keys/mousechordtap.h"
+#include "keys/mousechordtap.h"
 
 #include <functional>
 #include <memory>

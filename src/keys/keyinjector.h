@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keys/unicodetypingstep.h"
+#include "keys/unicodetypingstep.h"
 #include "settings/keykind.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/accessibility.h"
-#include "platform/focusedfield/focusedappreadererror.h"
+#include "focusedfield/focusedappreadererror.h"
 #include "prediction/typingcontext.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"

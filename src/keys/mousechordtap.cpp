@@ -1,6 +1,6 @@
-#include "platform/keys/mousechordtap.h"
+#include "keys/mousechordtap.h"
 
-#include "platform/keys/hotkeymatching.h"
+#include "keys/hotkeymatching.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/keys/hotkeymatching.h"
+#include "keys/hotkeymatching.h"
 
 bool matchesKey(const HotkeyChord& chord, const GlobalKeyEvent& event)
 {

@@ -1,4 +1,4 @@
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 
 #include "platform/service.h"
 #include "platform/workspace.h"

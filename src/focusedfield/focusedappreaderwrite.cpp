@@ -1,7 +1,7 @@
 // The write side of FocusedAppReader: selecting and setting text, rewriting the value, the
 // rich paste and the owned-pasteboard steps shared with the typing controller's paste paths.
 
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 
 #include "platform/clock.h"
 #include "platform/keyeventposter.h"

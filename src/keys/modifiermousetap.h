@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keys/modifierclickstamper.h"
+#include "keys/modifierclickstamper.h"
 
 #include <QList>
 #include <array>
