@@ -4,8 +4,9 @@
 The order is MURNAVEL_LAYERS in src/CMakeLists.txt, lowest first; each entry is a folder under
 src/ that builds one library (or, for main, the program). A file belongs to the deepest listed
 folder that holds it, and so does an include line's path. Every back include is printed as
-file:line with what it includes; any of them, or a library folder missing from the order,
-fails the check. Tests are not checked: they may use any layer.
+file:line with what it includes; any of them, a library folder missing from the order, or the
+libraries of one top folder listed apart fails the check. Tests are not checked: they may use
+any layer.
 """
 
 import pathlib
@@ -45,6 +46,11 @@ def main():
     ranks = {layer: i for i, layer in enumerate(layers)}
     problems = []
 
+    # The libraries of one top folder stand together, so that the folders too depend one way.
+    tops = [layer.split("/", 1)[0] for layer in layers]
+    for i, top in enumerate(tops):
+        if top in tops[:i] and tops[i - 1] != top:
+            problems.append(f"src/CMakeLists.txt: layer {layers[i]} is apart from the other layers of {top}/")
     for layer in layers:
         if not (SRC / layer / "CMakeLists.txt").is_file():
             problems.append(f"src/CMakeLists.txt: layer {layer} is not a folder of src/ with a CMakeLists.txt")
