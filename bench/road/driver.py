@@ -12,8 +12,9 @@ measures, against the same GTK target:
           the last one, per click.
 Murnavel's keys are found over AT-SPI. Onboard exposes no keys over AT-SPI, so its letter keys
 are found by clicking through its window and seeing which letter arrives (a calibration pass
-before the measured one); Murnavel clicks each letter of the text once before its measured run,
-so that neither keyboard's one-off loads at the first letters typed fall into the figures.
+before the measured one); Murnavel clicks each letter of the text once and then its first word
+before its measured run, so that neither keyboard's one-off work at the first letters and the
+first word typed falls into the figures.
 """
 
 import argparse
@@ -353,16 +354,23 @@ def onboard_keys(pid, x, field):
 
 
 def warm_up(x, field, keys, text):
-    """Onboard's calibration pass has typed hundreds of letters before its measured run, so its
-    one-off loads (a dictionary read at the first word typed) fall outside it. Murnavel gets the
-    same: each letter of the text clicked once, as one unfinished word, then the entry cleared."""
-    for c in dict.fromkeys(c for c in text if c != " "):
+    """Onboard's calibration pass has typed hundreds of letters and spaces before its measured
+    run, so its one-off work (a dictionary read at the first word typed) falls outside it.
+    Murnavel gets the same: each letter of the text clicked once, as one unfinished word, the entry
+    cleared, then the text's first word and a space, and the entry cleared again."""
+    warm_clicks(x, field, keys, dict.fromkeys(c for c in text if c != " "))
+    clear_field(x, field)
+    warm_clicks(x, field, keys, text.split(" ")[0] + " ")
+    clear_field(x, field)
+
+
+def warm_clicks(x, field, keys, characters):
+    for c in characters:
         before = field.text
-        x.click(*keys[c])
+        x.click(*keys["space" if c == " " else c])
         field.wait_change(before, time.monotonic(), 2)
         field.drain(0.05)
     field.drain(0.5)
-    clear_field(x, field)
 
 
 def debug(line):
