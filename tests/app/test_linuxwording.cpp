@@ -23,7 +23,7 @@
 #include "panels/panelkeycatalog.h"
 #include "panels/paneltemplate.h"
 #include "panels/shortcutrunner.h"
-#include "platform/fake/faketoolrunner.h"
+#include "support/fakes/platform/faketoolrunner.h"
 #include "platform/focusedfield/focusedappreadererror.h"
 #include "settings/keyboardlayout.h"
 #include "settings/settingsbindings.h"

@@ -1,6 +1,6 @@
 #include "main/platformoverrides.h"
 
-#include "platform/fake/fakeaudioinput.h"
+#include "support/fakes/platform/fakeaudioinput.h"
 #include "platform/service.h"
 
 // The end-to-end tests' build of the program: MURNAVEL_TEST_MICROPHONE_FILE names a recording
