@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/transcriptionhistorystore.h"
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubliverefresh.h"
 #include "hub/kit/alertpresenter.h"
 #include "hub/pages/hubcontentservices.h"
