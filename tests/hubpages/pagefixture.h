@@ -3,7 +3,7 @@
 #include "history/transcriptionhistorystore.h"
 #include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubliverefresh.h"
-#include "hub/kit/alertpresenter.h"
+#include "support/fakes/hub/recordingalertpresenter.h"
 #include "hub/pages/hubcontentservices.h"
 #include "support/testplatform.h"
 #include "vocabulary/insertsstore.h"
