@@ -1,4 +1,4 @@
-#include "platform/fake/fakeeventtaps.h"
+#include "support/fakes/platform/fakeeventtaps.h"
 #include "platform/keys/hotkeymanager.h"
 #include "platform/keys/hotkeymatching.h"
 #include "platform/log.h"

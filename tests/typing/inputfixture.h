@@ -2,7 +2,7 @@
 
 #include "typingfixture.h"
 
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 #include "platform/focusedfield/focusedappreader.h"
 #include "platform/keys/keyinjector.h"
 #include "typing/autocorrectrules.h"
