@@ -4,8 +4,8 @@
 
 #include "enginesuggester.h"
 
-#include "platform/fake/fakeclock.h"
-#include "platform/fake/fakedefaultsstore.h"
+#include "support/fakes/platform/fakeclock.h"
+#include "support/fakes/platform/fakedefaultsstore.h"
 #include "platform/service.h"
 #include "platform/spellchecker.h"
 #include "prediction/localcompletionservice.h"

@@ -3,8 +3,8 @@
 
 #include "wordmodelsuggester.h"
 
-#include "platform/fake/fakeclock.h"
-#include "platform/fake/fakedefaultsstore.h"
+#include "support/fakes/platform/fakeclock.h"
+#include "support/fakes/platform/fakedefaultsstore.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 

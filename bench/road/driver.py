@@ -12,7 +12,9 @@ measures, against the same GTK target:
           the last one, per click.
 Murnavel's keys are found over AT-SPI. Onboard exposes no keys over AT-SPI, so its letter keys
 are found by clicking through its window and seeing which letter arrives (a calibration pass
-before the measured one).
+before the measured one); Murnavel clicks each letter of the text once and then its first word
+before its measured run, so that neither keyboard's one-off work at the first letters and the
+first word typed falls into the figures.
 """
 
 import argparse
@@ -351,6 +353,26 @@ def onboard_keys(pid, x, field):
     return keys
 
 
+def warm_up(x, field, keys, text):
+    """Onboard's calibration pass has typed hundreds of letters and spaces before its measured
+    run, so its one-off work (a dictionary read at the first word typed) falls outside it.
+    Murnavel gets the same: each letter of the text clicked once, as one unfinished word, the entry
+    cleared, then the text's first word and a space, and the entry cleared again."""
+    warm_clicks(x, field, keys, dict.fromkeys(c for c in text if c != " "))
+    clear_field(x, field)
+    warm_clicks(x, field, keys, text.split(" ")[0] + " ")
+    clear_field(x, field)
+
+
+def warm_clicks(x, field, keys, characters):
+    for c in characters:
+        before = field.text
+        x.click(*keys["space" if c == " " else c])
+        field.wait_change(before, time.monotonic(), 2)
+        field.drain(0.05)
+    field.drain(0.5)
+
+
 def debug(line):
     if os.environ.get("ROAD_DEBUG"):
         print(line, file=sys.stderr)
@@ -438,6 +460,8 @@ def run_keyboard(label, argv, env, kind, x, field, target_pid, text, warm, hub, 
     if not keys or missing:
         stop(process)
         return {"label": label, "error": f"keys not found: {missing or 'all'}"}
+    if kind == "murnavel":
+        warm_up(x, field, keys, text)
     time.sleep(1)   # let start-up and calibration work settle
     field.drain(0.2)
 

@@ -3,16 +3,16 @@
 // paint-at-once refresh, which here runs the word model's prediction synchronously (the
 // engine itself returns at once).
 // Reports the median and the 99th percentile of single taps as counters.
-#include "platform/fake/fakeclock.h"
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakeclock.h"
+#include "support/fakes/platform/fakedesktop.h"
 #include "focusedfield/focusedappreader.h"
 #include "keys/keyinjector.h"
 #include "typing/desktoptypingtarget.h"
 #include "settings/physicalkeycode.h"
-#include "platform/fake/fakedefaultsstore.h"
-#include "platform/fake/fakeenvironment.h"
-#include "platform/fake/fakepasteboard.h"
-#include "platform/fake/fakespellchecker.h"
+#include "support/fakes/platform/fakedefaultsstore.h"
+#include "support/fakes/platform/fakeenvironment.h"
+#include "support/fakes/platform/fakepasteboard.h"
+#include "support/fakes/platform/fakespellchecker.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "settings/appdatadirectory.h"

@@ -1,6 +1,5 @@
 #include "app/linuxplatform.h"
 
-#include "platform/fake/fakeaudioinput.h"
 #include "platform/linux/gioapplicationregistry.h"
 #include "platform/linux/qprocesstoolrunner.h"
 #include "platform/linux/atspiaccessibility.h"
@@ -47,14 +46,6 @@ void installLinuxPlatform()
     platform::install<SpellChecker>(std::make_shared<HunspellSpellChecker>());
     platform::install<OnDeviceLanguageModel>(std::make_shared<UnavailableOnDeviceLanguageModel>());
     platform::install<AudioInputBackend>(std::make_shared<QtAudioInputBackend>());
-    // End-to-end tests play a recording as the microphone; nothing else sets this.
-    if (const QString file = qEnvironmentVariable("MURNAVEL_TEST_MICROPHONE_FILE"); !file.isEmpty()) {
-        auto microphone = std::make_shared<FakeAudioInputBackend>();
-        if (microphone->loadMicrophoneFile(file)) {
-            microphone->setAutoPlay(true);
-            platform::install<AudioInputBackend>(microphone);
-        }
-    }
     platform::install<KeySoundOutput>(std::make_shared<QtKeySoundOutput>());
     platform::install<AudioOutputDeviceControl>(std::make_shared<PulseAudioOutputDeviceControl>());
     platform::install<UrlOpener>(std::make_shared<DesktopUrlOpener>());

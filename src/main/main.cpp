@@ -8,6 +8,7 @@
 #include "app/terminationsignals.h"
 #include "keyboard/pressableaccessible.h"
 #include "keyboard/scrollareaaccessible.h"
+#include "main/platformoverrides.h"
 #include "platform/environment.h"
 #include "platform/freedmemory.h"
 #include "platform/linux/crashhandler.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     }
 
     installLinuxPlatform();
+    installPlatformOverrides();
     // Ready to leave a report that the next launch sends; written only while the user allows
     // crash reports (below).
     const bool crashReportsReady =

@@ -4,9 +4,9 @@
 #include "accountviews/accountpanelview.h"
 #include "accountviews/onboardingprivacyview.h"
 #include "accountviews/signinwindowcontroller.h"
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubshellview.h"
-#include "hub/settings/fakesettingsservices.h"
+#include "support/fakes/hub/fakesettingsservices.h"
 #include "hub/settings/settingspanelview.h"
 
 #include <QDir>

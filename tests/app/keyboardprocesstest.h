@@ -29,7 +29,7 @@ protected:
         AtspiDesktopTest::TearDown();
     }
 
-    // Starts the real executable on the private desktop, with `extra` added to its environment.
+    // Starts the program on the private desktop, with `extra` added to its environment.
     void startKeyboard(const QProcessEnvironment& extra = {})
     {
         ASSERT_TRUE(m_home.isValid());
@@ -46,7 +46,7 @@ protected:
         m_keyboard.setProcessEnvironment(environment);
         m_keyboard.setProcessChannelMode(QProcess::MergedChannels);
         // A quiet login launch: the hub would otherwise open and take the focus from the field.
-        m_keyboard.start(QStringLiteral(MURNAVEL_EXECUTABLE_PATH), {QStringLiteral("--login-item")});
+        m_keyboard.start(m_program, {QStringLiteral("--login-item")});
         ASSERT_TRUE(m_keyboard.waitForStarted(10'000));
         m_display = XOpenDisplay(m_environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
         ASSERT_NE(m_display, nullptr);
@@ -66,6 +66,8 @@ protected:
         XFlush(m_display);
     }
 
+    // The program startKeyboard() runs.
+    QString m_program = QStringLiteral(MURNAVEL_EXECUTABLE_PATH);
     QTemporaryDir m_home;
     QProcess m_keyboard;
     QByteArray m_output;

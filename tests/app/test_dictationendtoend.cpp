@@ -36,6 +36,9 @@ namespace {
 class DictationEndToEnd : public KeyboardProcessTest
 {
 protected:
+    // The program's test build, whose microphone plays MURNAVEL_TEST_MICROPHONE_FILE.
+    DictationEndToEnd() { m_program = QStringLiteral(MURNAVEL_MICROPHONEFILE_PATH); }
+
     // The Dictate chip's centre, once the keyboard shows it.
     std::optional<QPoint> dictateChip(qint32 keyboardPID)
     {

@@ -2,7 +2,7 @@
 
 #include "audio/dictationrecorder.h"
 #include "platform/audiofilereader.h"
-#include "platform/fake/fakeaudioinput.h"
+#include "support/fakes/platform/fakeaudioinput.h"
 #include "platform/service.h"
 #include "platform/wavwriter.h"
 #include "support/testplatform.h"

@@ -2,7 +2,7 @@
 
 #include "audio/keysoundplayer.h"
 #include "platform/audiofilereader.h"
-#include "platform/fake/fakekeysoundoutput.h"
+#include "support/fakes/platform/fakekeysoundoutput.h"
 #include "platform/linux/qtkeysoundoutput.h"
 #include "platform/wavwriter.h"
 #include "support/testplatform.h"

@@ -1,7 +1,7 @@
 #include "audiotestsupport.h"
 
 #include "audio/systemaudiomuter.h"
-#include "platform/fake/fakeaudiooutputdevicecontrol.h"
+#include "support/fakes/platform/fakeaudiooutputdevicecontrol.h"
 #include "support/testplatform.h"
 
 using namespace audiotest;

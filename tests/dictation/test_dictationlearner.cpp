@@ -1,6 +1,6 @@
 #include "dictation/dictationlearner.h"
 
-#include "platform/fake/fakeclock.h"
+#include "support/fakes/platform/fakeclock.h"
 #include "support/testplatform.h"
 
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "dwell/dwellcontroller.h"
 
-#include "platform/fake/fakeclock.h"
-#include "platform/fake/fakeeventposter.h"
-#include "platform/fake/fakeeventtaps.h"
-#include "platform/fake/fakescreens.h"
+#include "support/fakes/platform/fakeclock.h"
+#include "support/fakes/platform/fakeeventposter.h"
+#include "support/fakes/platform/fakeeventtaps.h"
+#include "support/fakes/platform/fakescreens.h"
 #include "platform/log.h"
 #include "platform/service.h"
 #include "settings/userpreferences.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/fake/fakedesktop.h"
-#include "platform/fake/fakemicrophoneauthorization.h"
-#include "platform/fake/fakepasteboard.h"
+#include "support/fakes/platform/fakedesktop.h"
+#include "support/fakes/platform/fakemicrophoneauthorization.h"
+#include "support/fakes/platform/fakepasteboard.h"
 #include "focusedfield/focusedappreader.h"
 #include "platform/service.h"
 #include "support/testplatform.h"

@@ -1,7 +1,7 @@
 // The paste chord on a private X server, as a window in another process receives it: Control-V
 // in an ordinary application, Control-Shift-V in one whose WM_CLASS is a terminal's.
 
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 #include "focusedfield/focusedappreader.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/linux/xtesteventposter.h"

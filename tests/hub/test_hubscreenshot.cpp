@@ -1,4 +1,4 @@
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubshellview.h"
 #include "support/testplatform.h"
 #include "usagefixture.h"

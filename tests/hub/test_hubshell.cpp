@@ -1,4 +1,4 @@
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubpanelchrome.h"
 #include "hub/hubshellview.h"
 #include "hub/hubsidebarview.h"

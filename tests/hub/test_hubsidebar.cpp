@@ -1,5 +1,5 @@
 #include "history/usagesnapshot.h"
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubliverefresh.h"
 #include "hub/hubsidebarview.h"
 #include "hub/kit/hubdesigntokens.h"

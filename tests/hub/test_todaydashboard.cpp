@@ -1,5 +1,5 @@
 #include "history/usageanalyticsstore.h"
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubliverefresh.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubmetriccard.h"

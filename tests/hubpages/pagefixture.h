@@ -1,9 +1,9 @@
 #pragma once
 
 #include "history/transcriptionhistorystore.h"
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubliverefresh.h"
-#include "hub/kit/alertpresenter.h"
+#include "support/fakes/hub/recordingalertpresenter.h"
 #include "hub/pages/hubcontentservices.h"
 #include "support/testplatform.h"
 #include "vocabulary/insertsstore.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "hub/hubliverefresh.h"
-#include "hub/settings/fakesettingsservices.h"
+#include "support/fakes/hub/fakesettingsservices.h"
 #include "settings/userpreferences.h"
 #include "support/testplatform.h"
 

@@ -4,7 +4,7 @@
 #include "app/controllerchromesession.h"
 #include "history/usageanalyticsstore.h"
 #include "keyboard/keyboardsession.h"
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 #include "focusedfield/focusedappreader.h"
 #include "keys/keyinjector.h"
 #include "platform/service.h"

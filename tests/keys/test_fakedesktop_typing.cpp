@@ -1,5 +1,5 @@
-#include "platform/fake/fakedesktop.h"
-#include "platform/fake/fakeeventposter.h"
+#include "support/fakes/platform/fakedesktop.h"
+#include "support/fakes/platform/fakeeventposter.h"
 #include "keys/keyinjector.h"
 #include "settings/keyboardkey.h"
 

@@ -1,4 +1,4 @@
-#include "platform/fake/fakeeventtaps.h"
+#include "support/fakes/platform/fakeeventtaps.h"
 #include "keys/hotkeymanager.h"
 #include "keys/hotkeymatching.h"
 #include "platform/log.h"

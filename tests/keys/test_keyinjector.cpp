@@ -1,4 +1,4 @@
-#include "platform/fake/fakeeventposter.h"
+#include "support/fakes/platform/fakeeventposter.h"
 #include "keys/keyinjector.h"
 #include "settings/keyboardkey.h"
 

@@ -1,5 +1,5 @@
-#include "platform/fake/fakeeventposter.h"
-#include "platform/fake/fakeeventtaps.h"
+#include "support/fakes/platform/fakeeventposter.h"
+#include "support/fakes/platform/fakeeventtaps.h"
 #include "keys/modifiermousetap.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "paneleditor/panelinspectorview.h"
 #include "panels/paneleditormodel.h"
 #include "panels/panelstest.h"
-#include "platform/fake/fakeapplicationregistry.h"
-#include "platform/fake/faketoolrunner.h"
+#include "support/fakes/platform/fakeapplicationregistry.h"
+#include "support/fakes/platform/faketoolrunner.h"
 #include "platform/service.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "paneleditor/inspectorsegmentedpicker.h"
 #include "paneleditor/keyactionsection.h"
 #include "panels/shortcutrunner.h"
-#include "platform/fake/faketoolrunner.h"
+#include "support/fakes/platform/faketoolrunner.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

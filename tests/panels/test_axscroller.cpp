@@ -1,6 +1,6 @@
 #include "panels/axscroller.h"
-#include "platform/fake/fakedesktop.h"
-#include "platform/fake/fakeelement.h"
+#include "support/fakes/platform/fakedesktop.h"
+#include "support/fakes/platform/fakeelement.h"
 #include "platform/service.h"
 #include "support/testplatform.h"
 

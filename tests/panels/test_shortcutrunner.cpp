@@ -1,6 +1,6 @@
 #include "panels/shortcutrunner.h"
 #include "panelstest.h"
-#include "platform/fake/faketoolrunner.h"
+#include "support/fakes/platform/faketoolrunner.h"
 #include "platform/linux/qprocesstoolrunner.h"
 #include "support/processhelper.h"
 

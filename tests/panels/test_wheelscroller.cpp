@@ -1,6 +1,6 @@
 #include "panels/wheelscroller.h"
 #include "panelstest.h"
-#include "platform/fake/fakeeventposter.h"
+#include "support/fakes/platform/fakeeventposter.h"
 
 TEST(WheelScroller, Deltas)
 {

@@ -1,4 +1,4 @@
-#include "platform/fake/fakeclock.h"
+#include "support/fakes/platform/fakeclock.h"
 #include "platform/log.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/fake/fakedefaultsstore.h"
+#include "support/fakes/platform/fakedefaultsstore.h"
 #include "platform/linux/jsondefaultsstore.h"
 #include "platform/log.h"
 

@@ -1,4 +1,4 @@
-#include "platform/fake/fakepasteboard.h"
+#include "support/fakes/platform/fakepasteboard.h"
 #include "platform/linux/qtpasteboard.h"
 
 #include <QClipboard>

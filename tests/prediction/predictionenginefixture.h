@@ -2,7 +2,7 @@
 
 #include "modelfallbackfixture.h"
 
-#include "platform/fake/fakeondevicelanguagemodel.h"
+#include "support/fakes/platform/fakeondevicelanguagemodel.h"
 #include "platform/service.h"
 #include "prediction/predictionengine.h"
 #include "settings/userpreferences.h"

@@ -1,4 +1,4 @@
-#include "platform/fake/fakepasteboard.h"
+#include "support/fakes/platform/fakepasteboard.h"
 #include "settings/clipboardhistory.h"
 #include "settings/codeidentity.h"
 #include "support/testplatform.h"

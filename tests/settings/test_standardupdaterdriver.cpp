@@ -1,4 +1,4 @@
-#include "platform/fake/fakeurlopener.h"
+#include "support/fakes/platform/fakeurlopener.h"
 #include "platform/log.h"
 #include "platform/service.h"
 #include "settings/appupdater.h"

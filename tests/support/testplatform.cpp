@@ -1,8 +1,8 @@
 #include "support/testplatform.h"
 
 #include "platform/log.h"
-#include "platform/fake/fakesecurerandom.h"
-#include "platform/fake/fakeurlopener.h"
+#include "support/fakes/platform/fakesecurerandom.h"
+#include "support/fakes/platform/fakeurlopener.h"
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
 #include "settings/devenvfile.h"

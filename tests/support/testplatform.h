@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/fake/fakeclock.h"
-#include "platform/fake/fakedefaultsstore.h"
-#include "platform/fake/fakeenvironment.h"
-#include "platform/fake/fakekeychain.h"
-#include "platform/fake/fakepasteboard.h"
-#include "platform/fake/fakespellchecker.h"
-#include "platform/fake/fakeuseridentity.h"
+#include "support/fakes/platform/fakeclock.h"
+#include "support/fakes/platform/fakedefaultsstore.h"
+#include "support/fakes/platform/fakeenvironment.h"
+#include "support/fakes/platform/fakekeychain.h"
+#include "support/fakes/platform/fakepasteboard.h"
+#include "support/fakes/platform/fakespellchecker.h"
+#include "support/fakes/platform/fakeuseridentity.h"
 
 #include <QString>
 

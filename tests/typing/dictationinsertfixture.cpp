@@ -1,6 +1,6 @@
 #include "dictationinsertfixture.h"
 
-#include "platform/fake/fakemicrophoneauthorization.h"
+#include "support/fakes/platform/fakemicrophoneauthorization.h"
 #include "platform/service.h"
 
 void DictationInsertTest::SetUp()

@@ -5,8 +5,8 @@
 #include "account/resumeonce.h"
 #include "audio/dictationrecorder.h"
 #include "history/transcriptionhistorystore.h"
-#include "platform/fake/fakeaudioinput.h"
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakeaudioinput.h"
+#include "support/fakes/platform/fakedesktop.h"
 #include "focusedfield/focusedappreader.h"
 #include "typing/controllerdictationsession.h"
 

@@ -2,7 +2,7 @@
 
 #include "typingfixture.h"
 
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 #include "focusedfield/focusedappreader.h"
 #include "keys/keyinjector.h"
 #include "typing/autocorrectrules.h"

@@ -1,7 +1,7 @@
 // Selection and clipboard availability for the AI chips.
 #include "typingfixture.h"
 
-#include "platform/fake/fakepasteboard.h"
+#include "support/fakes/platform/fakepasteboard.h"
 
 using namespace std::chrono_literals;
 

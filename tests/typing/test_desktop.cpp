@@ -1,7 +1,7 @@
 // The controller on the fake desktop, through the focused-field reader and the key poster.
 #include "typingfixture.h"
 
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 #include "focusedfield/focusedappreader.h"
 #include "keys/keyinjector.h"
 #include "platform/log.h"

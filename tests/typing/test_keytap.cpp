@@ -2,7 +2,7 @@
 
 #include "platform/log.h"
 #include "history/usagefile.h"
-#include "platform/fake/fakeeventtaps.h"
+#include "support/fakes/platform/fakeeventtaps.h"
 #include "keys/modifiermousetap.h"
 #include "platform/service.h"
 #include "settings/appprofile.h"

@@ -3,7 +3,7 @@
 #include "typingfixture.h"
 
 #include "platform/defaultsstore.h"
-#include "platform/fake/fakeondevicelanguagemodel.h"
+#include "support/fakes/platform/fakeondevicelanguagemodel.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "prediction/ngramseeds.h"

@@ -2,7 +2,7 @@
 // the reconciliation of the mirror with the field.
 #include "typingfixture.h"
 
-#include "platform/fake/fakepasteboard.h"
+#include "support/fakes/platform/fakepasteboard.h"
 
 using namespace std::chrono_literals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/fake/fakespellchecker.h"
+#include "support/fakes/platform/fakespellchecker.h"
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"
 #include "support/testplatform.h"

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
-#include "platform/fake/fakeenvironment.h"
+#include "support/fakes/platform/fakeenvironment.h"
 #include "platform/linux/hunspellspellchecker.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"

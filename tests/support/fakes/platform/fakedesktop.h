@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/accessibility.h"
-#include "platform/fake/fakeelement.h"
+#include "support/fakes/platform/fakeelement.h"
 #include "platform/keyeventposter.h"
 #include "platform/workspace.h"
 

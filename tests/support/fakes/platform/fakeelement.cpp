@@ -1,6 +1,6 @@
-#include "platform/fake/fakeelement.h"
+#include "support/fakes/platform/fakeelement.h"
 
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 
 #include <algorithm>
 

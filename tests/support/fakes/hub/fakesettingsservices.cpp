@@ -1,6 +1,6 @@
-#include "hub/settings/fakesettingsservices.h"
+#include "support/fakes/hub/fakesettingsservices.h"
 
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 #include "panels/custompanelstore.h"
 #include "settings/appdatadirectory.h"
 

@@ -1,4 +1,4 @@
-#include "platform/fake/fakespellchecker.h"
+#include "support/fakes/platform/fakespellchecker.h"
 
 #include <QMutexLocker>
 

@@ -1,4 +1,4 @@
-#include "platform/fake/fakeeventtaps.h"
+#include "support/fakes/platform/fakeeventtaps.h"
 
 namespace {
 enum Kind { keyMonitor, mouseMonitor, chordTap, stampingTap, pressMonitor };

@@ -1,4 +1,4 @@
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 
 #include <QMetaObject>
 #include <QSet>

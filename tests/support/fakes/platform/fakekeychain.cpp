@@ -1,4 +1,4 @@
-#include "platform/fake/fakekeychain.h"
+#include "support/fakes/platform/fakekeychain.h"
 
 Keychain::ReadResult FakeKeychain::read(const QString& service, const QString& account)
 {

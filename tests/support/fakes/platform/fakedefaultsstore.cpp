@@ -1,4 +1,4 @@
-#include "platform/fake/fakedefaultsstore.h"
+#include "support/fakes/platform/fakedefaultsstore.h"
 
 void FakeDefaultsStore::setValue(const QString& key, const QVariant& value)
 {

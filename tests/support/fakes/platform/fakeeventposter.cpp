@@ -1,4 +1,4 @@
-#include "platform/fake/fakeeventposter.h"
+#include "support/fakes/platform/fakeeventposter.h"
 
 bool FakeEventPoster::record(Event event)
 {

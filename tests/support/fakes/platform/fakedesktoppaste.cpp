@@ -1,6 +1,6 @@
 // Copy, cut and paste in the fake desktop's fields, through the installed pasteboard.
 
-#include "platform/fake/fakedesktop.h"
+#include "support/fakes/platform/fakedesktop.h"
 
 #include "platform/pasteboard.h"
 #include "platform/service.h"

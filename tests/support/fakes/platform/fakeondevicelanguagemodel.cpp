@@ -1,4 +1,4 @@
-#include "platform/fake/fakeondevicelanguagemodel.h"
+#include "support/fakes/platform/fakeondevicelanguagemodel.h"
 
 void FakeOnDeviceLanguageModel::respond(const QString& prompt, const GenerationOptions& options,
                                         std::function<void(std::optional<QString>)> reply)

@@ -1,4 +1,4 @@
-#include "platform/fake/fakeaudioinput.h"
+#include "support/fakes/platform/fakeaudioinput.h"
 
 #include "platform/audiofilereader.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/kit/alertpresenter.h"
 #include "hub/settings/settingsservices.h"
+#include "support/fakes/hub/recordingalertpresenter.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/fake/fakepasteboard.h"
+#include "support/fakes/platform/fakepasteboard.h"
 
 qint64 FakePasteboard::writeItems(const QList<PasteboardItem>& items)
 {

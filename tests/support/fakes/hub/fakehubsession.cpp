@@ -1,4 +1,4 @@
-#include "hub/fakehubsession.h"
+#include "support/fakes/hub/fakehubsession.h"
 
 #include "history/usageanalyticsstore.h"
 #include "settings/userpreferences.h"

@@ -1,0 +1,3 @@
+#include "main/platformoverrides.h"
+
+void installPlatformOverrides() {}
