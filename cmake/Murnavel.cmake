@@ -23,6 +23,13 @@ endfunction()
 # murnavel_layer(<name> [DEPENDS <targets>...]) -> static library murnavel_<name>
 function(murnavel_layer name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  # src/CMakeLists.txt adds the layers lowest first, so a library of ours that is not a target
+  # yet lies above this one.
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(dep MATCHES "^murnavel_" AND NOT TARGET ${dep})
+      message(FATAL_ERROR "murnavel_${name} links ${dep}, which is not a layer below it (MURNAVEL_LAYERS in src/CMakeLists.txt)")
+    endif()
+  endforeach()
   murnavel_collect_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(murnavel_${name} STATIC ${srcs})
   target_include_directories(murnavel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

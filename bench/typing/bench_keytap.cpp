@@ -5,8 +5,8 @@
 // Reports the median and the 99th percentile of single taps as counters.
 #include "support/fakes/platform/fakeclock.h"
 #include "support/fakes/platform/fakedesktop.h"
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
+#include "focusedfield/focusedappreader.h"
+#include "keys/keyinjector.h"
 #include "typing/desktoptypingtarget.h"
 #include "settings/physicalkeycode.h"
 #include "support/fakes/platform/fakedefaultsstore.h"

@@ -2,7 +2,7 @@
 
 #include "account/authsession.h"
 #include "accountviews/accountviewsettings.h"
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

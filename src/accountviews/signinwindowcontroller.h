@@ -1,7 +1,7 @@
 #pragma once
 
+#include "accountviews/signingate.h"
 #include "accountviews/signinview.h"
-#include "app/shellhooks.h"
 
 #include <QIcon>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/cancellation.h"
-#include "ai/vibe.h"
+#include "settings/vibe.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/rewriteengineerror.h"
-#include "ai/rewritekind.h"
+#include "settings/rewritekind.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -6,9 +6,9 @@
 #include "app/appicon.h"
 #include "app/floatingpanelwindow.h"
 #include "app/keyboardpanelhost.h"
-#include "app/quitpolicy.h"
-#include "platform/focusedfield/permissionsmanager.h"
-#include "platform/keys/hotkeymanager.h"
+#include "settings/quitpolicy.h"
+#include "focusedfield/permissionsmanager.h"
+#include "keys/hotkeymanager.h"
 #include "settings/appupdater.h"
 #include "settings/userpreferences.h"
 

@@ -6,7 +6,7 @@
 #include "app/controllerchromesession.h"
 #include "app/controllerkeyboardsession.h"
 #include "dwell/scancontroller.h"
-#include "platform/keys/hotkeymanager.h"
+#include "keys/hotkeymanager.h"
 #include "settings/userpreferences.h"
 #include "typing/murnavelcontroller.h"
 

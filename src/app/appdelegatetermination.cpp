@@ -5,7 +5,7 @@
 #include "dictation/dictationlearner.h"
 
 #include "app/floatingpanelwindow.h"
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "app/settingspanelwindowcontroller.h"
 #include "audio/systemaudiomuter.h"
 #include "history/transcriptionhistorystore.h"

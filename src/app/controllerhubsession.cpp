@@ -1,6 +1,6 @@
 #include "app/controllerhubsession.h"
 
-#include "platform/focusedfield/permissionsmanager.h"
+#include "focusedfield/permissionsmanager.h"
 #include "reports/sentrydsn.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelnotifications.h"

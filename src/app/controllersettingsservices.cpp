@@ -8,7 +8,7 @@
 #include "panels/custompanelstore.h"
 #include "platform/accessibility.h"
 #include "platform/audioinput.h"
-#include "platform/focusedfield/permissionsmanager.h"
+#include "focusedfield/permissionsmanager.h"
 #include "platform/service.h"
 #include "reports/reportservices.h"
 #include "typing/murnavelcontroller.h"

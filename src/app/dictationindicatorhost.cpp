@@ -3,7 +3,7 @@
 #include "account/accountsettings.h"
 #include "account/authsession.h"
 #include "app/floatingpanelwindow.h"
-#include "dictation/indicator/dictationindicatorview.h"
+#include "dictationindicator/dictationindicatorview.h"
 #include "keyboard/chrome/chromesession.h"
 #include "settings/designtokens.h"
 #include "settings/userpreferences.h"

@@ -1,6 +1,6 @@
 #include "app/keyrepeatmanagerrepeater.h"
 
-#include "platform/keys/keyrepeatmanager.h"
+#include "keys/keyrepeatmanager.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/shellhooks.h"
 #include "panels/custompanelstore.h"
-#include "panels/editor/paneleditorwindowcontroller.h"
+#include "paneleditor/paneleditorwindowcontroller.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accountviews/signingate.h"
 #include "keyboard/chrome/chromesession.h"
 
 #include <QString>
@@ -33,18 +34,6 @@ public:
     virtual void positionAtBottomCenter() = 0;
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;
-};
-
-// The sign-in gate window; the account views provide it.
-class SignInGate
-{
-public:
-    virtual ~SignInGate() = default;
-    virtual void present() = 0;
-    // Closes the window without treating it as the user closing the gate.
-    virtual void close() = 0;
-    // Called when the user closes the gate while signed out; the shell then quits.
-    std::function<void()> onUserClosed;
 };
 
 // The panel editor window; the panel editor provides it.

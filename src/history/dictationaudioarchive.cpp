@@ -1,7 +1,7 @@
 #include "history/dictationaudioarchive.h"
 
 #include "platform/defaultsstore.h"
-#include "platform/dictationaudioretention.h"
+#include "settings/dictationaudioretention.h"
 #include "platform/log.h"
 #include "platform/service.h"
 #include "settings/appdatadirectory.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/rewritekind.h"
+#include "settings/rewritekind.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "reports/bugreport.h"
 
-#include "ai/vibe.h"
+#include "settings/vibe.h"
 #include "reports/appversion.h"
 #include "settings/installid.h"
 #include "settings/userpreferences.h"

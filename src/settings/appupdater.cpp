@@ -1,6 +1,6 @@
 #include "settings/appupdater.h"
 
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "platform/log.h"
 #include "settings/standardupdaterdriver.h"
 #include "settings/updaterdriver.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/vibe.h"
-#include "dwell/dwelltypes.h"
+#include "settings/vibe.h"
+#include "settings/dwelltypes.h"
 #include "platform/hotkeychord.h"
 #include "settings/userpreferences.h"
 

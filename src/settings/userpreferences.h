@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ai/customrewritetone.h"
-#include "ai/vibe.h"
-#include "dwell/dwelltypes.h"
-#include "platform/dictationaudioretention.h"
+#include "settings/customrewritetone.h"
+#include "settings/vibe.h"
+#include "settings/dwelltypes.h"
+#include "settings/dictationaudioretention.h"
 #include "platform/hotkeychord.h"
 #include "settings/custompaletteslot.h"
 #include "settings/keyboardlayoutid.h"
@@ -11,7 +11,7 @@
 #include "settings/preferenceenums.h"
 #include "settings/screenframes.h"
 #include "settings/themepreset.h"
-#include "transcription/elevenlabssttrequestoptions.h"
+#include "settings/elevenlabssttrequestoptions.h"
 
 #include <QList>
 #include <QObject>

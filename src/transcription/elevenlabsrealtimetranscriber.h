@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transcription/elevenlabssttrequestoptions.h"
+#include "settings/elevenlabssttrequestoptions.h"
 #include "transcription/realtimetranscriber.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "transcription/batchroutes.h"
 #include "transcription/canceltoken.h"
-#include "transcription/elevenlabssttrequestoptions.h"
+#include "settings/elevenlabssttrequestoptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "platform/log.h"
 #include "transcription/canceltoken.h"
 #include "transcription/dictationengine.h"
-#include "transcription/elevenlabssttrequestoptions.h"
+#include "settings/elevenlabssttrequestoptions.h"
 
 #include <QString>
 

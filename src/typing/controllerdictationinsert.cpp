@@ -12,7 +12,7 @@
 #include "history/usageanalyticsstore.h"
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
-#include "platform/focusedfield/permissionsmanager.h"
+#include "focusedfield/permissionsmanager.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/service.h"

@@ -2,7 +2,7 @@
 
 #include "dictation/dictationeditwatch.h"
 #include "history/transcriptionrecord.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "transcription/dictationfailure.h"
 #include "typing/dictationtranscript.h"
 #include "typing/murnavelcontroller.h"

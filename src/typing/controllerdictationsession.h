@@ -2,9 +2,9 @@
 
 #include "account/resumeonce.h"
 #include "account/signinfunnel.h"
-#include "ai/vibe.h"
+#include "settings/vibe.h"
 #include "history/transcriptionrecord.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "transcription/canceltoken.h"
 #include "transcription/dictationengine.h"
 #include "transcription/dictationfailure.h"

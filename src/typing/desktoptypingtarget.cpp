@@ -1,8 +1,8 @@
 #include "typing/desktoptypingtarget.h"
 
 #include "platform/accessibility.h"
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
+#include "focusedfield/focusedappreader.h"
+#include "keys/keyinjector.h"
 #include "platform/service.h"
 #include "platform/workspace.h"
 

@@ -1,7 +1,7 @@
 #include "typing/desktoptypingtargetwriter.h"
 
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
+#include "focusedfield/focusedappreader.h"
+#include "keys/keyinjector.h"
 
 #include <variant>
 

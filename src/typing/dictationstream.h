@@ -3,7 +3,7 @@
 #include "platform/audiobuffer.h"
 #include "settings/preferenceenums.h"
 #include "transcription/dictationengine.h"
-#include "transcription/elevenlabssttrequestoptions.h"
+#include "settings/elevenlabssttrequestoptions.h"
 #include "transcription/realtimetranscriber.h"
 
 #include <QString>

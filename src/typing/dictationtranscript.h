@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/transcriptionrecord.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,10 +6,10 @@
 #include "typing/modifierstatemachine.h"
 #include "typing/murnavelcompositionstate.h"
 #include "typing/predictionservice.h"
-#include "platform/focusedfield/suggestioninsertionplan.h"
+#include "focusedfield/suggestioninsertionplan.h"
 #include "typing/typingtarget.h"
-#include "ai/rewritekind.h"
-#include "ai/vibe.h"
+#include "settings/rewritekind.h"
+#include "settings/vibe.h"
 #include "platform/accessibility.h"
 #include "prediction/typingcontext.h"
 

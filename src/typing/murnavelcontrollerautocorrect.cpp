@@ -2,7 +2,7 @@
 // and its revert) and the two paste paths into the focused application.
 #include "history/transcriptionhistorystore.h"
 #include "platform/pasteboard.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "platform/defaultsstore.h"
 #include "platform/service.h"
 #include "prediction/modelfallback.h"

@@ -6,7 +6,7 @@
 #include "ai/rewriteengineerror.h"
 #include "dictation/dictationtext.h"
 #include "history/usageanalyticsstore.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/service.h"

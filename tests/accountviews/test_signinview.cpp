@@ -3,7 +3,7 @@
 #include "accountviews/signinbutton.h"
 #include "accountviews/signinview.h"
 #include "accountviews/signinwindowcontroller.h"
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "support/loopbackserver.h"
 
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "keyboard/keyboardpanelview.h"
 #include "keyboard/panels/customkeycapview.h"
 #include "panels/custompanelstore.h"
-#include "panels/editor/paneleditorview.h"
-#include "panels/editor/panelinspectorview.h"
+#include "paneleditor/paneleditorview.h"
+#include "paneleditor/panelinspectorview.h"
 #include "panels/paneleditormodel.h"
 #include "typing/murnavelnotifications.h"
 

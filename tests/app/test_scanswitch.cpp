@@ -8,7 +8,7 @@
 #include "app/controllerkeyboardsession.h"
 #include "dwell/scancontroller.h"
 #include "dwell/scansurface.h"
-#include "platform/keys/hotkeymanager.h"
+#include "keys/hotkeymanager.h"
 #include "settings/userpreferences.h"
 #include "typing/murnavelcontroller.h"
 

@@ -1,5 +1,5 @@
 #include "app/dictationindicatorhost.h"
-#include "dictation/indicator/dictationindicatorview.h"
+#include "dictationindicator/dictationindicatorview.h"
 #include "support/testplatform.h"
 
 #include <QApplication>

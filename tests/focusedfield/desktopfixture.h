@@ -3,7 +3,7 @@
 #include "support/fakes/platform/fakedesktop.h"
 #include "support/fakes/platform/fakemicrophoneauthorization.h"
 #include "support/fakes/platform/fakepasteboard.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "platform/service.h"
 #include "support/testplatform.h"
 

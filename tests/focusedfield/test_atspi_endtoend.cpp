@@ -2,9 +2,9 @@
 // bus and accessibility bus, has its field read, its caret located, a suggestion inserted and
 // a selection replaced through the Linux implementation; the application reports what it shows.
 
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/focusedfield/focusobserver.h"
-#include "platform/focusedfield/suggestioninsertionplan.h"
+#include "focusedfield/focusedappreader.h"
+#include "focusedfield/focusobserver.h"
+#include "focusedfield/suggestioninsertionplan.h"
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/service.h"

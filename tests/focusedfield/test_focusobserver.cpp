@@ -1,6 +1,6 @@
 #include "desktopfixture.h"
 
-#include "platform/focusedfield/focusobserver.h"
+#include "focusedfield/focusobserver.h"
 
 #include <QCoreApplication>
 

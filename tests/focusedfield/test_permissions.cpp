@@ -1,6 +1,6 @@
 #include "desktopfixture.h"
 
-#include "platform/focusedfield/permissionsmanager.h"
+#include "focusedfield/permissionsmanager.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

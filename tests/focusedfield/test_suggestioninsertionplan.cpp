@@ -1,4 +1,4 @@
-#include "platform/focusedfield/suggestioninsertionplan.h"
+#include "focusedfield/suggestioninsertionplan.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // in an ordinary application, Control-Shift-V in one whose WM_CLASS is a terminal's.
 
 #include "support/fakes/platform/fakedesktop.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "platform/linux/x11workspace.h"
 #include "platform/linux/xtesteventposter.h"
 #include "platform/service.h"

@@ -1,4 +1,4 @@
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "hub/settings/customkeyspanelview.h"
 #include "hub/settings/updatenoticeview.h"
 #include "panels/custompanelstore.h"

@@ -1,6 +1,6 @@
 #include "support/fakes/platform/fakedesktop.h"
 #include "support/fakes/platform/fakeeventposter.h"
-#include "platform/keys/keyinjector.h"
+#include "keys/keyinjector.h"
 #include "settings/keyboardkey.h"
 
 #include <gtest/gtest.h>

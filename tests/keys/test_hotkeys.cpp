@@ -1,6 +1,6 @@
 #include "support/fakes/platform/fakeeventtaps.h"
-#include "platform/keys/hotkeymanager.h"
-#include "platform/keys/hotkeymatching.h"
+#include "keys/hotkeymanager.h"
+#include "keys/hotkeymatching.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "support/fakes/platform/fakeeventposter.h"
-#include "platform/keys/keyinjector.h"
+#include "keys/keyinjector.h"
 #include "settings/keyboardkey.h"
 
 #include <gtest/gtest.h>

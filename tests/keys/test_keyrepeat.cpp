@@ -1,4 +1,4 @@
-#include "platform/keys/keyrepeatmanager.h"
+#include "keys/keyrepeatmanager.h"
 #include "support/testplatform.h"
 
 #include <gtest/gtest.h>

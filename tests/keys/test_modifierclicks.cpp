@@ -1,6 +1,6 @@
 #include "support/fakes/platform/fakeeventposter.h"
 #include "support/fakes/platform/fakeeventtaps.h"
-#include "platform/keys/modifiermousetap.h"
+#include "keys/modifiermousetap.h"
 
 #include <QCoreApplication>
 

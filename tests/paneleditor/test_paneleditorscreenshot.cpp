@@ -1,6 +1,6 @@
 #include "paneleditortest.h"
 
-#include "panels/editor/paneleditorwindowcontroller.h"
+#include "paneleditor/paneleditorwindowcontroller.h"
 #include "panels/paneleditormodel.h"
 
 #include <QTest>

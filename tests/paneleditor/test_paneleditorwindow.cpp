@@ -1,13 +1,13 @@
 #include "paneleditortest.h"
 
-#include "panels/editor/canvaskey.h"
-#include "panels/editor/panelcanvasgrid.h"
-#include "panels/editor/panelcanvasview.h"
-#include "panels/editor/paneleditorsidebar.h"
-#include "panels/editor/paneleditorview.h"
-#include "panels/editor/paneleditorwindowcontroller.h"
-#include "panels/editor/roundtoolbarbutton.h"
-#include "panels/editor/selectionboxes.h"
+#include "paneleditor/canvaskey.h"
+#include "paneleditor/panelcanvasgrid.h"
+#include "paneleditor/panelcanvasview.h"
+#include "paneleditor/paneleditorsidebar.h"
+#include "paneleditor/paneleditorview.h"
+#include "paneleditor/paneleditorwindowcontroller.h"
+#include "paneleditor/roundtoolbarbutton.h"
+#include "paneleditor/selectionboxes.h"
 #include "panels/paneleditormodel.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panels/custompanelstore.h"
-#include "panels/editor/panelinspectorview.h"
+#include "paneleditor/panelinspectorview.h"
 #include "panels/paneleditormodel.h"
 #include "panels/panelstest.h"
 #include "support/fakes/platform/fakeapplicationregistry.h"

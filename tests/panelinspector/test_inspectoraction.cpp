@@ -1,8 +1,8 @@
 #include "inspectorfixture.h"
 
-#include "panels/editor/inspectorbigbutton.h"
-#include "panels/editor/inspectorsegmentedpicker.h"
-#include "panels/editor/keyactionsection.h"
+#include "paneleditor/inspectorbigbutton.h"
+#include "paneleditor/inspectorsegmentedpicker.h"
+#include "paneleditor/keyactionsection.h"
 #include "panels/shortcutrunner.h"
 #include "support/fakes/platform/faketoolrunner.h"
 

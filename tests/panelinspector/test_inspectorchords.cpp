@@ -1,9 +1,9 @@
 #include "inspectorfixture.h"
 
-#include "panels/editor/chordlisteditor.h"
-#include "panels/editor/inspectorbigbutton.h"
-#include "panels/editor/inspectoriconbutton.h"
-#include "panels/editor/keyactionsection.h"
+#include "paneleditor/chordlisteditor.h"
+#include "paneleditor/inspectorbigbutton.h"
+#include "paneleditor/inspectoriconbutton.h"
+#include "paneleditor/keyactionsection.h"
 
 #include <QComboBox>
 #include <QLabel>

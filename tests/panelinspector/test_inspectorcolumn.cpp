@@ -1,15 +1,15 @@
 #include "inspectorfixture.h"
 
-#include "panels/editor/alwaysshownscroller.h"
-#include "panels/editor/inspectorbigbutton.h"
-#include "panels/editor/inspectoriconbutton.h"
-#include "panels/editor/inspectorsectiontitle.h"
-#include "panels/editor/inspectorsegmentedpicker.h"
-#include "panels/editor/inspectorswatch.h"
-#include "panels/editor/keyactionsection.h"
-#include "panels/editor/keylooksection.h"
-#include "panels/editor/panelarrangesection.h"
-#include "panels/editor/panelsettingssection.h"
+#include "paneleditor/alwaysshownscroller.h"
+#include "paneleditor/inspectorbigbutton.h"
+#include "paneleditor/inspectoriconbutton.h"
+#include "paneleditor/inspectorsectiontitle.h"
+#include "paneleditor/inspectorsegmentedpicker.h"
+#include "paneleditor/inspectorswatch.h"
+#include "paneleditor/keyactionsection.h"
+#include "paneleditor/keylooksection.h"
+#include "paneleditor/panelarrangesection.h"
+#include "paneleditor/panelsettingssection.h"
 
 #include <QComboBox>
 #include <QLabel>

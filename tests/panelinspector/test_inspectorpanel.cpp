@@ -1,9 +1,9 @@
 #include "inspectorfixture.h"
 
-#include "panels/editor/inspectorbigbutton.h"
-#include "panels/editor/inspectorfield.h"
-#include "panels/editor/panelarrangesection.h"
-#include "panels/editor/panelsettingssection.h"
+#include "paneleditor/inspectorbigbutton.h"
+#include "paneleditor/inspectorfield.h"
+#include "paneleditor/panelarrangesection.h"
+#include "paneleditor/panelsettingssection.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/quitpolicy.h"
+#include "settings/quitpolicy.h"
 #include "platform/log.h"
 #include "settings/appupdater.h"
 #include "settings/updaterdriver.h"

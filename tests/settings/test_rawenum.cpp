@@ -1,4 +1,4 @@
-#include "platform/dictationaudioretention.h"
+#include "settings/dictationaudioretention.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ai/customrewritetone.h"
-#include "ai/rewritekind.h"
-#include "ai/vibe.h"
-#include "dwell/dwelltypes.h"
+#include "settings/customrewritetone.h"
+#include "settings/rewritekind.h"
+#include "settings/vibe.h"
+#include "settings/dwelltypes.h"
 #include "settings/preferenceenums.h"
 #include "settings/themepreset.h"
 

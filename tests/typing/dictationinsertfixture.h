@@ -4,7 +4,7 @@
 
 #include "dictation/dictationlearner.h"
 #include "history/transcriptionhistorystore.h"
-#include "platform/focusedfield/permissionsmanager.h"
+#include "focusedfield/permissionsmanager.h"
 #include "typing/controllerdictationinsert.h"
 
 // The controller on the fake desktop with dictation's seams recorded: the pills, the funnel

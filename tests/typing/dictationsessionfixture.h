@@ -7,7 +7,7 @@
 #include "history/transcriptionhistorystore.h"
 #include "support/fakes/platform/fakeaudioinput.h"
 #include "support/fakes/platform/fakedesktop.h"
-#include "platform/focusedfield/focusedappreader.h"
+#include "focusedfield/focusedappreader.h"
 #include "typing/controllerdictationsession.h"
 
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "typingfixture.h"
 
 #include "support/fakes/platform/fakedesktop.h"
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
+#include "focusedfield/focusedappreader.h"
+#include "keys/keyinjector.h"
 #include "typing/autocorrectrules.h"
 #include "typing/desktoptypingtarget.h"
 #include "typing/desktoptypingtargetwriter.h"

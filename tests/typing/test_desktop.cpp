@@ -2,8 +2,8 @@
 #include "typingfixture.h"
 
 #include "support/fakes/platform/fakedesktop.h"
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
+#include "focusedfield/focusedappreader.h"
+#include "keys/keyinjector.h"
 #include "platform/log.h"
 #include "platform/service.h"
 #include "typing/desktoptypingtarget.h"

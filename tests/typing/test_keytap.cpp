@@ -3,7 +3,7 @@
 #include "platform/log.h"
 #include "history/usagefile.h"
 #include "support/fakes/platform/fakeeventtaps.h"
-#include "platform/keys/modifiermousetap.h"
+#include "keys/modifiermousetap.h"
 #include "platform/service.h"
 #include "settings/appprofile.h"
 #include "settings/userpreferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/vibe.h"
+#include "settings/vibe.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "hub/kit/hubfont.h"
 #include "hub/settings/settingsservices.h"
 #include "platform/clock.h"
-#include "platform/dictationaudioretention.h"
+#include "settings/dictationaudioretention.h"
 #include "platform/service.h"
 #include "typing/murnavelnotifications.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/rewritekind.h"
-#include "dwell/dwelltypes.h"
+#include "settings/rewritekind.h"
+#include "settings/dwelltypes.h"
 #include "settings/keyboardkey.h"
 #include "settings/settingsbindings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dwell/dwelltypes.h"
+#include "settings/dwelltypes.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "history/usageanalyticsstore.h"
-#include "platform/focusedfield/focusedappreader.h"
-#include "platform/keys/keyinjector.h"
+#include "focusedfield/focusedappreader.h"
+#include "keys/keyinjector.h"
 #include "platform/linux/xtesteventposter.h"
 #include "support/atspidesktoptest.h"
 #include "support/testplatform.h"
