@@ -9,7 +9,7 @@ $SUDO apt-get update
 # at-spi2-core, xauth and dbus-daemon are only Recommends elsewhere, so they are named here.
 # pulseaudio: the audio tests start a private server with a null sink.
 $SUDO apt-get install -y --no-install-recommends \
-  g++ cmake ninja-build ccache pkg-config git \
+  g++ cmake ninja-build ccache pkg-config git python3 \
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qcoro-qt6-dev libqt6svg6 \
   libhunspell-dev hunspell-en-us qtkeychain-qt6-dev zlib1g-dev \
   libsoxr-dev libpulse-dev pulseaudio unicode-data nlohmann-json3-dev libunwind-dev \
