@@ -415,7 +415,7 @@ void MurnavelController::appendToLocalPredictionContext(const QString& text)
     if (!m_services.target->focusedFieldIsKnownPlain())
         setMirrorHoldsUnknownFieldText(true);
     m_caretFollowingCharacter.reset();
-    m_lastLocalMirrorMutation = monotonicNow();
+    noteOwnMirrorEdit();
     m_localPredictionContextText += text;
     if (m_localPredictionContextText.size() > mirrorCutThreshold
         && SpacingRules::characterCount(m_localPredictionContextText) > mirrorCutThreshold) {
@@ -440,7 +440,7 @@ void MurnavelController::removeFromLocalPredictionContext(int count)
         return;
     discardRestoredTail();
     m_caretFollowingCharacter.reset();
-    m_lastLocalMirrorMutation = monotonicNow();
+    noteOwnMirrorEdit();
     // An emptied restored tail still reaches the capitals and the store below.
     if (!m_localPredictionContextText.isEmpty())
         m_localPredictionContextText = SpacingRules::droppingLastCharacters(m_localPredictionContextText, count);

@@ -271,6 +271,8 @@ public:
     void applyPredictionRefreshRead(const std::optional<LiveField>& field, std::chrono::nanoseconds readTime,
                                     std::chrono::nanoseconds started);
     void syncLocalPredictionContext(const LiveField& field);
+    void noteOwnMirrorEdit();
+    [[nodiscard]] bool fieldReadIsBehindOwnEdits(const LiveField& field, std::chrono::nanoseconds readStartedAt) const;
     // Reads the field for a key tap when no read has reached the mirror since launch, the last
     // application switch or an erase.
     void adoptFieldBeforeFirstKeyIfNeeded();

@@ -56,7 +56,12 @@ void MurnavelController::acceptWord(const QString& word, bool isCorrection)
     m_compositionState->setTrailingSpaceOwned(false, false, QStringLiteral("acceptCompletionStart"));
     waitForPasteSettleWindowIfNeeded();
 
-    const auto pair = readLivePair();
+    // A field still behind our last keys would count a stale partial word and space: the plan
+    // then goes by the mirror alone.
+    const auto readStarted = monotonicNow();
+    std::optional<LiveField> pair = readLivePair();
+    if (pair && fieldReadIsBehindOwnEdits(*pair, readStarted))
+        pair.reset();
     const QString bundleID = resolvedTypingTargetBundleID(pair);
     const HostClass host = hostClass(pair);
     const bool liveLineBreak = caretFollowsLineBreakNow(pair);

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <deque>
+
 class Timer;
 
 // State of autocorrect, insertion, the full refresh and the clipboard flags.
@@ -39,6 +41,14 @@ struct MurnavelController::InputState
     // The last field a read found (blocking or not), until the application or the text behind
     // the mirror changes hands; what a key decides before it goes out where reads wait.
     std::optional<LiveField> lastReadField;
+    // The mirror as it stood before each of the last local edits, with when the edit came: a
+    // field that shows one of them has not caught up with the keys yet.
+    struct OwnMirrorState
+    {
+        std::chrono::nanoseconds editedAt;
+        QString window;
+    };
+    std::deque<OwnMirrorState> recentOwnMirrorStates;
 
     // Clipboard.
     bool clipboardHasText = false;

@@ -25,6 +25,11 @@ namespace {
 constexpr qint64 windowChars = 512;
 constexpr auto quietAfterLocalEdit = 200ms;
 constexpr auto slowReadThreshold = 300ms;
+// How long the mirror's own recent states are remembered: a field that shows one of them this
+// soon after the edit is still catching up with the keys (web engines answer from a copy of the
+// page that trails it).
+constexpr auto ownEditsSettle = 1500ms;
+constexpr std::size_t ownStatesKept = 32;
 
 qint64 wholeMs(std::chrono::nanoseconds d)
 {
@@ -144,7 +149,7 @@ void MurnavelController::applyPredictionRefreshRead(const std::optional<LiveFiel
         applyContextHeader(*field);
         m_hasPartialWord = !m_pendingSuggestionSpace && !SpacingRules::trailingPartialWord(m_localPredictionContextText).isEmpty();
         updateAutoCapitalizePreview();
-    } else {
+    } else if (!fieldReadIsBehindOwnEdits(*field, monotonicNow() - readTime)) {
         m_input->lastExternalRewritePin = field;
         applyContextHeader(*field);
         syncLocalPredictionContext(*field);
@@ -174,7 +179,8 @@ void MurnavelController::readFieldThenApply(FieldReadApply apply)
             if (!self)
                 return;
             m_input->fieldReadInFlight = false;
-            if (field)
+            // What a key goes by where reads wait: never a field that has not caught up.
+            if (field && !fieldReadIsBehindOwnEdits(*field, started))
                 m_input->lastReadField = field;
             if (generation == m_input->fieldReadGeneration)
                 apply(field, monotonicNow() - started);
@@ -198,8 +204,9 @@ void MurnavelController::reconcileContextTick()
     refreshClipboardAvailability();
     if (!isKeyboardPanelVisible() || !m_services.target->isTrusted())
         return;
-    readFieldThenApply([this](const std::optional<LiveField>& field, std::chrono::nanoseconds) {
-        if (!field || field->isSecure || !isKeyboardPanelVisible())
+    readFieldThenApply([this](const std::optional<LiveField>& field, std::chrono::nanoseconds readTime) {
+        if (!field || field->isSecure || !isKeyboardPanelVisible()
+            || fieldReadIsBehindOwnEdits(*field, monotonicNow() - readTime))
             return;
         updateSelectionState(*field);
         if (field->processID && *field->processID != m_services.target->ownProcessID()) {
@@ -207,6 +214,50 @@ void MurnavelController::reconcileContextTick()
             updateAutoCapitalizePreview();
         }
     });
+}
+
+void MurnavelController::noteOwnMirrorEdit()
+{
+    const auto now = monotonicNow();
+    auto& states = m_input->recentOwnMirrorStates;
+    while (!states.empty() && (states.size() >= ownStatesKept || now - states.front().editedAt > ownEditsSettle))
+        states.pop_front();
+    states.push_back({now, SpacingRules::lastCharacters(m_localPredictionContextText, windowChars)});
+    m_lastLocalMirrorMutation = now;
+}
+
+bool MurnavelController::fieldReadIsBehindOwnEdits(const LiveField& field, std::chrono::nanoseconds readStartedAt) const
+{
+    if (m_lastLocalMirrorMutation == std::chrono::nanoseconds::min())
+        return false;
+    // Asked before the last key went out: it cannot show it.
+    if (readStartedAt < m_lastLocalMirrorMutation)
+        return true;
+    const auto now = monotonicNow();
+    if (now - m_lastLocalMirrorMutation > ownEditsSettle)
+        return false;
+    const QString window = windowOf(field);
+    // The field before the caret holds `state` (the mirror may start mid-field).
+    const auto shows = [&window](const QString& state) {
+        return state.isEmpty() ? window.isEmpty() : window.endsWith(state);
+    };
+    const QString mirror = SpacingRules::lastCharacters(m_localPredictionContextText, windowChars);
+    if (shows(mirror))
+        return false;
+    // Soon after our own edits, a field that shows what stood before one of them, or the mirror
+    // short of its last characters, has not taken those keys yet (web engines answer from a copy
+    // of the page that trails it, text and caret apart). Taken for a move of the user's, it would
+    // undo the capital, the owed space or the mirror.
+    constexpr qsizetype lagLimit = 64;
+    for (qsizetype lag = 1; lag <= std::min(mirror.size(), lagLimit); ++lag) {
+        const QString shorter = mirror.left(mirror.size() - lag);
+        if (shorter.isEmpty() ? window.isEmpty() : (window.size() > shorter.size() ? window.endsWith(shorter) : window == shorter))
+            return true;
+    }
+    return std::any_of(m_input->recentOwnMirrorStates.begin(), m_input->recentOwnMirrorStates.end(),
+                       [&](const InputState::OwnMirrorState& state) {
+                           return now - state.editedAt <= ownEditsSettle && shows(state.window);
+                       });
 }
 
 MurnavelController::ExternalCaretMotion MurnavelController::classifyExternalCaretMotion(const LiveField& field)

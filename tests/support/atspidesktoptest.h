@@ -115,10 +115,11 @@ protected:
 
     // The same with the GTK application (murnavel_gtktarget entry): GTK takes synthetic keys
     // differently from Qt under grabs and held modifiers.
-    void startGtkTarget(const QString& text)
+    // `kind` "webentry" answers assistive tools as a web engine's field does.
+    void startGtkTarget(const QString& text, const QString& kind = QStringLiteral("entry"))
     {
         m_target = std::make_unique<testprocess::Helper>(m_environment);
-        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_GTKTARGET_PATH), {QStringLiteral("entry"), text}));
+        ASSERT_TRUE(m_target->start(QStringLiteral(MURNAVEL_GTKTARGET_PATH), {kind, text}));
         ASSERT_TRUE(m_target->waitForLine("READY")) << "the GTK target did not get the focus";
     }
 

@@ -31,6 +31,48 @@ public:
     // Answers the oldest read with the field as it is now.
     void answer() { pending.takeFirst()(readFocusedField()); }
 };
+// A field whose answers trail what it was sent by `lag`, as an application that answers the
+// accessibility question before it has handled the last key, or a web engine that answers from a
+// copy of the page it updates later.
+class LaggingTarget : public RecordingTarget
+{
+public:
+    std::chrono::milliseconds lag{0};
+
+    std::optional<LiveField> readFocusedField() override
+    {
+        ++reads;
+        const auto seenAt = testplatform::clock().monotonic() - lag;
+        QString shown = m_initial.first;
+        qint64 shownCaret = m_initial.second;
+        for (const auto& [at, state] : m_history) {
+            if (at > seenAt)
+                break;
+            std::tie(shown, shownCaret) = state;
+        }
+        return LiveField{shown, shownCaret, 0, pid, secure, description};
+    }
+    void start() { m_initial = {text, caret}; }
+    bool tapKey(const KeyboardKey& key, quint64 flags) override { return kept(RecordingTarget::tapKey(key, flags)); }
+    bool tapKeyCode(quint16 code, quint64 flags, std::optional<qint32> pid) override
+    {
+        return kept(RecordingTarget::tapKeyCode(code, flags, pid));
+    }
+    bool postUnicodeString(const QString& s, quint64 flags, std::optional<qint32> pid) override
+    {
+        return kept(RecordingTarget::postUnicodeString(s, flags, pid));
+    }
+    bool typeText(const QString& s, quint64 flags) override { return kept(RecordingTarget::typeText(s, flags)); }
+
+private:
+    bool kept(bool posted)
+    {
+        m_history.append({testplatform::clock().monotonic(), {text, caret}});
+        return posted;
+    }
+    std::pair<QString, qint64> m_initial;
+    QList<std::pair<std::chrono::nanoseconds, std::pair<QString, qint64>>> m_history;
+};
 } // namespace
 
 class RefreshTest : public TypingTest
@@ -265,4 +307,67 @@ TEST_F(RefreshTest, TheReconciliationTickRunsOnceAfterActivityThenRests)
     EXPECT_EQ(timed->reads, reads + 3);
     advance(10 * MurnavelController::reconciliationInterval);
     EXPECT_EQ(timed->reads, reads + 3);
+}
+
+// Keys about three a second, and a field that answers 40 ms behind them: the read after the first
+// letter still shows the empty field. Taken for the user emptying it, it re-armed the capital
+// and the next letter came out "E".
+TEST_F(RefreshTest, AFieldAnsweringBehindTheKeysNeverUndoesThem)
+{
+    auto lagging = std::make_shared<LaggingTarget>();
+    lagging->lag = 40ms;
+    lagging->start();
+    target = lagging;
+    auto& c = controller();
+    c.refreshPredictionsNow();
+    for (const QChar ch : QStringLiteral("hello world")) {
+        type(QString(ch));
+        advance(333ms);
+    }
+    EXPECT_EQ(lagging->text, QStringLiteral("Hello world"));
+    EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("Hello world"));
+}
+
+// A chip, then a read that still shows the partial word well after it (a web engine's copy of
+// the page): the space the chip owes, or the one it typed, must stay; the next word starts apart.
+TEST_F(RefreshTest, AReadBehindAChipKeepsItsSpace)
+{
+    struct Row
+    {
+        const char* name;
+        QString bundleID;
+        bool pending;
+    };
+    const Row rows[] = {
+        {"standard application: the space is typed", QStringLiteral("org.example.editor"), false},
+        {"keystroke host: the space is owed to the next word", QStringLiteral("com.google.Chrome"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        auto lagging = std::make_shared<LaggingTarget>();
+        lagging->processes[200] = row.bundleID;
+        lagging->frontmost = row.bundleID;
+        lagging->lag = 600ms;
+        lagging->setField(QStringLiteral("quick "));
+        lagging->start();
+        target = lagging;
+        auto& c = controller();
+        c.adoptIncomingMirror(QStringLiteral("quick "), false);
+        for (const QChar ch : QStringLiteral("bro")) {
+            type(QString(ch));
+            advance(333ms);
+        }
+        c.acceptWord(QStringLiteral("brown"), false);
+        EXPECT_EQ(c.pendingSuggestionSpace(), row.pending);
+        advance(400ms);   // quiet, and the field still shows "quick bro"
+        c.refreshPredictionsNow();
+        advance(30ms);
+        EXPECT_EQ(c.pendingSuggestionSpace(), row.pending);
+        type(QStringLiteral("i"));
+        advance(333ms);
+        EXPECT_EQ(lagging->text, QStringLiteral("quick brown i"));
+        EXPECT_EQ(c.localPredictionContextText(), QStringLiteral("quick brown i"));
+    }
 }

@@ -429,20 +429,39 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget, bool
     return nullptr;
 }
 
-// How an element's application counts text offsets (UTF-16 for Qt, code points otherwise), kept
-// on the element: 1 = code points, 2 = UTF-16.
-constexpr const char* countsUtf16Key = "murnavel-counts-utf16";
+// What an element's application is built with, kept on the element: it decides how text offsets
+// count (UTF-16 for Qt, code points otherwise) and whether text written through the accessibility
+// layer lands at all (the web engine Gecko acknowledges edits it never makes).
+constexpr const char* toolkitKey = "murnavel-toolkit";
 
-std::optional<bool> keptCountsUtf16(AtspiAccessible* accessible)
+enum class ToolkitKind : unsigned { other = 1, qt = 2, gecko = 3 };
+
+ToolkitKind toolkitKindOf(const char* name)
 {
-    if (const auto kept = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(accessible), countsUtf16Key)); kept != 0)
-        return kept == 2;
+    if (qstrcmp(name, "Qt") == 0)
+        return ToolkitKind::qt;
+    if (qstrcmp(name, "Gecko") == 0)
+        return ToolkitKind::gecko;
+    return ToolkitKind::other;
+}
+
+std::optional<ToolkitKind> keptToolkit(AtspiAccessible* accessible)
+{
+    if (const auto kept = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(accessible), toolkitKey)); kept != 0)
+        return ToolkitKind(kept);
     return std::nullopt;
 }
 
-void keepCountsUtf16(AtspiAccessible* accessible, bool utf16)
+std::optional<bool> keptCountsUtf16(AtspiAccessible* accessible)
 {
-    g_object_set_data(G_OBJECT(accessible), countsUtf16Key, GUINT_TO_POINTER(utf16 ? 2U : 1U));
+    if (const auto kept = keptToolkit(accessible))
+        return *kept == ToolkitKind::qt;
+    return std::nullopt;
+}
+
+void keepToolkit(AtspiAccessible* accessible, ToolkitKind kind)
+{
+    g_object_set_data(G_OBJECT(accessible), toolkitKey, GUINT_TO_POINTER(unsigned(kind)));
 }
 
 class AtspiObserver;
@@ -584,8 +603,9 @@ private:
             if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
                 const char* name = nullptr;
                 dbus_message_iter_get_basic(&it, &name);
-                m_countsUtf16 = qstrcmp(name, "Qt") == 0;
-                keepCountsUtf16(m_element, *m_countsUtf16);
+                const ToolkitKind kind = toolkitKindOf(name);
+                m_countsUtf16 = kind == ToolkitKind::qt;
+                keepToolkit(m_element, kind);
             }
             break;
         case Part::selection:
@@ -753,30 +773,36 @@ public:
 
     // AT-SPI counts offsets in code points, but Qt's bridge passes its own UTF-16 positions
     // through unchanged; the toolkit decides which conversion applies.
-    bool countsUtf16() const
+    bool countsUtf16() const { return toolkit() == ToolkitKind::qt; }
+
+    // Gecko answers an edit with success and leaves the text as it was (and its reads come from a
+    // copy that trails the page), so its fields are written with keys only.
+    bool takesTextWrites() const { return toolkit() != ToolkitKind::gecko; }
+
+    ToolkitKind toolkit() const
     {
-        if (!m_countsUtf16) {
+        if (!m_toolkit) {
             // Kept on the element, as every read wraps it anew.
-            if (const auto kept = keptCountsUtf16(m_accessible)) {
-                m_countsUtf16 = *kept;
-                return *m_countsUtf16;
+            if (const auto kept = keptToolkit(m_accessible)) {
+                m_toolkit = *kept;
+                return *m_toolkit;
             }
             GError* error = nullptr;
-            gchar* toolkit = nullptr;
+            gchar* name = nullptr;
             if (AtspiAccessible* application = applicationOf(m_accessible)) {
                 const Asking ask(application);
                 if (ask.allowed())
-                    toolkit = atspi_accessible_get_toolkit_name(application, &error);
+                    name = atspi_accessible_get_toolkit_name(application, &error);
                 g_object_unref(application);
             }
             // No answer at all (a silent application) is not kept: the next read asks again.
-            const bool failed = takeError(&error) || !toolkit;
-            m_countsUtf16 = !failed && qstrcmp(toolkit, "Qt") == 0;
-            g_free(toolkit);
+            const bool failed = takeError(&error) || !name;
+            m_toolkit = failed ? ToolkitKind::other : toolkitKindOf(name);
+            g_free(name);
             if (!failed)
-                keepCountsUtf16(m_accessible, *m_countsUtf16);
+                keepToolkit(m_accessible, *m_toolkit);
         }
-        return *m_countsUtf16;
+        return *m_toolkit;
     }
     qint64 toUnits(const QString& text, qint64 offset) const
     {
@@ -1055,6 +1081,8 @@ public:
 
     qint32 setValue(const QString& text) override
     {
+        if (!takesTextWrites())
+            return AXError::attributeUnsupported;
         const Asking ask(m_accessible);
         if (!ask.allowed())
             return AXError::cannotComplete;
@@ -1069,6 +1097,8 @@ public:
 
     qint32 setSelectedTextRange(TextRange range) override
     {
+        if (!takesTextWrites())
+            return AXError::attributeUnsupported;
         const Asking ask(m_accessible);
         if (!ask.allowed())
             return AXError::cannotComplete;
@@ -1100,6 +1130,8 @@ public:
 
     qint32 setSelectedText(const QString& replacement) override
     {
+        if (!takesTextWrites())
+            return AXError::attributeUnsupported;
         const Asking ask(m_accessible);
         if (!ask.allowed())
             return AXError::cannotComplete;
@@ -1292,7 +1324,7 @@ public:
 private:
     std::weak_ptr<AtspiAccessibility::Private> m_d;
     AtspiAccessible* m_accessible;
-    mutable std::optional<bool> m_countsUtf16;
+    mutable std::optional<ToolkitKind> m_toolkit;
 };
 
 qint32 AtspiObserver::addNotification(const AXElementRef& element, QStringView name)

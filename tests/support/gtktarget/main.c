@@ -1,4 +1,4 @@
-/* murnavel_gtktarget entry [initial text] | button
+/* murnavel_gtktarget entry|webentry|textview [initial text] | button
  *
  * A GTK 3 application for the end-to-end tests: GTK takes keys and clicks differently from Qt
  * under grabs and focus, so what we type or click must reach it too. Prints "READY" once its
@@ -10,6 +10,7 @@
  */
 
 #include <gtk/gtk.h>
+#include <gtk/gtk-a11y.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -45,6 +46,16 @@ static void entryChanged(GtkEditable* editable, gpointer data)
     report(gtk_entry_get_text(GTK_ENTRY(editable)));
 }
 
+static void bufferChanged(GtkTextBuffer* buffer, gpointer data)
+{
+    (void)data;
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    report(text);
+    g_free(text);
+}
+
 static gboolean buttonPressed(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
     (void)widget;
@@ -77,13 +88,56 @@ static void focusEntry(GtkWidget* entry)
     gtk_editable_set_position(GTK_EDITABLE(entry), -1);
 }
 
+/* "webentry": the entry answers assistive tools as the web engine Gecko does. It names its
+ * toolkit "Gecko" and acknowledges text edits made through its accessible text without making
+ * them, while keys still type. */
+static const gchar* geckoToolkitName(void)
+{
+    return "Gecko";
+}
+
+static void ignoreInsert(AtkEditableText* text, const gchar* string, gint length, gint* position)
+{
+    (void)text;
+    (void)string;
+    (void)length;
+    (void)position;
+}
+
+static void ignoreDelete(AtkEditableText* text, gint start, gint end)
+{
+    (void)text;
+    (void)start;
+    (void)end;
+}
+
+static void ignoreContents(AtkEditableText* text, const gchar* string)
+{
+    (void)text;
+    (void)string;
+}
+
+static void actAsWebEngine(void)
+{
+    AtkUtilClass* util = g_type_class_ref(ATK_TYPE_UTIL);
+    util->get_toolkit_name = geckoToolkitName;
+    gpointer entryClass = g_type_class_ref(GTK_TYPE_ENTRY_ACCESSIBLE);
+    AtkEditableTextIface* editable = g_type_interface_peek(entryClass, ATK_TYPE_EDITABLE_TEXT);
+    editable->insert_text = ignoreInsert;
+    editable->delete_text = ignoreDelete;
+    editable->set_text_contents = ignoreContents;
+}
+
 static gboolean readyWhenFocused(gpointer data)
 {
     GtkWidget* focus = data;
     GtkWidget* window = gtk_widget_get_toplevel(focus);
     if (!gtk_window_is_active(GTK_WINDOW(window)) || !gtk_widget_has_focus(focus)) {
         gtk_window_present(GTK_WINDOW(window));
-        focusEntry(focus);
+        if (GTK_IS_ENTRY(focus))
+            focusEntry(focus);
+        else
+            gtk_widget_grab_focus(focus);
         return G_SOURCE_CONTINUE;
     }
     puts("READY");
@@ -105,6 +159,8 @@ int main(int argc, char** argv)
     gtk_init(&argc, &argv);
     pressed = g_string_new(NULL);
     const gboolean button = argc > 1 && strcmp(argv[1], "button") == 0;
+    if (argc > 1 && strcmp(argv[1], "webentry") == 0)
+        actAsWebEngine();
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     if (button) {
@@ -125,6 +181,21 @@ int main(int argc, char** argv)
         gtk_window_move(GTK_WINDOW(window), screen.x + screen.width - 300, screen.y);
         gtk_widget_show_all(window);
         g_timeout_add(50, readyWhenShown, window);
+    } else if (argc > 1 && strcmp(argv[1], "textview") == 0) {
+        gtk_window_set_title(GTK_WINDOW(window), "GTK text view target");
+        GtkWidget* view = gtk_text_view_new();
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+        gtk_text_buffer_set_text(buffer, argc > 2 ? argv[2] : "", -1);
+        GtkTextIter end;
+        gtk_text_buffer_get_end_iter(buffer, &end);
+        gtk_text_buffer_place_cursor(buffer, &end);
+        atk_object_set_name(gtk_widget_get_accessible(view), "field");
+        g_signal_connect(buffer, "changed", G_CALLBACK(bufferChanged), NULL);
+        gtk_container_add(GTK_CONTAINER(window), view);
+        gtk_window_set_default_size(GTK_WINDOW(window), 400, 200);
+        gtk_widget_show_all(window);
+        gtk_widget_grab_focus(view);
+        g_timeout_add(50, readyWhenFocused, view);
     } else {
         gtk_window_set_title(GTK_WINDOW(window), "GTK field target");
         GtkWidget* entry = gtk_entry_new();

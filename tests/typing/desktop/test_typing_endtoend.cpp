@@ -96,6 +96,16 @@ protected:
         }
     }
 
+    KeyboardKey deleteKey() const
+    {
+        for (const KeyRow& row : m_controller->preferences().activeLayout()->rows())
+            for (const KeyboardKey& key : row)
+                if (key.kind.kind() == KeyKind::Case::deleteKey)
+                    return key;
+        ADD_FAILURE() << "no Delete key";
+        return {};
+    }
+
     QStringList rowIDs() const
     {
         QStringList ids;
@@ -138,6 +148,42 @@ TEST_F(TypingEndToEnd, FirstKeyFollowsTheTextAlreadyInTheField)
     tapKeys(QStringLiteral("hel"));
     EXPECT_EQ(m_target->lastReportedText(), QStringLiteral("so hel"));
     EXPECT_EQ(m_controller->localPredictionContextText(), QStringLiteral("so hel"));
+}
+
+// GTK's entry and text view, and a field that answers as the web engine Gecko does (it
+// acknowledges text written through its accessible text without making the edit): capitals, a
+// contraction, a chip with its space, the next word, Delete.
+TEST_F(TypingEndToEnd, GtkFieldsAndWebEngineFieldsTakeWordsAndChips)
+{
+    for (const QString kind : {QStringLiteral("entry"), QStringLiteral("textview"), QStringLiteral("webentry")}) {
+        SCOPED_TRACE(kind.toStdString());
+        m_controller.reset();
+        m_engine.reset();
+        m_target.reset();
+        ModelFallback::resetForTesting();
+        startGtkTarget(QString(), kind);
+        // The focus has left the last row's application for this one.
+        ASSERT_TRUE(waitFor([&] {
+            const AXElementRef focused = m_ax->knownFocusedElement();
+            return focused && focused->processID() == m_target->processID();
+        }));
+        startController();
+        m_controller->refreshPredictionsNow();
+        tapKeys(QStringLiteral("hello dont quick bro"));
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_target->lastReportedText(), QStringLiteral("Hello don't quick bro"));
+        m_controller->acceptWord(QStringLiteral("brown"), false);
+        EXPECT_TRUE(waitFor([&] { return m_target->lastReportedText() == QStringLiteral("Hello don't quick brown "); }))
+            << "after the chip the application shows \"" << m_target->lastReportedText().toStdString() << '"';
+        tapKeys(QStringLiteral("fox"));
+        if (HasFatalFailure())
+            return;
+        m_controller->handleKeyTap(deleteKey());
+        EXPECT_TRUE(waitFor([&] { return m_target->lastReportedText() == QStringLiteral("Hello don't quick brown fo"); }))
+            << "after Delete the application shows \"" << m_target->lastReportedText().toStdString() << '"';
+        EXPECT_EQ(m_controller->localPredictionContextText(), QStringLiteral("Hello don't quick brown fo"));
+    }
 }
 
 } // namespace
