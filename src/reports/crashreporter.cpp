@@ -71,6 +71,14 @@ void pruneReports(const QString& folder, const QDateTime& now)
     const QDir dir(folder);
     QList<std::pair<qint64, QString>> reports;
     for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(u".incomplete-")) {
+            // A report whose writing never ended (the handler itself died). One written this
+            // minute may be another instance's crash being written now.
+            const auto time = modificationMSecs(dir.filePath(name), /*regularOnly=*/false);
+            if (time && *time < now.toMSecsSinceEpoch() - unfinishedReportGrace.count())
+                QFile::remove(dir.filePath(name));
+            continue;
+        }
         if (!name.startsWith(u"Murnavel") || QFileInfo(name).suffix() != u"ips")
             continue;
         if (const auto time = modificationMSecs(dir.filePath(name), /*regularOnly=*/false))

@@ -106,8 +106,14 @@ TEST(CrashCandidates, PruningKeepsTheFiveNewestOfTheLastSevenDays)
     // Not reports: never touched.
     writeReport(folder, QStringLiteral("murnavel-lower.ips"), "x", 1);
     writeReport(folder, QStringLiteral("notes.txt"), "x", 1);
+    // A crash handler that died while writing leaves its unfinished file; one written in the
+    // last minute may still be in the making.
+    writeReport(folder, QStringLiteral(".incomplete-41"), "x", now - 61);
+    writeReport(folder, QStringLiteral(".incomplete-42"), "x", now - 5);
 
     CrashReporter::pruneReports(folder, QDateTime::fromSecsSinceEpoch(qint64(now), Qt::UTC));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".incomplete-*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral(".incomplete-42")});
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("Murnavel-1.ips"), QStringLiteral("Murnavel-2.ips"), QStringLiteral("Murnavel-3.ips"),
                            QStringLiteral("Murnavel-4.ips"), QStringLiteral("Murnavel-5.ips"), QStringLiteral("murnavel-lower.ips"),
