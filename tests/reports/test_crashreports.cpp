@@ -146,6 +146,12 @@ TEST(CrashRetryAfter, ReadsSecondsDatesAndRateLimitHeaders)
     EXPECT_EQ(CrashReporter::retryAfterSeconds(now.addSecs(300).toString(Qt::RFC2822Date).toLatin1(), {}, now), 300);
     EXPECT_EQ(CrashReporter::retryAfterSeconds("5", "60:error:organization, 2400:attachment:key", now), 2400);
     EXPECT_EQ(CrashReporter::retryAfterSeconds({}, {}, now), 60);
+    // A wait too long for a date (or for 64 bits) is the longest, not none.
+    const qint64 longest = CrashReporter::retryAfterSeconds("92233720368547758070", {}, now);
+    EXPECT_GE(longest, qint64(365) * 86'400);
+    EXPECT_TRUE(now.addSecs(longest).isValid());
+    EXPECT_EQ(CrashReporter::retryAfterSeconds("9223372036854775807", {}, now), longest);
+    EXPECT_EQ(CrashReporter::retryAfterSeconds({}, "92233720368547758070:error:organization", now), longest);
 }
 
 class CrashPassTest : public testing::Test
