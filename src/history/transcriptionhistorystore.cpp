@@ -12,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QLocale>
 #include <QPromise>
+#include <QSet>
 #include <QThreadPool>
 
 #include <malloc.h>
@@ -19,6 +20,11 @@
 #include <algorithm>
 
 namespace {
+bool newestFirst(const TranscriptionRecord& a, const TranscriptionRecord& b)
+{
+    return a.createdAt > b.createdAt;
+}
+
 const Log& historyFileLog()
 {
     static const Log log(u"history.file");
@@ -76,30 +82,42 @@ void TranscriptionHistoryStore::load()
 
 TranscriptionHistoryStore::Decoded TranscriptionHistoryStore::decodeNewest(const QByteArray& bytes)
 {
-    Decoded decoded = TranscriptionRecord::decodeList(bytes);
+    std::optional<QList<TranscriptionRecord>> decoded = TranscriptionRecord::decodeList(bytes);
     if (!decoded)
         return std::nullopt;
     // A name that is not the record's own "<ID>.caf" points somewhere it must not.
     for (auto& record : *decoded)
         if (record.audioFilename && !DictationAudioArchive::isSafeAudioFilename(record))
             record.audioFilename.reset();
-    std::stable_sort(decoded->begin(), decoded->end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
-    if (decoded->size() > maxRecords) {
-        decoded->resize(maxRecords);
-        decoded->squeeze();
-    }
-    return decoded;
+    std::stable_sort(decoded->begin(), decoded->end(), newestFirst);
+    Newest newest{std::move(*decoded), {}};
+    cutOverflow(newest.records, newest.cut);
+    newest.records.squeeze();
+    return newest;
+}
+
+void TranscriptionHistoryStore::cutOverflow(QList<TranscriptionRecord>& records, QList<TranscriptionRecord>& cut)
+{
+    if (records.size() <= maxRecords)
+        return;
+    for (qsizetype i = maxRecords; i < records.size(); ++i)
+        if (records.at(i).audioFilename)
+            cut.append(std::move(records[i]));
+    records.resize(maxRecords);
 }
 
 void TranscriptionHistoryStore::adopt(Decoded decoded)
 {
     m_loading.reset();
     if (decoded) {
-        // Records written while a large file loaded are newer than all of it.
+        // Records written while a large file loaded are mostly newer than all of it, but a
+        // recording recovered from before the launch carries its own, older date.
         QList<TranscriptionRecord> merged = std::move(m_records);
-        merged.append(std::move(*decoded));
-        merged.resize(std::min<qsizetype>(merged.size(), maxRecords));
+        merged.append(std::move(decoded->records));
+        std::stable_sort(merged.begin(), merged.end(), newestFirst);
+        cutOverflow(merged, decoded->cut);
         m_records = std::move(merged);
+        deleteAudioOfCut(decoded->cut);
     } else {
         m_file.markUndecodable();
     }
@@ -128,7 +146,7 @@ QList<TranscriptionDaySection> TranscriptionHistoryStore::sections() const
     const QStringList keys = byDay.keys();
     for (auto key = keys.crbegin(); key != keys.crend(); ++key) {
         auto records = byDay.value(*key);
-        std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+        std::stable_sort(records.begin(), records.end(), newestFirst);
         const QDate date = records.first().createdAt.toLocalTime().date();
         QString title;
         if (date == today)
@@ -195,10 +213,22 @@ void TranscriptionHistoryStore::pruneOverflow()
 {
     if (m_records.size() <= maxRecords)
         return;
-    for (qsizetype i = maxRecords; i < m_records.size(); ++i)
-        deleteAudio(m_records.at(i));
-    m_records.resize(maxRecords);
+    QList<TranscriptionRecord> cut;
+    cutOverflow(m_records, cut);
+    deleteAudioOfCut(cut);
     Q_EMIT recordsChanged();
+}
+
+void TranscriptionHistoryStore::deleteAudioOfCut(const QList<TranscriptionRecord>& cut)
+{
+    // The file is named by the id, which a kept record may share (ids are not unique).
+    QSet<QString> named;
+    for (const auto& record : std::as_const(m_records))
+        if (record.audioFilename)
+            named.insert(*record.audioFilename);
+    for (const auto& record : cut)
+        if (record.audioFilename && !named.contains(*record.audioFilename))
+            deleteAudio(record);
 }
 
 void TranscriptionHistoryStore::schedulePersist()

@@ -29,10 +29,11 @@ struct TranscriptionDaySection
 // the recordings in "transcription-audio" (DictationAudioArchive). Main thread only.
 //
 // Loading keeps the newest maxRecords records of the file: a longer file (hand-edited, or from
-// an older version) is not pruned at load, its other records and their recordings stay on disk
-// until the next save writes the list as it is. A file larger than inlineLoadBytes is decoded
-// on a worker thread: the store starts empty, isLoading() meanwhile, and announces the records
-// when they arrive. Records written meanwhile come first, and a save waits for the load.
+// an older version) stays on disk until the next save writes the list as it is, but the
+// recordings of the records left out are deleted as pruning deletes them (nothing could show
+// or sweep them later). A file larger than inlineLoadBytes is decoded on a worker thread: the
+// store starts empty, isLoading() meanwhile, and announces the records when they arrive.
+// Records written meanwhile join them by date, and a save waits for the load.
 //
 // Writers (the dictation pipeline) add a record like this:
 //
@@ -90,13 +91,22 @@ Q_SIGNALS:
     void recordsChanged();
 
 private:
-    using Decoded = std::optional<QList<TranscriptionRecord>>;
+    struct Newest
+    {
+        QList<TranscriptionRecord> records;
+        QList<TranscriptionRecord> cut; // beyond maxRecords: only their audio is still needed
+    };
+    using Decoded = std::optional<Newest>;
 
     void load();
     // The file's records as the store keeps them: safe audio names, newest first, at most
     // maxRecords; none when the file does not decode.
     [[nodiscard]] static Decoded decodeNewest(const QByteArray& bytes);
+    // Moves the records past maxRecords of a newest-first list into `cut`.
+    static void cutOverflow(QList<TranscriptionRecord>& records, QList<TranscriptionRecord>& cut);
     void adopt(Decoded decoded);
+    // Deletes the recordings of records left out of the list (call after m_records is cut).
+    void deleteAudioOfCut(const QList<TranscriptionRecord>& cut);
 
     QList<TranscriptionRecord> m_records;
     std::optional<QFuture<Decoded>> m_loading;

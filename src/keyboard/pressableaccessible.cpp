@@ -40,6 +40,13 @@ public:
         // On the next turn of the event loop, as a click would come: the tool's call returns
         // at once, and the action (which may itself talk over the accessibility bus to the
         // application typed into) never runs inside the bus's own message handling.
+        if (const auto* chip = qobject_cast<SuggestionChipView*>(widget())) {
+            // A prediction update queued before the press may give the chip another word
+            // meanwhile: the press accepts the one shown when it was pressed.
+            if (std::function<void()> action = chip->activation())
+                QMetaObject::invokeMethod(widget(), std::move(action), Qt::QueuedConnection);
+            return;
+        }
         QMetaObject::invokeMethod(widget(), "dwellFire", Qt::QueuedConnection);
     }
 };

@@ -111,22 +111,26 @@ QString SuggestionChipView::blockMenuTitle() const
 
 void SuggestionChipView::activate()
 {
-    if (!m_item)
-        return;
     // Accepting announces a new row, which deletes this chip while the session still works:
     // the session gets copies, and nothing of the chip is touched afterwards.
+    if (const std::function<void()> action = activation())
+        action();
+}
+
+std::function<void()> SuggestionChipView::activation() const
+{
+    if (!m_item)
+        return {};
     KeyboardSession& session = m_session;
     switch (m_item->kind) {
     case SuggestionChipItem::Kind::correction:
-        session.acceptWord(QString(m_item->correction.correction), true);
-        break;
+        return [&session, word = m_item->correction.correction] { session.acceptWord(QString(word), true); };
     case SuggestionChipItem::Kind::insert:
-        session.acceptInsert(TextInsert(m_item->insert));
-        break;
+        return [&session, insert = m_item->insert] { session.acceptInsert(TextInsert(insert)); };
     case SuggestionChipItem::Kind::word:
-        session.acceptWord(QString(m_text), false);
-        break;
+        return [&session, word = m_text] { session.acceptWord(QString(word), false); };
     }
+    return {};
 }
 
 void SuggestionChipView::blockFromMenu()

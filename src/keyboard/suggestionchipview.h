@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <functional>
+
 class HoverAnimator;
 
 // One chip of the suggestion row (or the row's placeholder), drawn by itself. A click or a
@@ -39,6 +41,10 @@ public:
     // The chip's action (a click or a completed dwell).
     void activate();
     Q_INVOKABLE void dwellFire() { activate(); }
+    // The chip's action on what it shows now, to run later: a chip is reused for the next row,
+    // so an action queued at a press must not read the chip when it runs. Empty for the
+    // placeholder.
+    [[nodiscard]] std::function<void()> activation() const;
     void blockFromMenu();
 
     void setChromeScale(double scale);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/defaultsstore.h"
+#include "platform/retryafter.h"
 #include "platform/service.h"
 #include "reports/appversion.h"
 #include "reports/pendinguploadqueue.h"
@@ -71,6 +72,14 @@ void pruneReports(const QString& folder, const QDateTime& now)
     const QDir dir(folder);
     QList<std::pair<qint64, QString>> reports;
     for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(u".incomplete-")) {
+            // A report whose writing never ended (the handler itself died). One written this
+            // minute may be another instance's crash being written now.
+            const auto time = modificationMSecs(dir.filePath(name), /*regularOnly=*/false);
+            if (time && *time < now.toMSecsSinceEpoch() - unfinishedReportGrace.count())
+                QFile::remove(dir.filePath(name));
+            continue;
+        }
         if (!name.startsWith(u"Murnavel") || QFileInfo(name).suffix() != u"ips")
             continue;
         if (const auto time = modificationMSecs(dir.filePath(name), /*regularOnly=*/false))
@@ -146,17 +155,12 @@ qint64 retryAfterSeconds(const QByteArray& retryAfter, const QByteArray& rateLim
 {
     qint64 seconds = -1;
     // "X-Sentry-Rate-Limits": groups "<seconds>:<categories>:<scope>..." separated by commas.
-    for (const QByteArray& group : rateLimits.split(',')) {
-        bool ok = false;
-        const qint64 value = group.trimmed().split(':').value(0).toLongLong(&ok);
-        if (ok && value >= 0)
-            seconds = std::max(seconds, value);
-    }
+    for (const QByteArray& group : rateLimits.split(','))
+        if (const auto value = RetryAfter::deltaSeconds(group.trimmed().split(':').value(0)))
+            seconds = std::max<qint64>(seconds, value->count());
     if (seconds < 0 && !retryAfter.trimmed().isEmpty()) {
-        bool ok = false;
-        const qint64 value = retryAfter.trimmed().toLongLong(&ok);
-        if (ok && value >= 0) {
-            seconds = value;
+        if (const auto delta = RetryAfter::deltaSeconds(retryAfter)) {
+            seconds = delta->count();
         } else {
             const QDateTime date = QDateTime::fromString(QString::fromLatin1(retryAfter.trimmed()), Qt::RFC2822Date);
             if (date.isValid())

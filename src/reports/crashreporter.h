@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 
 class DefaultsStore;
@@ -46,7 +47,9 @@ inline constexpr int requestTimeoutMs = 20000;
 [[nodiscard]] qint64 retryAfterSeconds(const QByteArray& retryAfter, const QByteArray& rateLimits, const QDateTime& now);
 
 // Keeps the folder like the upload queues: reports older than seven days go, then all but the
-// five newest. Runs at every launch, whatever the setting, so nothing stays for ever.
+// five newest; a crash handler's unfinished ".incomplete-<pid>" goes once it is a minute old.
+// Runs at every launch, whatever the setting, so nothing stays for ever.
+inline constexpr std::chrono::milliseconds unfinishedReportGrace{60'000};
 void pruneReports(const QString& folder, const QDateTime& now);
 
 // Removes every report, and any report left half-written, keeping the folder for later crashes.

@@ -47,8 +47,10 @@ QDateTime PendingUploadQueue::now() const
 QCoro::Task<UploadOutcome> PendingUploadQueue::submit(QJsonObject payload)
 {
     const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    const quint64 erasures = m_erasures;
     const UploadOutcome outcome = co_await send(body);
-    if (outcomeIsKept(outcome) && !enqueue(body))
+    // Erased meanwhile: keeping it would bring back what the user removed.
+    if (outcomeIsKept(outcome) && (erasures != m_erasures || !enqueue(body)))
         co_return UploadOutcome::notSaved;
     co_return outcome;
 }
@@ -125,6 +127,7 @@ QStringList PendingUploadQueue::pendingFiles() const
 
 void PendingUploadQueue::eraseAll()
 {
+    ++m_erasures;
     QDir(m_directory).removeRecursively();
 }
 
@@ -142,8 +145,11 @@ void PendingUploadQueue::prune()
 QCoro::Task<> PendingUploadQueue::retryPending()
 {
     prune();
+    const quint64 erasures = m_erasures;
     const QStringList files = pendingFiles();
     for (const QString& path : files) {
+        if (erasures != m_erasures)
+            co_return;
         const PrivateFiles::ReadResult read = PrivateFiles::read(path);
         if (read.status != PrivateFiles::ReadStatus::ok || (m_decodes && !m_decodes(read.bytes))) {
             QFile::remove(path);

@@ -45,7 +45,9 @@ public:
     QCoro::Task<> retryPending();
     // Pending files (full paths), oldest time stamp first.
     [[nodiscard]] QStringList pendingFiles() const;
-    // Removes the folder with everything kept in it; a later submission makes it again.
+    // Removes the folder with everything kept in it; a later submission makes it again. A send
+    // already in flight is not kept when it fails (its outcome is `notSaved`), and a retry run
+    // stops.
     void eraseAll();
 
     // The time stamp of a file name: its first "-"-separated piece as an integer, else 0.
@@ -62,4 +64,6 @@ private:
     QString m_directory;
     Decodes m_decodes;
     Now m_now;
+    // Counts eraseAll() calls, so a send that was in flight across one knows it.
+    quint64 m_erasures = 0;
 };

@@ -5,6 +5,7 @@
 #include "account/networksession.h"
 #include "account/resumeonce.h"
 #include "platform/clock.h"
+#include "platform/retryafter.h"
 #include "platform/service.h"
 #include "settings/graphemes.h"
 #include "transcription/transcriptionerrors.h"
@@ -113,11 +114,9 @@ QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray bo
 
 std::optional<std::chrono::milliseconds> parseRetryAfter(const QByteArray& value, const QDateTime& now)
 {
+    if (const std::optional<std::chrono::seconds> seconds = RetryAfter::deltaSeconds(value))
+        return std::chrono::milliseconds(*seconds);
     const QByteArray trimmed = value.trimmed();
-    bool ok = false;
-    const qint64 seconds = trimmed.toLongLong(&ok);
-    if (ok)
-        return seconds < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(std::chrono::seconds(seconds)));
     // An HTTP date names its zone "GMT", which the RFC 2822 reading does not take.
     QString text = QString::fromLatin1(trimmed);
     if (text.endsWith(u" GMT"))

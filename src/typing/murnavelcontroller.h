@@ -230,7 +230,10 @@ public:
     bool applyTypingAutocorrectIfNeeded(const KeyboardKey& key, quint64 flags);
     bool revertSpellAutoFixIfPossible(const SpellAutoFixUndo& fix);
     static void rememberRejectedSpellAutoFixWord(const QString& word);
-    bool applyInsertExpansion(const QString& triggerWord, const QString& expansion);
+    // How an expansion reaches the field: pasted, or typed as keys (ordered with the keys after it).
+    enum class InsertDelivery { pasted, typed };
+    bool applyInsertExpansion(const QString& triggerWord, const QString& expansion,
+                              InsertDelivery delivery = InsertDelivery::pasted);
     [[nodiscard]] QString resolvedTriggerPartialForDelete(const QString& trigger);
     [[nodiscard]] const std::optional<SpellAutoFixUndo>& pendingSpellAutoFixUndo() const;
     [[nodiscard]] bool isRejectedSpellAutoFixWord(const QString& word) const;

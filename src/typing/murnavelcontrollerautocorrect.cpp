@@ -20,21 +20,22 @@ using namespace std::chrono_literals;
 using namespace typingkeys;
 
 namespace {
-bool isFinishingKey(const KeyboardKey& key, quint64 flags)
+// The text a key that finishes a typed word puts in the field, or none for other keys.
+std::optional<QString> finishingText(const KeyboardKey& key, quint64 flags)
 {
     switch (key.kind.kind()) {
-    case KeyKind::Case::space:
-    case KeyKind::Case::tab:
-    case KeyKind::Case::returnKey: return true;
+    case KeyKind::Case::space: return QStringLiteral(" ");
+    case KeyKind::Case::tab: return QStringLiteral("\t");
+    case KeyKind::Case::returnKey: return QStringLiteral("\n");
     default: break;
     }
     const auto* c = key.kind.asCharacter();
     if (!c)
-        return false;
+        return std::nullopt;
     const QString glyph = (flags & ModifierStateMachine::shiftFlag) && c->shiftLabel ? *c->shiftLabel : c->text;
     static const QSet<QString> finishing{QStringLiteral("."), QStringLiteral(","), QStringLiteral("!"),
                                          QStringLiteral("?"), QStringLiteral(":"), QStringLiteral(";")};
-    return finishing.contains(glyph);
+    return finishing.contains(glyph) ? std::optional(glyph) : std::nullopt;
 }
 
 std::optional<QString> nonEmpty(std::optional<QString> s)
@@ -82,7 +83,8 @@ bool MurnavelController::caretInCode(const QString& bundleID, const std::optiona
 
 bool MurnavelController::applyTypingAutocorrectIfNeeded(const KeyboardKey& key, quint64 flags)
 {
-    if ((flags & shortcutModifiers) || !isFinishingKey(key, flags))
+    const std::optional<QString> finishing = finishingText(key, flags);
+    if ((flags & shortcutModifiers) || !finishing)
         return false;
     const auto partial = nonEmpty(TypingContext::trailingPartialWordRaw(m_localPredictionContextText, 64));
     if (!partial)
@@ -95,11 +97,18 @@ bool MurnavelController::applyTypingAutocorrectIfNeeded(const KeyboardKey& key, 
     if (const auto expansion = m_services.inserts->typingExpansion(*partial)) {
         if (caretInCode(bundle, pair))
             return false;
-        // The application fetches a paste from us only once our event loop turns, so a Space
-        // key posted now could land before the expansion: the Space goes in the paste instead.
+        // The application fetches a paste from us only once our event loop turns, so the
+        // finishing key posted now could land before the expansion. A Space goes in the paste.
+        // Punctuation, Tab and Return keep their own handling (a space after punctuation, Return
+        // submitting a one-line field), so a one-line expansion is typed before them, as keys
+        // the application takes in order; a multi-line one, meant for a multi-line field, is
+        // pasted with the key's text.
         const bool space = key.kind.kind() == KeyKind::Case::space;
-        m_input->spacePastedWithExpansion = space;
-        return applyInsertExpansion(*partial, space ? *expansion + u' ' : *expansion);
+        const bool multiLine = expansion->contains(u'\n') || expansion->contains(u'\r');
+        if (!space && !multiLine)
+            return applyInsertExpansion(*partial, *expansion, InsertDelivery::typed);
+        m_input->finishingKeyPastedWithExpansion = true;
+        return applyInsertExpansion(*partial, *expansion + *finishing, InsertDelivery::pasted);
     }
     if (const auto replacement = m_services.vocabulary->typingReplacement(*partial)) {
         if (caretInCode(bundle, pair))
@@ -212,14 +221,18 @@ QString MurnavelController::resolvedTriggerPartialForDelete(const QString& trigg
     return SpacingRules::characterCount(live) > SpacingRules::characterCount(*local) ? live : *local;
 }
 
-bool MurnavelController::applyInsertExpansion(const QString& triggerWord, const QString& expansion)
+bool MurnavelController::applyInsertExpansion(const QString& triggerWord, const QString& expansion,
+                                              InsertDelivery delivery)
 {
     const int n = SpacingRules::characterCount(resolvedTriggerPartialForDelete(triggerWord));
     for (int i = 0; i < n; ++i)
         pressRawKey(deleteCode, 0, std::nullopt);
     removeFromLocalPredictionContext(n);
     pause(50ms);
-    pasteThroughOwnedPasteboard(expansion, std::nullopt);
+    if (delivery == InsertDelivery::typed && writer())
+        writer()->typeUnicodeText(expansion, 0);
+    else
+        pasteThroughOwnedPasteboard(expansion, std::nullopt);
     appendToLocalPredictionContext(expansion);
     m_compositionState->setTrailingSpaceOwned(false, false, QStringLiteral("insertExpansion"));
     return true;

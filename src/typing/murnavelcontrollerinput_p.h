@@ -16,8 +16,8 @@ struct MurnavelController::InputState
 {
     InputServices services;
     std::optional<SpellAutoFixUndo> pendingSpellAutoFixUndo;
-    // The Space that finished a typed insert trigger went out inside the expansion's paste.
-    bool spacePastedWithExpansion = false;
+    // The key that finished a typed insert trigger went out inside the expansion's paste.
+    bool finishingKeyPastedWithExpansion = false;
     // The accent of an Option-layer dead key waiting for the next key.
     std::optional<QString> pendingDeadKeyAccent;
 

@@ -583,11 +583,14 @@ void MurnavelController::handleKeyTap(const KeyboardKey& key)
         }
     }
 
-    if (applyTypingAutocorrectIfNeeded(effective, tapFlags) && std::exchange(m_input->spacePastedWithExpansion, false)) {
-        // This Space is already in the field, after the expansion: counted as a typed one.
-        m_lastSpaceTapAt = monotonicNow();
+    if (applyTypingAutocorrectIfNeeded(effective, tapFlags)
+        && std::exchange(m_input->finishingKeyPastedWithExpansion, false)) {
+        // This key is already in the field, after the expansion: counted as a typed one.
+        if (kind == KeyKind::Case::space) {
+            m_lastSpaceTapAt = monotonicNow();
+            m_services.usage->recordWord(1);
+        }
         recordUsageKeystroke(effective);
-        m_services.usage->recordWord(1);
         fullFinish();
         return;
     }

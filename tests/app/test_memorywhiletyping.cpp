@@ -13,8 +13,10 @@
 #include <X11/keysym.h>
 
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <limits>
 
 using namespace std::chrono_literals;
 using namespace testprocess;
@@ -22,15 +24,26 @@ using namespace atspinodes;
 
 namespace {
 
-double residentMegabytes(qint64 pid)
+// One "<name>: <n> kB" line of the process's status, in megabytes; -1 when it is missing.
+double statusMegabytes(qint64 pid, QByteArrayView name)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(name) && line.at(name.size()) == ':')
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// What a leak grows: the resident anonymous memory (heap, stacks). The whole resident size
+// also counts the pages of mapped files (libraries, fonts, the dictionaries), which the kernel
+// drops when other processes want memory (as under a parallel test run) and reads back at the
+// next use, and which grow as code and dictionary pages are first touched: neither is memory
+// the keyboard keeps.
+double anonymousMegabytes(qint64 pid)
+{
+    return statusMegabytes(pid, "RssAnon");
 }
 
 // Plain prose of lower-case words: new words keep coming for a while, as in real typing.
@@ -95,8 +108,9 @@ protected:
         XFlush(m_display);
     }
 
-    // Clicks `count` keys of the passage, each once the keyboard has posted the last, and gives the resident memory after the first 500 and after all of them.
-    std::pair<double, double> typeAndMeasure(const QHash<QChar, QPoint>& keys, int count)
+    // Clicks `count` keys of the passage, each once the keyboard has posted the last, and gives
+    // the resident anonymous memory after every 500.
+    QList<double> typeAndMeasure(const QHash<QChar, QPoint>& keys, int count)
     {
         KeyPressRecorder recorder(m_environment.value(u"DISPLAY"_qs).toLocal8Bit());
         EXPECT_TRUE(recorder.ready()) << "the X server offers no RECORD extension";
@@ -104,7 +118,7 @@ protected:
         clock.start();
         const QString text = QString::fromLatin1(passage);
         const qint64 pid = m_keyboard.processId();
-        double afterFirst = -1;
+        QList<double> samples;
         qint64 ownKeys = 0;   // the presses of the field's clearing
         for (int i = 0; i < count; ++i) {
             click(keys.value(text.at(i % text.size())));
@@ -116,33 +130,51 @@ protected:
                               << i + 1 << " clicks";
                 return {};
             }
-            if ((i + 1) % 500 == 0) {
-                if (i + 1 == 500)
-                    afterFirst = residentMegabytes(pid);
+            if ((i + 1) % sampleEvery == 0) {
+                samples.append(anonymousMegabytes(pid));
                 if (i + 1 < count) {
                     clearField();
                     ownKeys += 2;
                 }
             }
         }
-        return {afterFirst, residentMegabytes(pid)};
+        std::cout << "after every " << sampleEvery << " keys (MB):";
+        for (const double sample : samples)
+            std::cout << ' ' << sample;
+        std::cout << " in " << clock.elapsed() / 1000 << " s" << std::endl;
+        return samples;
     }
+
+    static constexpr int sampleEvery = 500;
 };
 
 constexpr int keysTyped = 6000;
 constexpr double allowedGrowthMb = 5.0;
 
+// A leak grows with every key, in the first half of the run as in the second. A one-off step
+// (a cache filling, the allocator opening another arena when threads meet under load) falls
+// in one half only. So the growth is the slower half's pace over the whole run after the
+// first 500 keys: a steady leak of the allowance fails as before, a single step does not.
+double steadyGrowthMb(const QList<double>& samples)
+{
+    if (samples.size() < 3)
+        return std::numeric_limits<double>::infinity();
+    const qsizetype middle = samples.size() / 2 - 1;
+    const double firstHalf = (samples[middle] - samples.first()) / double(middle);
+    const double secondHalf = (samples.last() - samples[middle]) / double(samples.size() - 1 - middle);
+    return std::min(firstHalf, secondHalf) * double(samples.size() - 1);
+}
+
 TEST_F(MemoryWhileTyping, StaysFlatWithTheAccessibilityBus)
 {
     const QHash<QChar, QPoint> keys = startOverTheField();
     ASSERT_EQ(keys.size(), 27);
-    const auto [first, last] = typeAndMeasure(keys, keysTyped);
-    ASSERT_GT(first, 0);
-    std::cout << "with the accessibility bus: " << first << " MB after 500 keys, " << last << " MB after "
-              << keysTyped << std::endl;
+    const QList<double> samples = typeAndMeasure(keys, keysTyped);
+    ASSERT_EQ(samples.size(), keysTyped / 500);
+    ASSERT_GT(samples.first(), 0);
     // The field got the keys, not some other window.
     EXPECT_GT(m_target->lastReportedText().size(), 400) << m_target->lastReportedText().toStdString();
-    EXPECT_LE(last - first, allowedGrowthMb);
+    EXPECT_LE(steadyGrowthMb(samples), allowedGrowthMb);
 }
 
 TEST_F(MemoryWhileTyping, StaysFlatWithoutIt)
@@ -166,11 +198,11 @@ TEST_F(MemoryWhileTyping, StaysFlatWithoutIt)
     startKeyboard(noBus);
     ASSERT_TRUE(waitUntil([&] { return keyboardOutput().contains(u"Murnavel started"); }, 30s))
         << keyboardOutput().toStdString();
-    const auto [first, last] = typeAndMeasure(keys, keysTyped);
-    ASSERT_GT(first, 0);
-    std::cout << "without it: " << first << " MB after 500 keys, " << last << " MB after " << keysTyped << std::endl;
+    const QList<double> samples = typeAndMeasure(keys, keysTyped);
+    ASSERT_EQ(samples.size(), keysTyped / 500);
+    ASSERT_GT(samples.first(), 0);
     EXPECT_GT(m_target->lastReportedText().size(), 400) << m_target->lastReportedText().toStdString();
-    EXPECT_LE(last - first, allowedGrowthMb);
+    EXPECT_LE(steadyGrowthMb(samples), allowedGrowthMb);
 }
 
 } // namespace

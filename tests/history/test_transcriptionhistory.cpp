@@ -386,17 +386,26 @@ TEST(TranscriptionHistoryStore, SaveNowWritesAPendingSaveAtOnce)
 } // namespace
 
 // An older or hand-edited file of 10,000 records: decoded off the main thread, only the newest
-// 500 are kept, and the file and the recordings of the others stay as they were until a save.
-// A dictation finished meanwhile comes first, and its save waits for the file's records.
-TEST(TranscriptionHistoryStore, AHugeFileLoadsItsNewest500OffTheMainThreadAndStaysOnDisk)
+// 500 are kept, the file stays as it was until a save, and the recordings of the records left
+// out go (nothing could show or sweep them later). A dictation finished meanwhile comes first,
+// a recording recovered meanwhile takes its place by its own date, and the save waits for the
+// file's records.
+TEST(TranscriptionHistoryStore, AHugeFileLoadsItsNewest500OffTheMainThreadByDateWithoutStrandingRecordings)
 {
     QList<TranscriptionRecord> file;
     const QDateTime start = testplatform::clock().now().addDays(-1);
     for (int i = 0; i < 10'000; ++i)
         file.append(record(start.addSecs(-60 * i), QStringLiteral("record %1").arg(i)));
     std::swap(file[0], file[9'999]); // not in order: the newest must still win
-    file[700].audioFilename = DictationAudioArchive::fileName(file[700].id);
-    const QString beyondTheCap = writeAudio(file[700]);
+    QStringList beyondTheCap;
+    for (const int i : {498, 700}) { // 498 is cut only when the records written meanwhile join
+        file[i].audioFilename = DictationAudioArchive::fileName(file[i].id);
+        beyondTheCap.append(writeAudio(file[i]));
+    }
+    file[600].id = file[5].id; // ids are not unique: the kept record's recording stays
+    file[600].audioFilename = DictationAudioArchive::fileName(file[5].id);
+    file[5].audioFilename = file[600].audioFilename;
+    const QString shared = writeAudio(file[5]);
     const QByteArray bytes = TranscriptionRecord::encodeList(file);
     ASSERT_GT(bytes.size(), TranscriptionHistoryStore::inlineLoadBytes);
     testplatform::writeFile(historyFile(), bytes);
@@ -405,17 +414,24 @@ TEST(TranscriptionHistoryStore, AHugeFileLoadsItsNewest500OffTheMainThreadAndSta
     EXPECT_TRUE(store.isLoading());
     EXPECT_TRUE(store.records().isEmpty());
     const TranscriptionRecord fresh = record(testplatform::clock().now(), QStringLiteral("dictated meanwhile"));
-    store.setRecords({fresh});
+    const TranscriptionRecord recovered = record(start.addSecs(-90), QStringLiteral("recovered"));
+    store.setRecords({fresh, recovered});
     store.schedulePersist();
     advance(TranscriptionHistoryStore::persistDelay);
     EXPECT_EQ(readFile(historyFile()), bytes) << "no save may replace the file before its records are in";
 
     ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.isLoading(); }));
     ASSERT_EQ(store.records().size(), TranscriptionHistoryStore::maxRecords);
-    EXPECT_EQ(store.records().at(0), fresh);
-    EXPECT_EQ(store.records().at(1).finalText, QStringLiteral("record 0"));
-    EXPECT_EQ(store.records().last().finalText, QStringLiteral("record 498"));
-    EXPECT_TRUE(exists(beyondTheCap));
+    QStringList texts;
+    for (const auto& r : store.records())
+        texts.append(r.finalText);
+    EXPECT_EQ(texts.mid(0, 5), QStringList({QStringLiteral("dictated meanwhile"), QStringLiteral("record 0"),
+                                            QStringLiteral("record 1"), QStringLiteral("recovered"),
+                                            QStringLiteral("record 2")}));
+    EXPECT_EQ(texts.last(), QStringLiteral("record 497"));
+    for (const QString& path : beyondTheCap)
+        EXPECT_FALSE(exists(path)) << qPrintable(path);
+    EXPECT_TRUE(exists(shared));
 
     advance(TranscriptionHistoryStore::persistDelay);
     const QJsonArray saved = readJson(historyFile()).array();

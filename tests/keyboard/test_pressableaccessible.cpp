@@ -56,6 +56,18 @@ TEST(PressableAccessible, KeysAndChipsArePushButtonsThatPressLikeAClick)
         EXPECT_EQ(session.calls, QStringList{c.call});
     }
 
+    // Chips are reused for the next row: a prediction update that was queued before the press
+    // runs first and gives the chip another word, yet the press accepts the word it pressed.
+    session.calls.clear();
+    SuggestionChipView* chip = row.chips()[0];
+    QAccessible::queryAccessibleInterface(chip)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    session.offer.words = {QStringLiteral("hello")};
+    session.publishSuggestions();
+    ASSERT_EQ(row.chips().value(0), chip);
+    ASSERT_EQ(chip->text(), QStringLiteral("hello"));
+    ASSERT_TRUE(spinUntil([&] { return !session.calls.isEmpty(); }));
+    EXPECT_EQ(session.calls, QStringList{QStringLiteral("acceptWord:help:0")});
+
     // A disabled target is not pressed.
     session.calls.clear();
     KeyView* key = grid.keyView(QStringLiteral("x"));

@@ -106,8 +106,14 @@ TEST(CrashCandidates, PruningKeepsTheFiveNewestOfTheLastSevenDays)
     // Not reports: never touched.
     writeReport(folder, QStringLiteral("murnavel-lower.ips"), "x", 1);
     writeReport(folder, QStringLiteral("notes.txt"), "x", 1);
+    // A crash handler that died while writing leaves its unfinished file; one written in the
+    // last minute may still be in the making.
+    writeReport(folder, QStringLiteral(".incomplete-41"), "x", now - 61);
+    writeReport(folder, QStringLiteral(".incomplete-42"), "x", now - 5);
 
     CrashReporter::pruneReports(folder, QDateTime::fromSecsSinceEpoch(qint64(now), Qt::UTC));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".incomplete-*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral(".incomplete-42")});
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("Murnavel-1.ips"), QStringLiteral("Murnavel-2.ips"), QStringLiteral("Murnavel-3.ips"),
                            QStringLiteral("Murnavel-4.ips"), QStringLiteral("Murnavel-5.ips"), QStringLiteral("murnavel-lower.ips"),
@@ -140,6 +146,12 @@ TEST(CrashRetryAfter, ReadsSecondsDatesAndRateLimitHeaders)
     EXPECT_EQ(CrashReporter::retryAfterSeconds(now.addSecs(300).toString(Qt::RFC2822Date).toLatin1(), {}, now), 300);
     EXPECT_EQ(CrashReporter::retryAfterSeconds("5", "60:error:organization, 2400:attachment:key", now), 2400);
     EXPECT_EQ(CrashReporter::retryAfterSeconds({}, {}, now), 60);
+    // A wait too long for a date (or for 64 bits) is the longest, not none.
+    const qint64 longest = CrashReporter::retryAfterSeconds("92233720368547758070", {}, now);
+    EXPECT_GE(longest, qint64(365) * 86'400);
+    EXPECT_TRUE(now.addSecs(longest).isValid());
+    EXPECT_EQ(CrashReporter::retryAfterSeconds("9223372036854775807", {}, now), longest);
+    EXPECT_EQ(CrashReporter::retryAfterSeconds({}, "92233720368547758070:error:organization", now), longest);
 }
 
 class CrashPassTest : public testing::Test

@@ -101,6 +101,25 @@ TEST_F(UploadQueueTest, AKeepThatWritesNothingIsNotSaved)
     EXPECT_EQ(settle(queue.submit(QJsonObject{{QStringLiteral("a"), 1}})).value, UploadOutcome::notSaved);
 }
 
+// "Erase all data" while a report is on its way: a failed send must not bring the report (and
+// its folder) back to be sent at the next launch; a later submission keeps as before.
+TEST_F(UploadQueueTest, AnEraseDuringASendKeepsNothingOfIt)
+{
+    proxy.server.setHandler([](const HttpRequest&) -> std::optional<HttpResponse> { return std::nullopt; });
+    PendingUploadQueue queue = makeQueue();
+    auto outcome = start(queue.submit(QJsonObject{{QStringLiteral("a"), 1}}));
+    spinUntil([&] { return proxy.server.heldCount() == 1; });
+    queue.eraseAll();
+    proxy.server.release(HttpResponse{503, "{}"});
+    spinUntil([&] { return outcome->done; });
+    EXPECT_EQ(outcome->value, UploadOutcome::notSaved);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    proxy.server.answerAll(503, "{}");
+    EXPECT_EQ(settle(queue.submit(QJsonObject{{QStringLiteral("a"), 2}})).value, UploadOutcome::queued);
+    EXPECT_EQ(queue.pendingFiles().size(), 1);
+}
+
 TEST_F(UploadQueueTest, PruneDropsOldFilesAndKeepsTheNewestFive)
 {
     const qint64 cutoff = now.toSecsSinceEpoch() - 604800;

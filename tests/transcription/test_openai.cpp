@@ -106,6 +106,9 @@ TEST_F(OpenAITest, A429IsRetriedNoSoonerThanItsRetryAfter)
         {"shorter than the usual pause", "0", 2, 600ms},
         {"unreadable", "soon", 2, 600ms},
         {"longer than anyone waits", "30", 1, 0ms},
+        // Seconds whose milliseconds overflow: still the longest wait, not a negative one.
+        {"too long for milliseconds", "9223372036854775", 1, 0ms},
+        {"too long for 64 bits", "92233720368547758070", 1, 0ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,6 +192,40 @@ TEST_F(AutocorrectTest, SpaceAfterATriggerLandsAfterTheExpansion)
     EXPECT_FALSE(desktop->postedKeys().contains(QStringLiteral("49/0")));
 }
 
+// The other keys that finish a trigger, with the same slow paste: each must land after the
+// expansion. Punctuation, Tab and Return keep their own handling after a one-line expansion.
+TEST_F(AutocorrectTest, PunctuationTabAndReturnAfterATriggerLandAfterTheExpansion)
+{
+    ASSERT_FALSE(inserts->add(QStringLiteral("brb"), QStringLiteral("be right back"), InsertsStore::Scope::typing).has_value());
+    ASSERT_FALSE(inserts->add(QStringLiteral("sig"), QStringLiteral("Best,\nAnn"), InsertsStore::Scope::typing).has_value());
+    KeyboardKey tab;
+    tab.id = QStringLiteral("a.tab");
+    tab.kind = KeyKind::tab();
+    const struct
+    {
+        const char* name;
+        QString trigger;
+        KeyboardKey key;
+        QString field;
+    } rows[] = {
+        {"a full stop", QStringLiteral("brb"), keys::character(QStringLiteral(".")), QStringLiteral("Ok be right back. ")},
+        {"Return", QStringLiteral("brb"), keys::ret(), QStringLiteral("Ok be right back\n")},
+        {"Tab", QStringLiteral("brb"), tab, QStringLiteral("Ok be right back\t")},
+        {"a comma after a multi-line expansion", QStringLiteral("sig"), keys::character(QStringLiteral(",")),
+         QStringLiteral("Ok Best,\nAnn,")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto field = focusedField(QStringLiteral("Ok "), QStringLiteral("com.apple.TextEdit"),
+                                  {.multiLine = true, .pastesOnNextTurn = true});
+        c().adoptIncomingMirror(QStringLiteral("Ok "), false);
+        typeKeys(row.trigger);
+        c().handleKeyTap(row.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->text(), row.field);
+    }
+}
+
 TEST_F(AutocorrectTest, ExpansionWithoutTrustIsTypedAndLeavesTheClipboardAlone)
 {
     auto field = focusedField(QStringLiteral("addr"));
