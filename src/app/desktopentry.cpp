@@ -18,14 +18,19 @@ namespace DesktopEntry {
 
 QString quotedExec(const QString& program)
 {
-    // The desktop entry's quoting: double quotes, with ", `, $ and \ escaped by a backslash.
+    // Quoted as an Exec argument: in double quotes, with ", `, $ and \ escaped by a backslash.
     QString quoted = program;
     for (const QChar special : {u'\\', u'"', u'`', u'$'})
         quoted.replace(special, QStringLiteral("\\") + special);
-    if (quoted.contains(u' ') || quoted != program)
-        quoted = u'"' + quoted + u'"';
+    quoted = u'"' + quoted + u'"';
     // A literal percent sign is doubled in an Exec line.
     quoted.replace(u'%', QStringLiteral("%%"));
+    // Then written as a desktop entry's string value, whose escapes are read first: each
+    // backslash doubled, and the control characters a line cannot hold escaped.
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'\n', QStringLiteral("\\n"));
+    quoted.replace(u'\t', QStringLiteral("\\t"));
+    quoted.replace(u'\r', QStringLiteral("\\r"));
     return quoted;
 }
 

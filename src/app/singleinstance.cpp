@@ -62,6 +62,11 @@ SingleInstance::Claim SingleInstance::claim()
                                                           QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         m_owned = true;
+        // The lock too: an instance started before the session bus came up holds only that.
+        if (takeLock() == Lock::heldByAnother) {
+            release();
+            return Claim::alreadyRunning;
+        }
         return Claim::primary;
     }
     m_bus.unregisterObject(objectPath.toString());
@@ -80,26 +85,31 @@ QString SingleInstance::lockFilePath()
 
 SingleInstance::Claim SingleInstance::claimWithoutBus()
 {
+    return takeLock() == Lock::heldByAnother ? Claim::alreadyRunning : Claim::noBus;
+}
+
+SingleInstance::Lock SingleInstance::takeLock()
+{
     const QString path = lockFilePath();
     auto lock = std::make_unique<QLockFile>(path);
     // Held for the whole run: only a lock whose process is gone (a crash) is taken over.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         m_lock = std::move(lock);
-        return Claim::noBus;
+        return Lock::taken;
     }
     if (lock->error() == QLockFile::LockFailedError) {
         qint64 pid = 0;
         QString host, application;
         lock->getLockInfo(&pid, &host, &application);
-        logger.error(u"Murnavel is already running (process %1, lock file %2), and without a session bus this launch "
-                     u"cannot hand anything to it; ending",
+        logger.error(u"Murnavel is already running (process %1, lock file %2), and it cannot be reached over the "
+                     u"session bus to hand anything to it; ending",
                      {pub(pid), pub(path)});
-        return Claim::alreadyRunning;
+        return Lock::heldByAnother;
     }
     // A folder we cannot write to: the lock cannot be had, and refusing to start would help no one.
     logger.error(u"could not create the lock file %1: running without the single-instance check", {pub(path)});
-    return Claim::noBus;
+    return Lock::unavailable;
 }
 
 bool SingleInstance::forward(const std::optional<QString>& action, const QStringList& urls)

@@ -12,9 +12,10 @@
 // One Murnavel per session: the first process owns the session-bus name "com.murnavel.app" and
 // serves org.freedesktop.Application on "/com/murnavel/app" (Activate: reopen, Open: links,
 // ActivateAction: a desktop-entry action); a later launch hands its request over and exits.
-// Without a session bus the first process holds a lock file in the user's runtime folder
-// instead, and a later launch, having no way to hand anything over, only says so and exits:
-// two processes would each save over the other's learned words.
+// Every instance that runs holds a lock file in the user's runtime folder as well, with or
+// without a session bus: a later launch that finds it held, having no way to hand anything
+// over (no bus, or the holder started before the bus came up), only says so and exits. Two
+// processes would each save over the other's learned words.
 //
 // The channel takes data only: a few links of bounded length (LaunchContext's limits) and the
 // known action names; anything else is dropped and logged, links as private values.
@@ -27,7 +28,7 @@ public:
     static constexpr QStringView interfaceName = u"org.freedesktop.Application";
 
     // noBus: no session bus, and this process holds the lock file (or it could not be made).
-    // alreadyRunning: no session bus, and another process holds the lock file.
+    // alreadyRunning: another process holds the lock file and does not own the bus name.
     enum class Claim { primary, secondary, noBus, alreadyRunning };
 
     explicit SingleInstance(QStringList knownActions, QDBusConnection bus = QDBusConnection::sessionBus(),
@@ -54,7 +55,9 @@ Q_SIGNALS:
     void actionRequested(const QString& action);
 
 private:
+    enum class Lock { taken, heldByAnother, unavailable };
     Claim claimWithoutBus();
+    Lock takeLock();
 
     QStringList m_knownActions;
     QDBusConnection m_bus;

@@ -26,6 +26,14 @@ public:
 
     [[nodiscard]] virtual std::optional<RunningApplication> frontmostApplication() const = 0;
     [[nodiscard]] virtual std::optional<RunningApplication> runningApplication(qint32 processID) const = 0;
+    // The process of the window that has the input focus (the active window), as cheaply as the
+    // platform can tell it: asked with every key. None when no window has it or its process is
+    // not known.
+    [[nodiscard]] virtual std::optional<qint32> inputFocusProcessID() const
+    {
+        const auto front = frontmostApplication();
+        return front ? std::optional<qint32>(front->processID) : std::nullopt;
+    }
     // This application's own identifier; empty when it has none.
     [[nodiscard]] virtual QString ownBundleIdentifier() const = 0;
     // Brings the application's window to the front with the keyboard focus, so that keys go to

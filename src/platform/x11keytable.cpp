@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <iterator>
+
 #include <X11/X.h>
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
@@ -46,6 +48,10 @@ const QHash<quint16, quint32>& keyCodeTable()
     return table;
 }
 
+// F13 to F24 in order, and the X key code of F13 in the evdev numbering (KEY_F13 183, plus 8).
+constexpr quint16 highFunctionKeys[] = {105, 107, 113, 106, 64, 79, 80, 90, 128, 129, 130, 131};
+constexpr quint32 keycodeF13 = 191;
+
 constexpr quint16 deleteKey = 51;
 constexpr quint16 forwardDeleteKey = 117;
 constexpr quint16 homeKey = 115;
@@ -79,6 +85,21 @@ std::optional<quint16> macKeyCode(quint32 keysym)
     if (const auto it = reverse.constFind(keysym); it != reverse.constEnd())
         return *it;
     return std::nullopt;
+}
+
+std::optional<quint32> functionKeyKeycode(quint16 macKeyCode)
+{
+    for (quint32 i = 0; i < std::size(highFunctionKeys); ++i)
+        if (highFunctionKeys[i] == macKeyCode)
+            return keycodeF13 + i;
+    return std::nullopt;
+}
+
+std::optional<quint16> functionKeyAtKeycode(quint32 keycode)
+{
+    if (keycode < keycodeF13 || keycode - keycodeF13 >= std::size(highFunctionKeys))
+        return std::nullopt;
+    return highFunctionKeys[keycode - keycodeF13];
 }
 
 QString keyName(quint16 macKeyCode)

@@ -35,6 +35,15 @@ inline constexpr quint16 keyCodeEnd = keyCodeF24 + 1;
 // symbols), or none. Where two codes share a keysym the lower code is given.
 [[nodiscard]] std::optional<quint16> macKeyCode(quint32 keysym);
 
+// F13 to F24 by their place on the keyboard: their X key codes in the evdev numbering (Xorg's
+// libinput and evdev drivers, Xwayland: 191 to 202). Keymaps may give those keys other names or
+// none (Debian's stock keymap: XF86Tools, XF86Launch5 to 9, XF86AudioMicMute and the touchpad
+// keys, nothing on F19 and F24), and other keys share those names, so the place is what tells
+// them. None for every other code.
+[[nodiscard]] std::optional<quint32> functionKeyKeycode(quint16 macKeyCode);
+// The reverse: the macOS code of F13 to F24 at their X key code, or none.
+[[nodiscard]] std::optional<quint16> functionKeyAtKeycode(quint32 keycode);
+
 // What the cap of a key that types nothing reads: "F1" to "F24", "Volume Up", "Volume Down",
 // "Mute"; empty for every other code.
 [[nodiscard]] QString keyName(quint16 macKeyCode);

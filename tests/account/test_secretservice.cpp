@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,34 +75,52 @@ private:
     bool m_stopped = false;
 };
 
-// Calls that gave up waiting leave their jobs to take the keyring's late answers.
-void lateAnswers()
+// An unlock prompt nobody answers (here the keyring stopped) holds the first call, which waits
+// its time once; the calls after it fail at once and change nothing. When the keyring answers,
+// the first call's job takes its late answer, nothing reported as failed has happened, and
+// calls work again.
+void stuckPrompt()
 {
     SecretServiceKeychain keychain(300ms);
     SecretServiceKeychain patient(20s);
     const QString service = QStringLiteral("com.murnavel.test.late");
     const QString account = QStringLiteral("default");
+    const QString other = QStringLiteral("other");
     // The service is up and the session open before it stops answering; the first call may
     // take a while (the keyring is made on first use).
     ASSERT_EQ(patient.write(service, account, "first"), Keychain::Status::Ok);
+    ASSERT_EQ(patient.write(service, other, "kept"), Keychain::Status::Ok);
     const uint pid = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
     ASSERT_GT(pid, 0u);
     {
         StoppedKeyring keyring(pid);
         ASSERT_TRUE(keyring.stopped());
-        QString error;
-        EXPECT_EQ(keychain.write(service, account, "second", &error), Keychain::Status::Failed);
-        EXPECT_EQ(error, u"The keychain did not answer.");
+        // At launch the first call is a read.
         const Keychain::ReadResult unanswered = keychain.read(service, account);
         EXPECT_EQ(unanswered.status, Keychain::Status::Failed);
         EXPECT_EQ(unanswered.errorText, u"The keychain did not answer.");
-        EXPECT_EQ(keychain.remove(service, QStringLiteral("other")), Keychain::Status::Failed);
+
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        EXPECT_EQ(keychain.write(service, account, "second", &error), Keychain::Status::Failed);
+        EXPECT_EQ(error, u"The keychain is still waiting for an earlier answer (an unlock prompt?); nothing was changed.");
+        EXPECT_EQ(keychain.remove(service, other), Keychain::Status::Failed);
+        EXPECT_EQ(patient.read(service, account).status, Keychain::Status::Failed);
+        EXPECT_LT(clock.elapsed(), 300) << "the calls after the stuck one waited behind it";
     }
-    // The answers come in after the calls gave up; a patient read waits behind them, and the
-    // write that was reported as failed did reach the keyring.
-    const Keychain::ReadResult read = patient.read(service, account);
+    // Until the late answer is taken calls still fail at once; then they work again.
+    Keychain::ReadResult read;
+    QDeadlineTimer deadline(20'000);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        read = patient.read(service, account);
+    } while (read.status == Keychain::Status::Failed && !deadline.hasExpired());
     EXPECT_EQ(read.status, Keychain::Status::Ok) << read.errorText.toStdString();
-    EXPECT_EQ(read.secret, "second");
+    EXPECT_EQ(read.secret, "first") << "a write reported as failed happened later";
+    const Keychain::ReadResult kept = patient.read(service, other);
+    EXPECT_EQ(kept.status, Keychain::Status::Ok) << "a removal reported as failed happened later";
+    EXPECT_EQ(kept.secret, "kept");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -161,12 +180,12 @@ TEST(SecretServiceTest, CredentialRoundTrip)
         runInPrivateKeyring("SecretServiceTest.CredentialRoundTrip");
 }
 
-TEST(SecretServiceTest, AnswersAfterTheWaitAreTakenSafely)
+TEST(SecretServiceTest, AStuckPromptHoldsOneCallAndFailuresChangeNothing)
 {
     if (qEnvironmentVariableIsSet(childVariable))
-        lateAnswers();
+        stuckPrompt();
     else
-        runInPrivateKeyring("SecretServiceTest.AnswersAfterTheWaitAreTakenSafely");
+        runInPrivateKeyring("SecretServiceTest.AStuckPromptHoldsOneCallAndFailuresChangeNothing");
 }
 
 } // namespace

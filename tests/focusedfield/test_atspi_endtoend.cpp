@@ -221,3 +221,36 @@ TEST_F(AtspiEndToEnd, TrustIsKnownWithoutWaitingAndFollowsTheDesktopSwitch)
     EXPECT_TRUE(waitUntil([&] { return fresh.isProcessTrusted(); }, 10s));
     EXPECT_TRUE(heard);
 }
+
+// What the focus events told stands only while the field's window has the input focus. A
+// window without accessibility (here GTK with its bridge off, as `NO_AT_BRIDGE=1 zenity
+// --password`) announces nothing when it takes the focus, and an application that hangs or
+// dies announces no focus loss: the field the last event named is then not the one keys reach.
+TEST_F(AtspiEndToEnd, AFieldIsKnownOnlyWhileItsWindowHasTheInputFocus)
+{
+    startTarget(QStringLiteral("line"), QStringLiteral("Hello"));
+    const qint32 fieldProcess = m_target->processID();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto known = m_ax->knownFocusedElement();
+        return known && known->processID() == fieldProcess && known->knownIsSecure() == false;
+    })) << "the field's focus was never known";
+    ASSERT_NE(m_ax->lastKnownFocusedElement(fieldProcess), nullptr);
+
+    // The field's application hangs (so it tells nothing more), and a window without
+    // accessibility takes the input focus.
+    ASSERT_EQ(::kill(pid_t(fieldProcess), SIGSTOP), 0);
+    QProcessEnvironment silent = m_environment;
+    silent.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    Helper dialog(silent);
+    ASSERT_TRUE(dialog.start(QStringLiteral(MURNAVEL_GTKTARGET_PATH), {QStringLiteral("entry")}));
+    ASSERT_TRUE(dialog.waitForLine("READY")) << "the window without accessibility did not get the focus";
+    ASSERT_EQ(m_workspace->frontmostApplication().value_or(RunningApplication{}).processID, dialog.processID());
+    EXPECT_EQ(m_ax->knownFocusedElement(), nullptr) << "the hung application's field still counts as focused";
+
+    // It dies without a focus loss: its last focused element goes with it, so a process that
+    // takes its id later does not inherit it.
+    ::kill(pid_t(fieldProcess), SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return m_ax->lastKnownFocusedElement(fieldProcess) == nullptr; }, 10s))
+        << "the dead application's focused element is still kept";
+    EXPECT_EQ(m_ax->knownFocusedElement(), nullptr);
+}

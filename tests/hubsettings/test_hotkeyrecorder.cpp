@@ -32,9 +32,10 @@ protected:
     }
 
     // `keysym` 0: no native keysym, as on a platform that gives none; the Qt key stands in.
-    void press(int key, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers = 0, quint32 keysym = 0)
+    void press(int key, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers = 0, quint32 keysym = 0,
+               quint32 keycode = 0)
     {
-        QKeyEvent event(QEvent::KeyPress, key, modifiers, 0, keysym, nativeModifiers);
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, keycode, keysym, nativeModifiers);
         QCoreApplication::sendEvent(recorder.get(), &event);
     }
 
@@ -125,6 +126,43 @@ TEST_F(HotkeyRecorderTest, RecordsFunctionAndVolumeKeys)
         EXPECT_EQ(storedChord(), c.expected);
         EXPECT_EQ(recorder->text(), c.label);
     }
+}
+
+// Debian's stock keymap names F13 to F24 otherwise (XF86Tools, XF86Launch5, ...) or not at all
+// (F19, F24), and other keys share those names: they record by their place.
+TEST_F(HotkeyRecorderTest, HighFunctionKeysRecordByTheirPlace)
+{
+    const struct
+    {
+        QString what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keysym;
+        quint32 keycode;
+        HotkeyChord expected;
+        QString label;
+    } cases[] = {
+        {u"F13 as XF86Tools"_s, Qt::Key_Tools, Qt::NoModifier, 0x1008ff81, 191, keyChord(105, 0, {}), u"F13"_s},
+        {u"F14 as XF86Launch5"_s, Qt::Key_Launch5, Qt::NoModifier, 0x1008ff45, 192, keyChord(107, 0, {}), u"F14"_s},
+        {u"F19 without a name"_s, 0, Qt::NoModifier, 0, 197, keyChord(80, 0, {}), u"F19"_s},
+        {u"control F20 as XF86AudioMicMute"_s, Qt::Key_MicMute, Qt::ControlModifier, 0x1008ffb2, 198,
+         keyChord(90, ctrl, {}), u"Ctrl+F20"_s},
+        {u"F24 without a name"_s, 0, Qt::NoModifier, 0, 202, keyChord(131, 0, {}), u"F24"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        recorder->startRecording();
+        press(c.key, c.modifiers, 0, c.keysym, c.keycode);
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_EQ(storedChord(), c.expected);
+        EXPECT_EQ(recorder->text(), c.label);
+    }
+    // The keyboard's own Tools key, elsewhere, is no function key.
+    recorder->startRecording();
+    press(Qt::Key_Tools, Qt::NoModifier, 0, 0x1008ff81, 179);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(storedChord(), keyChord(131, 0, {}));
+    press(Qt::Key_Escape, Qt::NoModifier);
 }
 
 // A key no key code names would be stored as 0, which is the A key: it is passed over while

@@ -7,6 +7,7 @@
 #include "settings/keyboardkey.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QProcess>
@@ -333,6 +334,60 @@ TEST_F(X11EndToEnd, FunctionKeyShortcutsFire)
     EXPECT_TRUE(injector.tapKey(quint16(131), 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return f24 == 2; }, 10000)) << f24;
     EXPECT_EQ(controlF9, 1);
+}
+
+// The stock keymap names F13 XF86Tools and F19 nothing: their shortcuts are grabbed at their
+// keys' places. When the keyboard map changes (a layout switch, a keyboard plugged in) the
+// shortcuts are grabbed again on the keys that carry them now.
+TEST_F(X11EndToEnd, ShortcutsFollowTheKeyboardMap)
+{
+    X11EventTaps taps(m_display);
+    ASSERT_TRUE(taps.isAvailable());
+    HotkeyManager manager(&taps);
+    int toggles = 0, f13 = 0, f19 = 0;
+    manager.startToggleKeyboard(HotkeyChord{40, control | option, u"k"_s, -1}, [&] { ++toggles; });
+    manager.startScanSelect(HotkeyChord{105, 0, QString(), -1}, [&] { ++f13; });
+    manager.startDictationToggle(HotkeyChord{80, 0, QString(), -1}, [&] { ++f19; });
+    ASSERT_EQ(manager.state(HotkeyManager::Slot::toggleKeyboard), HotkeyManager::SlotState::keyboardMonitor);
+    EXPECT_EQ(manager.state(HotkeyManager::Slot::scanSelect), HotkeyManager::SlotState::keyboardMonitor);
+    EXPECT_EQ(manager.state(HotkeyManager::Slot::dictation), HotkeyManager::SlotState::keyboardMonitor);
+
+    Display* user = XOpenDisplay(m_display.constData());   // the keyboard
+    ASSERT_NE(user, nullptr);
+    const auto tap = [&](QList<KeyCode> keys) {
+        for (const KeyCode key : keys)
+            XTestFakeKeyEvent(user, key, True, CurrentTime);
+        std::reverse(keys.begin(), keys.end());
+        for (const KeyCode key : keys)
+            XTestFakeKeyEvent(user, key, False, CurrentTime);
+        XFlush(user);
+    };
+    tap({191});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f13 == 1; }, 10000)) << "F13 (XF86Tools here) did not fire";
+    tap({197});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f19 == 1; }, 10000)) << "F19 (no name here) did not fire";
+
+    // Another layout: K and J trade places.
+    const KeyCode controlKey = XKeysymToKeycode(user, XK_Control_L), altKey = XKeysymToKeycode(user, XK_Alt_L);
+    const KeyCode oldK = XKeysymToKeycode(user, XK_k), oldJ = XKeysymToKeycode(user, XK_j);
+    KeySym k = XK_k, j = XK_j;
+    XChangeKeyboardMapping(user, oldJ, 1, &k, 1);
+    XChangeKeyboardMapping(user, oldK, 1, &j, 1);
+    XSync(user, False);
+    // The new map reaches the shortcuts' connection after a moment: tapped until it fires.
+    QElapsedTimer sinceTap;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (toggles == 0 && (!sinceTap.isValid() || sinceTap.elapsed() > 300)) {
+            tap({controlKey, altKey, oldJ});
+            sinceTap.start();
+        }
+        return toggles > 0;
+    }, 10000)) << "the key that types K now did not fire";
+    tap({controlKey, altKey, oldK});
+    tap({191});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f13 == 2; }, 10000));
+    EXPECT_EQ(toggles, 1) << "the key that types J now still fires the K shortcut";
+    XCloseDisplay(user);
 }
 
 // The Media & System template's overview, launcher and screenshot keys send what GNOME, KDE and

@@ -85,6 +85,13 @@ std::optional<quint16> keyCode(quint32 keysym)
     return X11KeyTable::macKeyCode(keysym);
 }
 
+std::optional<quint16> keyCode(const QKeyEvent& event)
+{
+    if (const auto code = keyCode(unshiftedKeysym(event)))
+        return code;
+    return X11KeyTable::functionKeyAtKeycode(event.nativeScanCode());
+}
+
 QString character(quint32 keysym)
 {
     switch (keysym) {
@@ -279,7 +286,7 @@ void HotkeyRecorderView::keyPressEvent(QKeyEvent* event)
     const quint32 keysym = unshiftedKeysym(*event);
     // A key without a code (Print, Pause, Menu, Play) would be stored as 0, the A key's code:
     // it is passed over, the stored shortcut stays and recording goes on.
-    const std::optional<quint16> code = keyCode(keysym);
+    const std::optional<quint16> code = keyCode(*event);
     if (!code)
         return;
     handleKey(*code, modifierFlags(event->modifiers(), event->nativeModifiers()), character(keysym));

@@ -21,6 +21,9 @@ namespace HotkeyEventTranslation {
 // The macOS key code of the event's key (none for a key the key table does not know: 0 is
 // the A key) and its character without modifiers ("" when it has none).
 [[nodiscard]] std::optional<quint16> keyCode(quint32 unshiftedKeysym);
+// The same for a key press: by its keysym, else F13 to F24 by their place (keymaps may give
+// them other names, or none).
+[[nodiscard]] std::optional<quint16> keyCode(const QKeyEvent& event);
 [[nodiscard]] QString character(quint32 unshiftedKeysym);
 // 0 left, 1 right, 2 middle, 3 and up the others.
 [[nodiscard]] int buttonNumber(Qt::MouseButton button);

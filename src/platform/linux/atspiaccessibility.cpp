@@ -3,6 +3,8 @@
 #include "platform/linux/atspitrustwatcher.h"
 #include "platform/linux/qtfocuselement.h"
 #include "platform/log.h"
+#include "platform/service.h"
+#include "platform/workspace.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -696,6 +698,8 @@ struct AtspiAccessibility::Private
             atspi_event_listener_deregister(listener, "window:deactivate", nullptr);
             g_object_unref(listener);
         }
+        if (a11yBus)
+            dbus_connection_remove_filter(a11yBus, &Private::onBusMessage, this);
         if (lastFocused)
             g_object_unref(lastFocused);
         for (AtspiAccessible* focused : std::as_const(focusedByProcess))
@@ -722,15 +726,46 @@ struct AtspiAccessibility::Private
         lastFocused = static_cast<AtspiAccessible*>(g_object_ref(focused));
         focusKnown = false;
     }
-    // Whether `lastFocused` has the focus, asking it only when the events do not tell.
+    // Whether `lastFocused` has the focus, asking it only when the events do not tell. They
+    // tell only while its window has the input focus: a window without accessibility sends no
+    // focus event when it takes the focus.
     bool lastFocusedHasFocus(bool fresh = false)
     {
         if (!lastFocused)
             return false;
-        if (!focusKnown)
-            focusKnown = hasState(lastFocused, ATSPI_STATE_FOCUSED, fresh);
+        if (focusKnown && inInputFocus(lastFocused))
+            return true;
+        focusKnown = hasState(lastFocused, ATSPI_STATE_FOCUSED, fresh);
         return focusKnown;
     }
+    // Whether the element belongs to the process whose window has the input focus now.
+    static bool inInputFocus(AtspiAccessible* element)
+    {
+        if (!platform::isInstalled<Workspace>())
+            return true;
+        const auto pid = processOf(element);
+        return pid && pid == platform::service<Workspace>().inputFocusProcessID();
+    }
+    // An application left the accessibility bus (it quit or crashed: no focus loss came): what
+    // its focus events told is dropped, and a process id that comes back is another process.
+    void forgetApplication(const QByteArray& busName)
+    {
+        if (lastFocused && busNameOf(lastFocused) == busName) {
+            g_object_unref(lastFocused);
+            lastFocused = nullptr;
+            focusKnown = false;
+        }
+        for (auto it = focusedByProcess.begin(); it != focusedByProcess.end();) {
+            if (busNameOf(*it) == busName) {
+                g_object_unref(*it);
+                it = focusedByProcess.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    static DBusHandlerResult onBusMessage(DBusConnection*, DBusMessage* message, void* self);
+    DBusConnection* a11yBus = nullptr;   // where onBusMessage is installed
 
     // A search for the focus when no event has told it, made from the event loop rather than
     // on the path that wanted it, and at most once a second while it finds nothing.
@@ -1375,7 +1410,24 @@ bool AtspiAccessibility::Private::ensureInit()
     for (const char* event : {"object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed",
                               "object:property-change:accessible-role", "window:deactivate"})
         atspi_event_listener_register(listener, event, nullptr);
+    // libatspi already listens for the bus's NameOwnerChanged; our filter sees it too.
+    a11yBus = atspi_get_a11y_bus();
+    if (a11yBus)
+        dbus_connection_add_filter(a11yBus, &Private::onBusMessage, this, nullptr);
     return true;
+}
+
+DBusHandlerResult AtspiAccessibility::Private::onBusMessage(DBusConnection*, DBusMessage* message, void* self)
+{
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")
+        && dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+                                 DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID)
+        && name[0] == ':' && newOwner[0] == '\0')
+        static_cast<Private*>(self)->forgetApplication(QByteArray(name));
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
 void AtspiAccessibility::Private::onEvent(AtspiEvent* event, void* user)
@@ -1603,8 +1655,13 @@ AXElementRef AtspiAccessibility::knownFocusedElement()
         return own;
     if (!d->ensureInit())
         return nullptr;
-    if (d->lastFocused && d->focusKnown)
+    if (d->lastFocused && d->focusKnown) {
+        // Another window has the input focus: one without accessibility (nothing is known of
+        // its field), or one whose focus event is still on its way.
+        if (!Private::inInputFocus(d->lastFocused))
+            return nullptr;
         return d->wrap(static_cast<AtspiAccessible*>(g_object_ref(d->lastFocused)));
+    }
     d->scheduleFocusSearch();
     return nullptr;
 }

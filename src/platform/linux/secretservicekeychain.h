@@ -6,7 +6,9 @@
 
 // The keychain on Linux: the Secret Service (GNOME Keyring, KWallet) through QtKeychain.
 // Each call waits for its job in a local event loop, bounded so a missing or locked service
-// fails instead of hanging. A job outlives a wait that ran out and takes the late answer itself.
+// fails instead of hanging. Jobs run one at a time: one whose wait ran out before it started is
+// dropped (a reported failure changes nothing); one already out when its wait ran out takes the
+// late answer itself, and until it does every call fails at once instead of waiting behind it.
 class SecretServiceKeychain : public Keychain
 {
 public:

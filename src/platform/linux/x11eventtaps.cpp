@@ -228,12 +228,82 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
                 XUngrabKey(display, kc, grab.mask | variant, root);
     }
 
+    // The key that gives the code's keysym in this keymap; F13 to F24, which keymaps may name
+    // otherwise, else at their place.
+    KeyCode keycodeOf(quint16 macKeyCode) const
+    {
+        if (const auto sym = X11KeyTable::keysym(macKeyCode))
+            if (const KeyCode kc = XKeysymToKeycode(display, *sym))
+                return kc;
+        int minKeycode = 0, maxKeycode = 0;
+        XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+        const auto placed = X11KeyTable::functionKeyKeycode(macKeyCode);
+        return placed && int(*placed) >= minKeycode && int(*placed) <= maxKeycode ? KeyCode(*placed) : KeyCode(0);
+    }
+
     quint16 macKeyCode(KeyCode kc) const
     {
         for (quint16 code = 0; code < X11KeyTable::keyCodeEnd; ++code)
-            if (const auto sym = X11KeyTable::keysym(code); sym && XKeysymToKeycode(display, *sym) == kc)
+            if (keycodeOf(code) == kc)
                 return code;
         return 0;
+    }
+
+    // The keys of a chord in the keymap as it is now.
+    QList<KeyCode> keycodesOf(const HotkeyChord& chord) const
+    {
+        QList<KeyCode> keycodes;
+        if (chord.keyCode != 0)
+            if (const KeyCode kc = keycodeOf(chord.keyCode))
+                keycodes.append(kc);
+        if (!chord.character.isEmpty()) {
+            // Every key that types the chord's character without modifiers, in this layout.
+            int minKeycode = 0, maxKeycode = 0;
+            XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+            for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
+                const QString text = keysymText(XkbKeycodeToKeysym(display, KeyCode(kc), 0, 0));
+                if (!text.isEmpty() && text.toLower() == chord.character && !keycodes.contains(KeyCode(kc)))
+                    keycodes.append(KeyCode(kc));
+            }
+        }
+        return keycodes;
+    }
+
+    void grabKeys(const KeyGrab& grab)
+    {
+        for (const KeyCode kc : grab.keycodes)
+            for (const unsigned int variant : lockVariants())
+                XGrabKey(display, kc, grab.mask | variant, root, False, GrabModeAsync, GrabModeAsync);
+    }
+
+    // The keyboard map changed (a layout switch, a keyboard plugged in): each chord's keys
+    // may be others now, and NumLock another modifier.
+    void regrabKeys()
+    {
+        const unsigned int numLock = XkbKeysymToModifiers(display, XK_Num_Lock);
+        const bool numLockMoved = numLock != numLockMask;
+        QList<int> moved;
+        X11ErrorTrap::begin(display);
+        for (auto it = keyGrabs.begin(); it != keyGrabs.end(); ++it) {
+            QList<KeyCode> keycodes = keycodesOf(it->chord);
+            if (keycodes == it->keycodes && !numLockMoved)
+                continue;
+            ungrabKeys(*it);
+            for (const KeyCode kc : std::as_const(it->keycodes))
+                keysDown.remove(kc);
+            it->keycodes = std::move(keycodes);
+            moved.append(it.key());
+        }
+        numLockMask = numLock;
+        for (const int id : std::as_const(moved))
+            grabKeys(keyGrabs[id]);
+        if (const int error = X11ErrorTrap::end(display))
+            log().notice(u"key grab refused after the keyboard map changed (error %1)", {pub(error)});
+        if (numLockMoved) {
+            X11ErrorTrap::begin(display);
+            regrabButtons();
+            (void)X11ErrorTrap::end(display);
+        }
     }
 
     void dispatch()
@@ -250,7 +320,11 @@ struct X11EventTaps::Private : std::enable_shared_from_this<Private>
             case ButtonPress: onButtonPress(event.xbutton); break;
             case ButtonRelease: onButtonRelease(event.xbutton); break;
             case MotionNotify: onMotion(event.xmotion); break;
-            case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+            case MappingNotify:
+                XRefreshKeyboardMapping(&event.xmapping);
+                if (event.xmapping.request != MappingPointer)
+                    regrabKeys();
+                break;
             case GenericEvent: onGeneric(event.xcookie); break;
             default:
                 if (xkbEventBase >= 0 && event.type == xkbEventBase) {
@@ -541,26 +615,11 @@ std::unique_ptr<EventTapHandle> X11EventTaps::addKeyMonitor(const HotkeyChord& c
     grab.chord = chord;
     grab.mask = X11KeyTable::modifierMask(chord.modifiers);
     grab.onKeyDown = std::move(onKeyDown);
-    if (chord.keyCode != 0)
-        if (const auto sym = X11KeyTable::keysym(chord.keyCode))
-            if (const KeyCode kc = XKeysymToKeycode(d->display, *sym))
-                grab.keycodes.append(kc);
-    if (!chord.character.isEmpty()) {
-        // Every key that types the chord's character without modifiers, in this layout.
-        int minKeycode = 0, maxKeycode = 0;
-        XDisplayKeycodes(d->display, &minKeycode, &maxKeycode);
-        for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
-            const QString text = keysymText(XkbKeycodeToKeysym(d->display, KeyCode(kc), 0, 0));
-            if (!text.isEmpty() && text.toLower() == chord.character && !grab.keycodes.contains(KeyCode(kc)))
-                grab.keycodes.append(KeyCode(kc));
-        }
-    }
+    grab.keycodes = d->keycodesOf(chord);
     if (grab.keycodes.isEmpty())
         return nullptr;
     X11ErrorTrap::begin(d->display);
-    for (const KeyCode kc : std::as_const(grab.keycodes))
-        for (const unsigned int variant : d->lockVariants())
-            XGrabKey(d->display, kc, grab.mask | variant, d->root, False, GrabModeAsync, GrabModeAsync);
+    d->grabKeys(grab);
     if (const int error = X11ErrorTrap::end(d->display)) {
         log().notice(u"key grab refused (error %1)", {pub(error)});
         X11ErrorTrap::begin(d->display);

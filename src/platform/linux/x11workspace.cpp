@@ -51,6 +51,8 @@ struct X11Workspace::Private
     mutable QHash<qint32, std::pair<Window, RunningApplication>> applicationByProcess;
     // A _NET_ACTIVE_WINDOW change taken from the queue outside readEvents(), still to report.
     mutable bool activationPending = false;
+    // The process of the window manager's active window, until it announces another one.
+    mutable std::optional<std::optional<qint32>> activeProcess;
 
     Display* display = nullptr;
     QSocketNotifier* notifier = nullptr;
@@ -157,11 +159,22 @@ struct X11Workspace::Private
         while (XEventsQueued(display, QueuedAfterReading) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == PropertyNotify && event.xproperty.atom == activeWindow)
+            if (event.type == PropertyNotify && event.xproperty.atom == activeWindow) {
                 activationPending = true;
+                activeProcess.reset();
+            }
             else if (event.type == DestroyNotify)
                 forgetWindow(event.xdestroywindow.window);
         }
+    }
+
+    // takeEvents() outside readEvents(): an activation taken from the queue is reported from
+    // the event loop.
+    void takeEventsOffTheLoop() const
+    {
+        takeEvents();
+        if (activationPending && owner)
+            QMetaObject::invokeMethod(owner, &X11Workspace::readEvents, Qt::QueuedConnection);
     }
 
     void forgetWindow(Window window) const
@@ -424,6 +437,25 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
     return d->application(d->frontWindow());
 }
 
+std::optional<qint32> X11Workspace::inputFocusProcessID() const
+{
+    if (!d->display)
+        return std::nullopt;
+    d->takeEventsOffTheLoop();
+    if (d->activeProcess)
+        return *d->activeProcess;
+    ScopedErrorTrap trap(d->display);
+    const auto active = d->cardinals(DefaultRootWindow(d->display), d->activeWindow);
+    const Window window = d->frontWindow();
+    const auto pid = window == None ? QList<unsigned long>{} : d->cardinals(window, d->wmPid);
+    const std::optional<qint32> process = pid.isEmpty() ? std::nullopt : std::optional<qint32>(qint32(pid.first()));
+    // Only the window manager's answer is announced when it changes; the input focus without
+    // one is not.
+    if (!active.isEmpty() && active.first() != None)
+        d->activeProcess = process;
+    return process;
+}
+
 std::optional<RunningApplication> X11Workspace::runningApplication(qint32 processID) const
 {
     if (!d->display)
@@ -431,9 +463,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint32 proces
     // Every field read asks this, and finding the window asks every top-level window for its
     // process: the last answer stands while its window lives, answered without a round trip
     // (its destruction is already on the socket, or still on its way, when the window is gone).
-    d->takeEvents();
-    if (d->activationPending)   // taken from the queue here: reported from the event loop
-        QMetaObject::invokeMethod(const_cast<X11Workspace*>(this), &X11Workspace::readEvents, Qt::QueuedConnection);
+    d->takeEventsOffTheLoop();
     if (const auto it = d->applicationByProcess.constFind(processID); it != d->applicationByProcess.constEnd())
         return it->second;
     ScopedErrorTrap trap(d->display);

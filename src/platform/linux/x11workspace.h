@@ -33,6 +33,9 @@ public:
 
     [[nodiscard]] std::optional<RunningApplication> frontmostApplication() const override;
     [[nodiscard]] std::optional<RunningApplication> runningApplication(qint32 processID) const override;
+    // The active window's process, kept until the window manager announces another active
+    // window; without a window manager the input focus is asked each time.
+    [[nodiscard]] std::optional<qint32> inputFocusProcessID() const override;
     [[nodiscard]] QString ownBundleIdentifier() const override;
     // Asks the window manager (_NET_ACTIVE_WINDOW); without one, raises the window and gives
     // it the input focus.
