@@ -3,23 +3,95 @@
 #include "platform/service.h"
 #include "platform/spellchecker.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetter() || c.isMark() || c == u'\'' || c == u'\u2019';
+}
+
+// Words that never stand for a person, place or organisation inside a sentence, though the
+// dictionary also lists some capitalised ("He" for helium, "In" for indium, "Can" for a place).
+// "will" and "may" are left out: "Will" and "May" are common names.
+bool isFunctionWord(const QString& lowered)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char16_t* w :
+             {u"a", u"an", u"the", u"i", u"me", u"my", u"he", u"him", u"his", u"she", u"her", u"it", u"its", u"we",
+              u"us", u"our", u"you", u"your", u"they", u"them", u"their", u"this", u"that", u"these", u"those", u"who",
+              u"what", u"which", u"when", u"where", u"why", u"how", u"here", u"there", u"and", u"or", u"but", u"nor",
+              u"so", u"yet", u"if", u"as", u"at", u"by", u"for", u"from", u"in", u"into", u"of", u"off", u"on", u"onto",
+              u"out", u"over", u"to", u"up", u"down", u"with", u"about", u"after", u"before", u"under", u"than",
+              u"then", u"no", u"not", u"yes", u"all", u"any", u"some", u"more", u"most", u"much", u"many", u"each",
+              u"every", u"am", u"is", u"are", u"was", u"were", u"be", u"been", u"do", u"does", u"did", u"have", u"has",
+              u"had", u"can", u"could", u"shall", u"should", u"would", u"must", u"might", u"just", u"very", u"also",
+              u"too", u"now", u"ok", u"okay"})
+            set.insert(QString::fromUtf16(w));
+        return set;
+    }();
+    return words.contains(lowered);
+}
+
+// A word after these is a common noun ("a rose", "my bill") or a verb ("I mark", "we will"),
+// not a name. "to" and "that" are left out: "told to Grace", "said that Will".
+bool precedesNoName(const QString& lowered)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char16_t* w :
+             {u"a", u"an", u"the", u"my", u"your", u"his", u"its", u"our", u"their", u"this", u"these", u"those",
+              u"some", u"any", u"every", u"each", u"no", u"another", u"i", u"you", u"we", u"they", u"he", u"she",
+              u"it", u"will", u"would", u"can", u"could", u"should", u"must", u"may", u"might", u"shall", u"do",
+              u"does", u"did", u"don't", u"didn't", u"doesn't", u"don\u2019t", u"didn\u2019t", u"doesn\u2019t"})
+            set.insert(QString::fromUtf16(w));
+        return set;
+    }();
+    return words.contains(lowered);
+}
+
+// The word that ends before `position` (lower-cased), or nothing when punctuation other than
+// spaces stands between: "Yes, Will" starts a new clause.
+QString previousWord(const QString& text, qsizetype position)
+{
+    qsizetype end = position;
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    qsizetype start = end;
+    while (start > 0 && isWordCharacter(text.at(start - 1)))
+        --start;
+    return text.mid(start, end - start).toLower();
+}
+
+} // namespace
 
 bool DictionaryNameTagger::isNameAt(const QString& text, qsizetype position) const
 {
     if (!platform::isInstalled<SpellChecker>() || position < 0 || position >= text.size())
         return false;
     qsizetype end = position;
-    while (end < text.size() && (text.at(end).isLetter() || text.at(end).isMark() || text.at(end) == u'\''
-                                 || text.at(end) == u'\u2019'))
+    while (end < text.size() && isWordCharacter(text.at(end)))
         ++end;
     QString word = text.mid(position, end - position);
     // A possessive names its owner: "Kennedy's".
     for (const QStringView suffix : {QStringView(u"'s"), QStringView(u"\u2019s")})
         if (word.endsWith(suffix))
             word.chop(suffix.size());
-    return !word.isEmpty() && platform::service<SpellChecker>().isName(word);
+    if (word.isEmpty())
+        return false;
+    const SpellChecker& dictionary = platform::service<SpellChecker>();
+    if (dictionary.isName(word))
+        return true;
+    // "Mark" beside "mark": a name when written with its capital, unless the word is one that
+    // never names anyone or the word before it makes it a common noun or a verb.
+    if (!word.at(0).isUpper() || !dictionary.isAlsoName(word))
+        return false;
+    const QString lowered = word.toLower();
+    return !isFunctionWord(lowered) && !precedesNoName(previousWord(text, position));
 }
 
 namespace DictationFormatter {

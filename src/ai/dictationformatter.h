@@ -14,8 +14,13 @@ public:
     [[nodiscard]] virtual bool isNameAt(const QString& text, qsizetype position) const = 0;
 };
 
-// The names the spell checker's dictionary knows (SpellChecker::isName): the word at the
-// position, a run of letters and apostrophes, as the dictionary lists it only capitalised.
+// The names the spell checker's dictionary knows: the word at the position (a run of letters
+// and apostrophes) as the dictionary lists it only capitalised (SpellChecker::isName), or
+// capitalised beside its lower-case form (SpellChecker::isAlsoName: "Mark", "Will", "Grace")
+// when written with its capital, is no word that never names anyone ("It", "In"), and does not
+// follow an article, a possessive, a subject pronoun or an auxiliary ("a Rose", "I Mark").
+// What it cannot tell: a capitalised common word in a name's place ("I told Hope" and "I told
+// Bill" read as names, as does "that Will" before a verb), and names the dictionary lacks.
 class DictionaryNameTagger : public NameTagger
 {
 public:

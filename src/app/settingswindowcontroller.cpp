@@ -46,12 +46,11 @@ void SettingsWindowController::setContent(QWidget* content)
 
 void SettingsWindowController::show()
 {
-    if (!m_window->isVisible()) {
-        // A size the user chose is kept for the next opening.
-        const QSize wanted = m_shownBefore ? m_window->size() : QSize(contentWidth, contentHeight);
-        OwnWindowPlacement::place(m_window, {wanted, minimumContentSize});
-        m_shownBefore = true;
-    }
+    // Back in the middle every time it is shown, moved by the user or not; a size the user
+    // chose is kept.
+    const QSize wanted = m_shownBefore ? m_window->size() : QSize(contentWidth, contentHeight);
+    OwnWindowPlacement::place(m_window, {wanted, minimumContentSize});
+    m_shownBefore = true;
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

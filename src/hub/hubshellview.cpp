@@ -104,7 +104,7 @@ HubShellView::HubShellView(HubSession& session, HubPageTable pages, QWidget* par
     m_pageColumn->setSpacing(0);
     row->addLayout(m_pageColumn, 1);
 
-    connect(m_sidebar, &HubSidebarView::selectionRequested, this, &HubShellView::select);
+    connect(m_sidebar, &HubSidebarView::selectionRequested, this, [this](HubDestination d) { select(d); });
     NotificationCenter& center = NotificationCenter::defaultCenter();
     connect(&center, &NotificationCenter::posted, this, [this](const QString& name, const QVariantMap& userInfo) {
         if (name == MurnavelNotification::hubNavigate())
@@ -141,19 +141,20 @@ QWidget* HubShellView::page() const
     return m_chrome ? m_chrome->page() : nullptr;
 }
 
-void HubShellView::select(HubDestination destination)
+void HubShellView::select(HubDestination destination, bool animated)
 {
     if (m_selection == destination)
         return;
     m_selection = destination;
-    rebuildPage();
-    fadeInPage();
+    rebuildPage(animated);
+    if (animated)
+        fadeInPage();
     Q_EMIT selectionChanged(destination);
 }
 
-void HubShellView::rebuildPage()
+void HubShellView::rebuildPage(bool animated)
 {
-    m_sidebar->setSelection(m_selection);
+    m_sidebar->setSelection(m_selection, animated);
     if (m_chrome) {
         m_pageColumn->removeWidget(m_chrome);
         m_chrome->deleteLater();
@@ -202,7 +203,8 @@ void HubShellView::handleHubNavigate(const QVariantMap& userInfo)
         m_pendingSettingsCategory.set(link->tab);
     else if (link->destination == HubDestination::history)
         m_pendingHistoryTab = link->tab;
-    select(link->destination);
+    // A deep link shows its page at once.
+    select(link->destination, false);
 }
 
 void HubShellView::handleShowPrivacyOnboarding()

@@ -53,8 +53,9 @@ public:
     void setUpdateNoticeFactory(HubUpdateNoticeFactory factory);
 
     [[nodiscard]] HubDestination selection() const { return m_selection; }
-    // Selects a destination as the sidebar does; the page is rebuilt when it changes.
-    void select(HubDestination destination);
+    // Selects a destination as the sidebar does; the page is rebuilt when it changes and fades
+    // in with the sidebar's highlight, unless `animated` is false (a deep link).
+    void select(HubDestination destination, bool animated = true);
     [[nodiscard]] const std::optional<QString>& pendingHistoryTab() const { return m_pendingHistoryTab; }
     [[nodiscard]] HubPendingValue& pendingSettingsCategory() { return m_pendingSettingsCategory; }
 
@@ -84,7 +85,7 @@ protected:
 
 private:
     void appeared();
-    void rebuildPage();
+    void rebuildPage(bool animated = true);
     void fadeInPage();
     void setShowPrivacyOnboarding(bool show);
     void setCrashReportsChoice(bool on);

@@ -88,7 +88,7 @@ QSize HubNavRow::sizeHint() const
     return {HubSidebarView::sidebarWidth - 24, std::max(20, metrics.height()) + 16};
 }
 
-void HubNavRow::setSelected(bool selected)
+void HubNavRow::setSelected(bool selected, bool animated)
 {
     if (m_selected == selected)
         return;
@@ -103,7 +103,10 @@ void HubNavRow::setSelected(bool selected)
         setGraphicsEffect(m_surface);
     }
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
-    m_selectFade->setOnWhereSeen(selected);
+    if (animated)
+        m_selectFade->setOnWhereSeen(selected);
+    else
+        m_selectFade->jumpTo(selected);
 }
 
 void HubNavRow::selectStep(double value)
@@ -355,11 +358,11 @@ HubNavRow* HubSidebarView::row(HubDestination destination) const
     return nullptr;
 }
 
-void HubSidebarView::setSelection(HubDestination destination)
+void HubSidebarView::setSelection(HubDestination destination, bool animated)
 {
     m_selection = destination;
     for (HubNavRow* r : std::as_const(m_rows))
-        r->setSelected(r->destination() == destination);
+        r->setSelected(r->destination() == destination, animated);
 }
 
 void HubSidebarView::rowClicked(HubDestination destination)

@@ -27,7 +27,8 @@ public:
     explicit HubNavRow(HubDestination destination, QWidget* parent = nullptr);
 
     [[nodiscard]] HubDestination destination() const { return m_destination; }
-    void setSelected(bool selected);
+    // Without `animated` the highlight takes its new look at once (a deep link).
+    void setSelected(bool selected, bool animated = true);
     [[nodiscard]] bool isSelected() const { return m_selected; }
     void setHovered(bool hovered);
     [[nodiscard]] bool isHovered() const { return m_hovered; }
@@ -78,7 +79,7 @@ public:
     ~HubSidebarView() override;
 
     // The shell's selection, drawn as the selected row.
-    void setSelection(HubDestination destination);
+    void setSelection(HubDestination destination, bool animated = true);
     [[nodiscard]] HubDestination selection() const { return m_selection; }
 
     [[nodiscard]] HubNavRow* row(HubDestination destination) const;

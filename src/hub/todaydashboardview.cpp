@@ -210,10 +210,9 @@ QString TodayDashboardView::heroFigure(qint64 combinedWPM)
 QList<TodayDashboardView::Pill> TodayDashboardView::heroPills(const UsageTodaySnapshot& snapshot)
 {
     QList<Pill> pills;
-    // No streak pill before there is a streak.
-    if (snapshot.currentStreak > 0)
-        pills.append({QStringLiteral("flame.fill"), QString::number(snapshot.currentStreak) + QStringLiteral(" day streak"),
-                      HubDesignTokens::coral()});
+    // Always a streak pill, "0 day streak" on a first day too.
+    pills.append({QStringLiteral("flame.fill"), QString::number(snapshot.currentStreak) + QStringLiteral(" day streak"),
+                  HubDesignTokens::coral()});
     if (snapshot.highlights.powerHour)
         pills.append({QStringLiteral("bolt.fill"), QStringLiteral("Power hour · ") + snapshot.highlights.powerHour->rangeLabel,
                       HubDesignTokens::mint()});

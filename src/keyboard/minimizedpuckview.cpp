@@ -80,12 +80,34 @@ double MinimizedPuckView::currentPuckDimOpacity() const
     return prefs.puckIdleDimOpacity();
 }
 
+const QVariantAnimation* MinimizedPuckView::dwellFillAnimation() const
+{
+    return m_dwellFill.data();
+}
+
 void MinimizedPuckView::setDwellProgress(double progress)
 {
     if (progress == m_dwellProgress)
         return;
     m_dwellProgress = progress;
-    update();
+    if (m_dwellFill)
+        m_dwellFill->stop();
+    if (m_session.displayOptions().reduceMotion || !isVisible()) {
+        m_shownDwellProgress = progress;
+        update();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_shownDwellProgress);
+    animation->setEndValue(progress);
+    animation->setDuration(dwellFillMilliseconds);
+    animation->setEasingCurve(QEasingCurve::Linear);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shownDwellProgress = v.toDouble();
+        update();
+    });
+    m_dwellFill = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MinimizedPuckView::updatePuckHoverState(bool hovering)
@@ -194,7 +216,11 @@ void MinimizedPuckView::showEvent(QShowEvent* event)
 
 void MinimizedPuckView::hideEvent(QHideEvent* event)
 {
-    m_dwellProgress = 0; // a dwell cut short by hiding does not show at the next show
+    // A dwell cut short by hiding does not show at the next show.
+    if (m_dwellFill)
+        m_dwellFill->stop();
+    m_dwellProgress = 0;
+    m_shownDwellProgress = 0;
     m_idleTimer->stop();
     applyPuckDimmed(false);
     QWidget::hideEvent(event);
@@ -297,5 +323,5 @@ void MinimizedPuckView::paintEvent(QPaintEvent*)
     p.drawEllipse(square.adjusted(0.75, 0.75, -0.75, -0.75));
     SymbolGlyphs::draw(p, QStringLiteral("keyboard"), square, 0.39 * d, palette.ink, false);
     // Over the whole face, symbol included.
-    paintDwellProgressFill(p, square, 999, m_dwellProgress, palette.accent);
+    paintDwellProgressFill(p, square, 999, m_shownDwellProgress, palette.accent);
 }

@@ -39,8 +39,14 @@ public:
     [[nodiscard]] double currentPuckDimOpacity() const;
     // How far a dwell on the puck has run (0 to 1): drawn as a fill over the circle, the puck's
     // own sign, since no ring follows the pointer over it.
+    // The fill follows in a short linear glide (at once with reduce motion on), so the dwell
+    // engine's steps read as one growing bar.
     void setDwellProgress(double progress);
     [[nodiscard]] double dwellProgress() const { return m_dwellProgress; }
+    // The progress the fill shows now, and the glide towards dwellProgress() while one runs.
+    [[nodiscard]] double shownDwellProgress() const { return m_shownDwellProgress; }
+    [[nodiscard]] const QVariantAnimation* dwellFillAnimation() const;
+    static constexpr int dwellFillMilliseconds = 50;
 
     void updatePuckHoverState(bool hovering);
     void applyPuckDimmed(bool dimmed);
@@ -84,4 +90,6 @@ private:
     QPointer<QVariantAnimation> m_fade;
     double m_shownOpacity = 1.0;
     double m_dwellProgress = 0;
+    double m_shownDwellProgress = 0;
+    QPointer<QVariantAnimation> m_dwellFill;
 };

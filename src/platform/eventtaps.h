@@ -83,6 +83,9 @@ public:
 
     // Where the pointer is now, in global screen coordinates; none when it cannot be read.
     [[nodiscard]] virtual std::optional<QPoint> pointerPosition() const { return std::nullopt; }
+    // Whether Caps Lock is on now: a mouse event does not carry the lock's state. False when it
+    // cannot be read.
+    [[nodiscard]] virtual bool capsLockOn() const { return false; }
     // Observes every mouse-button press (0 left, 1 right, 2 and above the others; wheel steps
     // excluded) and every key press (`keyPress`, which key is never told), anywhere. Cannot
     // swallow. Null when the desktop offers no such monitor.

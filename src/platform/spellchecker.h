@@ -72,6 +72,14 @@ public:
         Q_UNUSED(word);
         return false;
     }
+    // Whether the dictionary lists the word capitalised beside its lower-case form ("Mark" and
+    // "mark", "Grace" and "grace"): a word that may be a name, which only its sentence tells.
+    // Fast (an index lookup); false while there is no index.
+    [[nodiscard]] virtual bool isAlsoName(const QString& word) const
+    {
+        Q_UNUSED(word);
+        return false;
+    }
 
     // The candidates a text field would offer at the end of `textBeforeCaret`: completions of
     // the word that ends it, or corrections when it has none. `handler` is called exactly once,

@@ -68,8 +68,8 @@ public:
 
     static constexpr QStringView passwordFieldMessage = u"For privacy, dictation does not work in password fields.";
     static constexpr QStringView noTargetMessage =
-        u"Click the text field where you want dictation inserted, then tap Dictate again.";
-    static constexpr QStringView micGrantedLaterMessage = u"Microphone access is on. Tap Dictate to start.";
+        u"Click the text field where you want dictation inserted, then press and hold Dictate again.";
+    static constexpr QStringView micGrantedLaterMessage = u"Microphone access is on. Press and hold Dictate to start.";
     static constexpr QStringView micDeniedMessage =
         u"Microphone access denied. Allow it in your desktop's privacy or sound settings, then tap Dictate again.";
     static constexpr QStringView micStartFailedPrefix = u"Could not start microphone: ";

@@ -31,6 +31,7 @@ std::optional<LiveField> liveFieldOf(const ReaderResult<TypingContextPair>& resu
     field.processID = pair->element->processID();
     field.isSecure = FocusedAppReader::isSecureTextElement(pair->element);
     field.elementDescription = pair->element->description().value_or(QString());
+    field.element = pair->element;
     if (!field.isSecure) {   // a password is never handed on
         field.fullText = pair->context.fullText;
         field.selectionLocation = pair->context.selectedRange.location;

@@ -6,6 +6,7 @@
 #include "platform/service.h"
 #include "prediction/modelfallback.h"
 #include "settings/appprofile.h"
+#include "typing/controllerdictationsession.h"
 #include "typing/murnavelcontroller.h"
 #include "typing/murnavelcontroller_p.h"
 #include "typing/murnavelcontrollerinput_p.h"
@@ -151,6 +152,9 @@ void MurnavelController::applyPredictionRefreshRead(const std::optional<LiveFiel
         updateAutoCapitalizePreview();
     } else if (!fieldReadIsBehindOwnEdits(*field, monotonicNow() - readTime)) {
         m_input->lastExternalRewritePin = field;
+        if (m_dictation && field->element)
+            m_dictation->rememberExternalPin(
+                {TypingContext{field->fullText, {field->selectionLocation, field->selectionLength}}, field->element});
         applyContextHeader(*field);
         syncLocalPredictionContext(*field);
     }

@@ -5,7 +5,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AXElement;
 
 // The focused text field of another application, as the typing rules see it at one moment.
 // Ranges are in UTF-16 units of `fullText`.
@@ -20,6 +23,8 @@ struct LiveField
     bool isSecure = false;
     // The element's accessible description ("Message Body" marks a web mail compose body).
     QString elementDescription;
+    // The element read, where the platform names one: dictation keeps it as the last field used.
+    std::shared_ptr<AXElement> element;
 
     // The text before the caret (the caret is the selection's start, clamped to the text).
     [[nodiscard]] QString textBeforeCaret() const;

@@ -2,7 +2,10 @@
 
 #include "ai/dictationformatter.h"
 #include "ai/fillerwordcleaner.h"
+#include "platform/linux/hunspellspellchecker.h"
 #include "platform/service.h"
+
+#include <tuple>
 
 namespace {
 
@@ -162,6 +165,39 @@ TEST(DictationFormatterTest, TheDictionaryNamesAreTheDefaultTagger)
     EXPECT_TRUE(tagger.isNameAt(s(u"I asked Will"), 8));
     EXPECT_FALSE(tagger.isNameAt(s(u"I asked Will"), 2));
     EXPECT_FALSE(tagger.isNameAt(s(u"Will"), 9)) << "a position past the end";
+}
+
+// The real dictionary: a word it also holds as a name keeps its capital where the sentence
+// lets it be one ("I told Mark"), and loses it after an article, a subject pronoun or as a
+// function word.
+TEST(DictationFormatterTest, TheHunspellDictionaryTellsNamesThatAreAlsoWords)
+{
+    auto checker = std::make_shared<HunspellSpellChecker>();
+    if (!checker->isLoaded() || checker->language() != u"en_US")
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    checker->waitForCompletionIndex();
+    platform::install<SpellChecker>(checker);
+    const QList<std::tuple<QString, QString, QString>> cases{
+        {s(u"I told "), s(u"Mark it down"), s(u"Mark it down")},
+        {s(u"I think that "), s(u"Will is right"), s(u"Will is right")},
+        {s(u"We met "), s(u"Rose and Grace"), s(u"Rose and Grace")},
+        {s(u"Ask "), s(u"Grace about it"), s(u"Grace about it")},
+        {s(u"We asked "), s(u"Kennedy's team"), s(u"Kennedy's team")},
+        {s(u"I think that "), s(u"The plan works"), s(u"the plan works")},
+        {s(u"I think that "), s(u"It works"), s(u"it works")},
+        {s(u"She bought a "), s(u"Rose for him"), s(u"rose for him")},
+        {s(u"Then I "), s(u"Mark it down"), s(u"mark it down")},
+        {s(u"I hope we "), s(u"Will see"), s(u"will see")},
+    };
+    for (const auto& [before, text, expected] : cases) {
+        SCOPED_TRACE((before + text).toStdString());
+        EXPECT_EQ(DictationFormatter::adaptingLeadingCase(text, before), expected);
+    }
+    const DictionaryNameTagger tagger;
+    EXPECT_TRUE(tagger.isNameAt(s(u"I told Mark"), 7));
+    EXPECT_FALSE(tagger.isNameAt(s(u"I told mark"), 7)) << "written in lower case";
+    EXPECT_FALSE(tagger.isNameAt(s(u"I told Plan"), 7)) << "no capitalised entry";
+    platform::install<SpellChecker>(nullptr);
 }
 
 } // namespace

@@ -229,6 +229,8 @@ TEST_F(AppDelegateTest, PuckFillsWithTheDwellWhileThePointerRestsOnIt)
     }
     ASSERT_LT(last, 1.0);
     EXPECT_EQ(last, delegate->controller().dwell().progress(QStringLiteral("puck-restore")));
+    // The fill glides to the dwell's progress in a few frames.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return puck->shownDwellProgress() == last; }, 2000));
     const auto mix = [](double under, double over) { return float(under + (over - under) * 0.55); };
     const QColor tinted = QColor::fromRgbF(mix(palette.keyFill.redF(), palette.accent.redF()),
                                            mix(palette.keyFill.greenF(), palette.accent.greenF()),

@@ -121,6 +121,13 @@ TEST_F(AppDelegateTest, HubIsResizableAndOpensInsideTheScreen)
     delegate->openSettings();
     EXPECT_EQ(hub->size(), QSize(740, 400));
     EXPECT_TRUE(area.contains(hub->frameGeometry()));
+
+    // Moved while open, it comes back to where it opens when shown again.
+    const QRect placed = hub->frameGeometry();
+    hub->move(area.topLeft() + QPoint(3, 5));
+    ASSERT_NE(hub->frameGeometry(), placed);
+    delegate->openSettings();
+    EXPECT_EQ(hub->frameGeometry(), placed);
 }
 
 TEST_F(AppDelegateTest, SettingsPanelOpensOverTheHubAndGoesAwayOnEscapeClickOrClose)

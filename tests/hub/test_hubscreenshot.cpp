@@ -8,6 +8,21 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The hub at 1200 × 800 over `session`, written to `path`.
+void saveHub(FakeHubSession& session, const QString& path)
+{
+    HubShellView shell(session);
+    shell.setFixedSize(1200, 800);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    QTest::qWait(200);
+    ASSERT_TRUE(shell.grab().save(path));
+}
+
+} // namespace
+
 // Writes the hub at 1200 × 800 on the usage fixture to $MURNAVEL_HUB_SCREENSHOT (run under
 // Xvfb with QT_QPA_PLATFORM=xcb; see docs/development.md). Skipped when the variable is unset.
 TEST(HubScreenshot, DashboardOnTheUsageFixture)
@@ -24,10 +39,19 @@ TEST(HubScreenshot, DashboardOnTheUsageFixture)
     testplatform::writeFile(testplatform::dataPath() + QStringLiteral("/usage.json"), usageFixture);
     FakeHubSession session;
     session.setAccessibilityTrusted(false);
-    HubShellView shell(session);
-    shell.setFixedSize(1200, 800);
-    shell.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
-    QTest::qWait(200);
-    ASSERT_TRUE(shell.grab().save(path));
+    saveHub(session, path);
+}
+
+// The dashboard of a fresh installation (no usage yet, the streak pill at 0) to
+// $MURNAVEL_HUB_FRESH_SCREENSHOT, as above.
+TEST(HubScreenshot, DashboardOnAFreshInstall)
+{
+    const QString path = qEnvironmentVariable("MURNAVEL_HUB_FRESH_SCREENSHOT");
+    if (path.isEmpty())
+        GTEST_SKIP() << "MURNAVEL_HUB_FRESH_SCREENSHOT not set";
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    testplatform::userIdentity().setFullUserName(QStringLiteral("Blue Sky Morning"));
+    testplatform::defaults().setValue(QStringLiteral("hasSeenPrivacyOnboarding"), true);
+    FakeHubSession session;
+    saveHub(session, path);
 }

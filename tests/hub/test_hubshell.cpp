@@ -2,6 +2,7 @@
 #include "hub/hubpanelchrome.h"
 #include "hub/hubshellview.h"
 #include "hub/hubsidebarview.h"
+#include "hub/kit/hubtransition.h"
 #include "hubtestpages.h"
 #include "settings/userpreferences.h"
 #include "support/testplatform.h"
@@ -140,6 +141,27 @@ TEST_F(HubShellTest, DeepLinksOpenTheirPageWithItsTabOrCategory)
     auto shell = makeShell();
     NotificationCenter::defaultCenter().post(MurnavelNotification::hubNavigate());
     EXPECT_EQ(shell->selection(), HubDestination::today);
+}
+
+// A deep link shows its page and the sidebar's highlight at once; a click fades them in.
+TEST_F(HubShellTest, DeepLinksSwitchWithoutAnimation)
+{
+    HubTransition::setAnimationsEnabled(true);
+    auto shell = makeShell();
+    navigate(QStringLiteral("vibe"));
+    ASSERT_EQ(shell->selection(), HubDestination::vibe);
+    EXPECT_EQ(shell->pageFade(), nullptr);
+    EXPECT_EQ(shell->chrome()->graphicsEffect(), nullptr);
+    for (const HubDestination d : {HubDestination::vibe, HubDestination::today}) {
+        const HubTransition* fade = shell->sidebar()->row(d)->selectionFade();
+        EXPECT_FALSE(fade->isRunning());
+        EXPECT_EQ(fade->value(), d == HubDestination::vibe ? 1.0 : 0.0);
+    }
+
+    shell->sidebar()->row(HubDestination::inserts)->click();
+    ASSERT_EQ(shell->selection(), HubDestination::inserts);
+    EXPECT_TRUE(shell->pageFade() && shell->pageFade()->isRunning());
+    EXPECT_TRUE(shell->sidebar()->row(HubDestination::inserts)->selectionFade()->isRunning());
 }
 
 TEST_F(HubShellTest, AShownSettingsPageSwitchesCategoryWithoutBeingRebuilt)

@@ -112,7 +112,7 @@ TEST_F(TodayDashboardTest, AFreshInstallShowsTheGettingStartedTexts)
     TodayDashboardView view(session);
     view.resize(872, 1200);
     view.show();
-    // A first visit: no "back", and no streak pill before there is a streak.
+    // A first visit: no "back", and a streak pill of 0 days.
     EXPECT_EQ(text(view, QStringLiteral("dashboard-greeting")), QStringLiteral("Welcome, there"));
     ASSERT_NE(view.findChild<QWidget*>(QStringLiteral("dashboard-banner")), nullptr);
     EXPECT_EQ(texts(view, QStringLiteral("dashboard-shortcut")),
@@ -120,7 +120,7 @@ TEST_F(TodayDashboardTest, AFreshInstallShowsTheGettingStartedTexts)
     EXPECT_EQ(text(view, QStringLiteral("dashboard-hero-figure")), QStringLiteral("\u2014"));
     EXPECT_EQ(text(view, QStringLiteral("dashboard-hero-today")), QStringLiteral("Start typing to see equivalents"));
     EXPECT_EQ(text(view, QStringLiteral("dashboard-hero-lifetime")), QStringLiteral("Your lifetime total grows as you type"));
-    EXPECT_EQ(texts(view, QStringLiteral("dashboard-pill-label")), QStringList{});
+    EXPECT_EQ(texts(view, QStringLiteral("dashboard-pill-label")), QStringList{QStringLiteral("0 day streak")});
     EXPECT_EQ(text(view, QStringLiteral("dashboard-chips-empty")), QStringLiteral("No chips yet today"));
     EXPECT_EQ(text(view, QStringLiteral("dashboard-apps-empty")), QStringLiteral("Start typing in any app"));
     EXPECT_EQ(text(view, QStringLiteral("dashboard-sessions-empty")),

@@ -178,6 +178,17 @@ TEST_F(HubPagesShellTest, ShortAnimationsRunTheirTimeAndCurveAndEndInTheFinalLoo
          },
          180, QEasingCurve::InOutQuad,
          [&] { return insertsComposer()->isHidden() && insertsComposer()->maximumHeight() == QWIDGETSIZE_MAX; }},
+        {"inserts tab change", [&] {},
+         [&] {
+             click(shell, QStringLiteral("inserts-tab-dictation"));
+             return shell.page()->findChild<HubTransition*>(QStringLiteral("inserts-list-motion"));
+         },
+         180, QEasingCurve::InOutQuad,
+         [&] {
+             QWidget* list = shell.page()->findChild<QWidget*>(QStringLiteral("inserts-list"));
+             return !list->graphicsEffect() && list->maximumHeight() == QWIDGETSIZE_MAX && list->minimumHeight() == 0
+                 && list->height() >= list->sizeHint().height();
+         }},
         {"dictionary row hover", [&] { shell.select(HubDestination::vocabulary); },
          [&] {
              hover(firstDictionaryRow(), true);

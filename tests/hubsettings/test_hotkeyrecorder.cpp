@@ -1,5 +1,8 @@
 #include "hub/settings/hotkeyrecorderview.h"
 #include "settingsfixture.h"
+#include "support/fakes/platform/fakeeventtaps.h"
+#include "hub/kit/alertpresenter.h"
+#include "platform/service.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -255,6 +258,7 @@ TEST_F(HotkeyRecorderTest, MouseButtons)
     EXPECT_FALSE(recorder->isRecording());
     ASSERT_EQ(services.recordedAlerts.shown().size(), 1);
     EXPECT_EQ(services.recordedAlerts.shown().at(0).title, QStringLiteral("Left click can't be a shortcut by itself"));
+    EXPECT_EQ(services.recordedAlerts.shown().at(0).style, HubAlert::Style::critical);
     EXPECT_EQ(session.preferences().hotkeyChord(), original);
 
     // Right click: u"Use a Modifier Instead"_s keeps, u"Set Anyway"_s stores button 1.
@@ -264,6 +268,7 @@ TEST_F(HotkeyRecorderTest, MouseButtons)
     EXPECT_EQ(services.recordedAlerts.shown().last().title, QStringLiteral("Set an unmodified right click as a shortcut?"));
     EXPECT_EQ(services.recordedAlerts.shown().last().buttons,
               QStringList({u"Use a Modifier Instead"_s, u"Set Anyway"_s}));
+    EXPECT_EQ(services.recordedAlerts.shown().last().style, HubAlert::Style::critical);
     EXPECT_EQ(session.preferences().hotkeyChord(), original);
     services.recordedAlerts.queueAnswer(1);
     recorder->startRecording();
@@ -281,6 +286,38 @@ TEST_F(HotkeyRecorderTest, MouseButtons)
     EXPECT_EQ(services.recordedAlerts.shown().size(), alerts);
     EXPECT_EQ(storedChord(), (HotkeyChord{0, cmd, QString(), 0}));
     EXPECT_EQ(recorder->text(), QStringLiteral("Ctrl+Left Click"));
+}
+
+// A mouse event carries no lock state: the desktop's Caps Lock goes into the chord as a key's
+// does, and the lock alone is no modifier that makes a left click safe.
+TEST_F(HotkeyRecorderTest, MouseShortcutsKeepCapsLockAsKeysDo)
+{
+    auto taps = std::make_shared<FakeEventTaps>();
+    taps->capsLock = true;
+    platform::install<EventTaps>(taps);
+    recorder->startRecording();
+    mouse(Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(storedChord(), (HotkeyChord{0, ctrl | capsLock, QString(), 0}));
+
+    recorder->startRecording();
+    press(Qt::Key_K, Qt::ControlModifier, 0x2);
+    EXPECT_EQ(storedChord(), keyChord(40, ctrl | capsLock, u"k"_s));
+
+    const HotkeyChord before = storedChord();
+    recorder->startRecording();
+    mouse(Qt::LeftButton);
+    EXPECT_EQ(services.recordedAlerts.shown().last().title, QStringLiteral("Left click can't be a shortcut by itself"));
+    EXPECT_EQ(storedChord(), before);
+    services.recordedAlerts.queueAnswer(1);
+    recorder->startRecording();
+    mouse(Qt::RightButton);
+    EXPECT_EQ(storedChord(), (HotkeyChord{0, capsLock, QString(), 1}));
+
+    taps->capsLock = false;
+    recorder->startRecording();
+    mouse(Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(storedChord(), (HotkeyChord{0, ctrl, QString(), 0}));
+    platform::install<EventTaps>(nullptr);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 #include "hub/hubshellview.h"
 #include "hub/settings/settingshubpages.h"
 #include "hub/settings/settingspanelview.h"
+#include "hub/kit/hubtransition.h"
 #include "settingsfixture.h"
 
 #include <QEnterEvent>
+#include <QVariantAnimation>
 #include <QLabel>
 
 namespace {
@@ -90,6 +92,31 @@ TEST_F(SettingsShellTest, RowClickRebuildsThePageAndLeavesThePendingValue)
     EXPECT_TRUE(appearance->isCurrent());
     EXPECT_NE(shell->page(), general);
     EXPECT_EQ(pending.value(), QStringLiteral("nonsense"));
+}
+
+// A click moves the pill over 0.15 s; a category asked for by name shows at once.
+TEST_F(SettingsShellTest, OnlyAClickAnimatesThePill)
+{
+    HubTransition::setAnimationsEnabled(true);
+    auto shell = makeShell();
+    const auto running = [&shell] {
+        int count = 0;
+        for (SettingsSidebarRow* row : shell->rows())
+            count += row->currentFade()->isRunning() ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(running(), 0) << "the first page shows at once";
+    pending.set(QStringLiteral("privacy"));
+    ASSERT_EQ(shell->category(), SettingsCategory::privacy);
+    EXPECT_EQ(running(), 0);
+    for (SettingsSidebarRow* row : shell->rows())
+        EXPECT_EQ(row->currentFade()->value(), row->isCurrent() ? 1.0 : 0.0);
+
+    SettingsSidebarRow* appearance = shell->rows().at(1);
+    click(appearance);
+    ASSERT_NE(appearance->currentFade()->runningAnimation(), nullptr);
+    EXPECT_EQ(appearance->currentFade()->runningAnimation()->duration(), 150);
+    EXPECT_EQ(appearance->currentFade()->runningAnimation()->easingCurve().type(), QEasingCurve::OutQuad);
 }
 
 TEST_F(SettingsShellTest, HoverStaysOnTheRowEnteredLastWhateverTheOrderOfNotices)

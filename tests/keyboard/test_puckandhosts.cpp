@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,37 @@ TEST(MinimizedPuck, IdleDimsAfterThreeSecondsAndComesBackAtOnce)
     session.prefs->setPuckIdleDimmingEnabled(true);
     testplatform::clock().advance(3s);
     EXPECT_TRUE(puck->isPuckDimmed());
+}
+
+// The dwell fill glides to each new width over 50 ms, linearly; with reduce motion it jumps.
+TEST(MinimizedPuck, DwellFillGlidesLinearlyUnlessMotionIsReduced)
+{
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        RecordingSession session;
+        session.display.reduceMotion = reduce;
+        MinimizedPuckHost host(session, [] {});
+        host.show(QPointF(100, 100));
+        MinimizedPuckView* puck = host.view();
+        puck->setDwellProgress(0.5);
+        EXPECT_EQ(puck->dwellProgress(), 0.5);
+        if (reduce) {
+            EXPECT_EQ(puck->dwellFillAnimation(), nullptr);
+            EXPECT_EQ(puck->shownDwellProgress(), 0.5);
+            continue;
+        }
+        const QVariantAnimation* glide = puck->dwellFillAnimation();
+        ASSERT_NE(glide, nullptr);
+        EXPECT_EQ(glide->duration(), 50);
+        EXPECT_EQ(glide->easingCurve().type(), QEasingCurve::Linear);
+        EXPECT_EQ(glide->endValue().toDouble(), 0.5);
+        EXPECT_LT(puck->shownDwellProgress(), 0.5);
+        EXPECT_TRUE(QTest::qWaitFor([puck] { return puck->shownDwellProgress() == 0.5; }, 2000));
+        // A new step starts from where the fill stands.
+        puck->setDwellProgress(0.8);
+        ASSERT_NE(puck->dwellFillAnimation(), nullptr);
+        EXPECT_EQ(puck->dwellFillAnimation()->startValue().toDouble(), 0.5);
+    }
 }
 
 TEST(MinimizedPuck, WindowFollowsPuckSizeHoldingLeftEdgeAndCentre)

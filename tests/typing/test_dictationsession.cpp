@@ -216,6 +216,38 @@ TEST_F(DictationSessionTest, TheLastApplicationsPasswordFieldRefusesFromOurWindo
     EXPECT_EQ(streams.size(), 1);
 }
 
+// The predictions' reads keep the last field of another application: from the keyboard, with
+// that application's focus now unreadable, the dictation goes there.
+TEST_F(DictationSessionTest, TheFieldThePredictionsLastReadIsThePinFromOurWindow)
+{
+    const auto keyboard = desktop->addApplication(100, QStringLiteral("com.murnavel.app"), QStringLiteral("Murnavel"));
+    const auto ownField = desktop->addTextField(desktop->addWindow(keyboard, QStringLiteral("Keyboard")));
+    session();
+    const std::shared_ptr<DictationSession> installed(m_session.release());
+    controller().installDictationSession(installed);
+    target->setField(QStringLiteral("Dear "));
+    target->element = editorField;
+    controller().refreshPredictionsNow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(installed->lastExternalPin());
+    EXPECT_EQ(installed->lastExternalPin()->element, editorField);
+
+    reader->lastActivatedNonHostAppPID = 200;
+    desktop->focus(desktop->addGroup(desktop->addWindow(desktop->application(200), QStringLiteral("Find"))));
+    desktop->focus(ownField);
+    installed->dictationToggle();
+    EXPECT_NE(controller().lastError(), DictationSession::noTargetMessage.toString());
+    ASSERT_TRUE(installed->elevenLabsDictationRecording());
+    backend->lastEngine()->deliverAll();
+    advance(1s);
+    installed->dictationToggle();
+    spinUntil([&installed] { return !installed->finishRunning(); });
+    ASSERT_EQ(insertions.size(), 1);
+    ASSERT_TRUE(insertions.last().preferredPin);
+    EXPECT_EQ(insertions.last().preferredPin->element, editorField);
+    EXPECT_EQ(insertions.last().preferredPin->context.fullText, QStringLiteral("Dear "));
+}
+
 TEST_F(DictationSessionTest, APressDuringTheMicrophonePromptTranscribesNothing)
 {
     int status = 0;

@@ -30,6 +30,7 @@ public:
     qint64 selectionLength = 0;
     qint32 pid = 200;
     QString description;
+    std::shared_ptr<AXElement> element; // the element a read names, where the test gives one
     QString ownBundle = QStringLiteral("com.murnavel.app");
     QHash<qint32, QString> processes{{100, QStringLiteral("com.murnavel.app")}, {200, QStringLiteral("org.example.editor")}};
     std::optional<QString> frontmost = QStringLiteral("org.example.editor");
@@ -51,7 +52,7 @@ public:
         ++reads;
         if (!readable)
             return std::nullopt;
-        return LiveField{text, caret, selectionLength, pid, secure, description};
+        return LiveField{text, caret, selectionLength, pid, secure, description, element};
     }
     bool readsWait() const override { return waits; }
     bool focusedFieldIsSecure() override { return secure; }

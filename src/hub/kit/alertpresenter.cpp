@@ -9,6 +9,8 @@ int MessageBoxAlertPresenter::present(QWidget* parent, const HubAlert& alert)
     box.setWindowModality(Qt::WindowModal);
     box.setText(alert.title);
     box.setInformativeText(alert.message);
+    if (alert.style == HubAlert::Style::critical)
+        box.setIcon(QMessageBox::Critical);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         const QMessageBox::ButtonRole role = i == alert.destructiveButton ? QMessageBox::DestructiveRole

@@ -18,6 +18,9 @@ struct HubAlert
     int destructiveButton = -1;
     // The button Escape chooses, or -1.
     int cancelButton = -1;
+    // A critical alert carries the warning icon; a plain one none.
+    enum class Style { plain, critical };
+    Style style = Style::plain;
 
     friend bool operator==(const HubAlert&, const HubAlert&) = default;
 };

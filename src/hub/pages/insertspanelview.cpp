@@ -7,6 +7,7 @@
 #include "hub/kit/hubtransition.h"
 #include "hub/pages/pagewidgets.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -145,6 +148,9 @@ InsertsPanelView::InsertsPanelView(HubSession& session, HubContentServices servi
     m_searchReveal = new HubReveal(m_searchSlot, layoutMotion, QEasingCurve::InOutQuad);
     m_composerReveal = new HubReveal(m_composer, layoutMotion, QEasingCurve::InOutQuad);
     m_tabBar->setSelectionMotion(layoutMotion, QEasingCurve::InOutQuad);
+    m_listMotion = new HubTransition(m_list, layoutMotion, QEasingCurve::InOutQuad);
+    m_listMotion->setObjectName(QStringLiteral("inserts-list-motion"));
+    m_listMotion->jumpTo(true);
 
     connect(m_services.inserts, &InsertsStore::insertsChanged, this, &InsertsPanelView::renderList);
     renderChrome();
@@ -294,11 +300,43 @@ void InsertsPanelView::setBanner(const std::optional<QString>& text)
 
 void InsertsPanelView::selectTab(Tab tab)
 {
+    const int listHeight = m_list->height();
     m_tab = tab;
     cancelComposing();
     m_banner.reset();
     renderChrome();
     renderList();
+    animateListChange(listHeight);
+}
+
+void InsertsPanelView::animateListChange(int fromHeight)
+{
+    // The other tab's rows fade in while the card glides from its old height to its new one.
+    const auto settle = [this] {
+        m_list->setGraphicsEffect(nullptr);
+        m_list->setMinimumHeight(0);
+        m_list->setMaximumHeight(QWIDGETSIZE_MAX);
+    };
+    // A glide still running is cut short; its steps refer to the effect it made.
+    m_listMotion->onStep = nullptr;
+    m_listMotion->onFinished = nullptr;
+    m_listMotion->jumpTo(false);
+    settle();
+    if (!HubTransition::animationsEnabled() || !m_list->isVisible()) {
+        m_listMotion->jumpTo(true);
+        return;
+    }
+    auto* fade = new QGraphicsOpacityEffect(m_list);
+    fade->setOpacity(0);
+    m_list->setGraphicsEffect(fade);
+    m_listMotion->onStep = [this, fade, fromHeight](double v) {
+        fade->setOpacity(v);
+        // The new rows are laid out only once shown: the target is measured as it goes.
+        const int to = m_list->sizeHint().height();
+        m_list->setFixedHeight(int(std::lround(fromHeight + (to - fromHeight) * v)));
+    };
+    m_listMotion->onFinished = [settle](bool) { settle(); };
+    m_listMotion->setOn(true);
 }
 
 void InsertsPanelView::toggleSearch()

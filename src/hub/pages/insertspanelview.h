@@ -16,6 +16,7 @@ class HubSearchField;
 class HubReveal;
 class HubSession;
 class HubTabBar;
+class HubTransition;
 class HubTextButton;
 class QLabel;
 class QLineEdit;
@@ -64,6 +65,7 @@ private:
     void renderChrome();
     void setBanner(const std::optional<QString>& text);
     void focusTriggerSoon();
+    void animateListChange(int fromHeight);
     [[nodiscard]] QWidget* buildComposer();
 
     HubSession& m_session;
@@ -87,6 +89,7 @@ private:
     HubTextButton* m_primary = nullptr;
     QLabel* m_warning = nullptr;
     HubRowsCard* m_list = nullptr;
+    HubTransition* m_listMotion = nullptr;
     QLabel* m_bannerLabel = nullptr;
 };
 

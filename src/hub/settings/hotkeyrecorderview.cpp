@@ -3,6 +3,8 @@
 #include "hub/kit/alertpresenter.h"
 #include "hub/kit/hubdesigntokens.h"
 #include "hub/kit/hubfont.h"
+#include "platform/eventtaps.h"
+#include "platform/service.h"
 #include "platform/x11keytable.h"
 
 #include <QHash>
@@ -231,12 +233,15 @@ void HotkeyRecorderView::handleMouseCandidate(int buttonNumber, quint64 mods)
     if (!m_recording || buttonNumber < 0)
         return;
     mods &= deviceIndependentMask;
-    if (buttonNumber == 0 && mods == 0) {
+    // Caps Lock is kept in the chord as with a key, but it is no modifier held while clicking:
+    // a click with only the lock on would still take over every click while it is on.
+    const bool unmodified = (mods & ~X11KeyTable::flagAlphaShift) == 0;
+    if (buttonNumber == 0 && unmodified) {
         stopRecording();
         warnUnmodifiedLeftClickIsBlocked(m_alerts, window());
         return;
     }
-    if (mods == 0) {
+    if (unmodified) {
         stopRecording();
         if (!confirmUnmodifiedMouseChord(m_alerts, window(), buttonNumber))
             return;
@@ -258,6 +263,7 @@ void HotkeyRecorderView::warnUnmodifiedLeftClickIsBlocked(AlertPresenter& alerts
         "Murnavel — and there'd be no click left to undo it with. Hold Ctrl, Alt or Shift while clicking, or use a "
         "different mouse button.");
     alert.buttons = {QStringLiteral("OK")};
+    alert.style = HubAlert::Style::critical;
     alerts.present(parent, alert);
 }
 
@@ -270,6 +276,7 @@ bool HotkeyRecorderView::confirmUnmodifiedMouseChord(AlertPresenter& alerts, QWi
         + QStringLiteral(" anywhere on the desktop while this shortcut is active — not just in Murnavel. Hold Ctrl, Alt "
                          "or Shift while clicking for a safer shortcut.");
     alert.buttons = {QStringLiteral("Use a Modifier Instead"), QStringLiteral("Set Anyway")};
+    alert.style = HubAlert::Style::critical;
     return alerts.present(parent, alert) == 1;
 }
 
@@ -300,8 +307,11 @@ void HotkeyRecorderView::mousePressEvent(QMouseEvent* event)
     }
     event->accept();
     m_swallowRelease = true;
-    handleMouseCandidate(HotkeyEventTranslation::buttonNumber(event->button()),
-                         HotkeyEventTranslation::modifierFlags(event->modifiers(), 0));
+    // A mouse event has no lock state of its own: the desktop is asked, as a key event tells it.
+    quint64 flags = HotkeyEventTranslation::modifierFlags(event->modifiers(), 0);
+    if (platform::isInstalled<EventTaps>() && platform::service<EventTaps>().capsLockOn())
+        flags |= X11KeyTable::flagAlphaShift;
+    handleMouseCandidate(HotkeyEventTranslation::buttonNumber(event->button()), flags);
 }
 
 void HotkeyRecorderView::mouseReleaseEvent(QMouseEvent* event)

@@ -81,12 +81,15 @@ SettingsSidebarRow::SettingsSidebarRow(SettingsCategory category, QWidget* paren
     m_hoverFade = new HubTransition(this, std::chrono::milliseconds(120), QEasingCurve::OutQuad);
 }
 
-void SettingsSidebarRow::setCurrent(bool current)
+void SettingsSidebarRow::setCurrent(bool current, bool animated)
 {
     if (m_current == current)
         return;
     m_current = current;
-    m_currentFade->setOn(current);
+    if (animated)
+        m_currentFade->setOn(current);
+    else
+        m_currentFade->jumpTo(current);
     update();
 }
 
@@ -247,7 +250,7 @@ SettingsPanelView::SettingsPanelView(HubSession& session, SettingsServices& serv
         m_category = *pending;
         m_pending.take();
     }
-    rebuildPage();
+    rebuildPage(false);
 }
 
 QStringList SettingsPanelView::sidebarTexts() const
@@ -265,10 +268,15 @@ QStringList SettingsPanelView::sidebarTexts() const
 
 void SettingsPanelView::setCategory(SettingsCategory category)
 {
+    showCategory(category, true);
+}
+
+void SettingsPanelView::showCategory(SettingsCategory category, bool animated)
+{
     if (m_category == category)
         return;
     m_category = category;
-    rebuildPage();
+    rebuildPage(animated);
     Q_EMIT categoryChanged(category);
 }
 
@@ -281,7 +289,8 @@ void SettingsPanelView::consumePending()
     if (!category)
         return;
     m_pending.take();
-    setCategory(*category);
+    // A category asked for by name is shown at once.
+    showCategory(*category, false);
 }
 
 void SettingsPanelView::showEvent(QShowEvent* event)
@@ -297,10 +306,10 @@ void SettingsPanelView::setHovered(std::optional<SettingsCategory> category)
         row->setHovered(m_hovered == row->category());
 }
 
-void SettingsPanelView::rebuildPage()
+void SettingsPanelView::rebuildPage(bool animated)
 {
     for (SettingsSidebarRow* row : std::as_const(m_rows))
-        row->setCurrent(row->category() == m_category);
+        row->setCurrent(row->category() == m_category, animated);
     m_title->setText(SettingsCategories::title(m_category));
     if (m_page) {
         m_content->removeWidget(m_page);

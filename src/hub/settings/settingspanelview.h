@@ -25,8 +25,10 @@ public:
     SettingsSidebarRow(SettingsCategory category, QWidget* parent = nullptr);
 
     [[nodiscard]] SettingsCategory category() const { return m_category; }
-    void setCurrent(bool current);
+    // Without `animated` the pill takes its new look at once (a category asked for by name).
+    void setCurrent(bool current, bool animated = true);
     [[nodiscard]] bool isCurrent() const { return m_current; }
+    [[nodiscard]] HubTransition* currentFade() const { return m_currentFade; }
     void setHovered(bool hovered);
     [[nodiscard]] bool isHovered() const { return m_hovered; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -87,7 +89,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuildPage();
+    void showCategory(SettingsCategory category, bool animated);
+    void rebuildPage(bool animated);
     [[nodiscard]] QWidget* buildPage(SettingsCategory category);
     void setHovered(std::optional<SettingsCategory> category);
 

@@ -167,6 +167,8 @@ struct HunspellSpellChecker::CompletionIndex
     static quint32 storedRank(qint64 rank) { return quint32(std::clamp<qint64>(rank, 0, unranked - 1)); }
     QString text;
     std::vector<Entry> entries; // sorted by the lowered form
+    // The entries the dictionary also lists capitalised ("mark" beside "Mark"), ascending.
+    std::vector<quint32> alsoNamed;
     // The best entries of every prefix of one or two characters, best first: those ranges are
     // too long to rank on each keystroke. Prefix i's entries are
     // shortPrefixTops[shortPrefixStart[i] .. shortPrefixStart[i + 1]).
@@ -211,7 +213,15 @@ struct IndexWord
     QString lowered;
     QString display;
     qint64 rank = std::numeric_limits<qint64>::max();
+    bool listedLower = false;
+    bool listedCapitalised = false;
 };
+
+// "Mark", not "MARK" or "McCoy": a name as a sentence writes it.
+bool isCapitalisedForm(const QString& word)
+{
+    return word.size() > 1 && word.at(0).isUpper() && word.mid(1) == word.mid(1).toLower();
+}
 
 } // namespace
 
@@ -248,9 +258,13 @@ void HunspellSpellChecker::buildCompletionIndex() const
                 auto it = byLowered.find(lowered);
                 // "may" and "May": the lower-case form is the general one.
                 if (it == byLowered.end())
-                    byLowered.insert(lowered, {lowered, word, ranks.value(lowered, std::numeric_limits<qint64>::max())});
+                    it = byLowered.insert(lowered, {lowered, word, ranks.value(lowered, std::numeric_limits<qint64>::max())});
                 else if (word == lowered)
                     it->display = lowered;
+                if (word == lowered)
+                    it->listedLower = true;
+                else if (isCapitalisedForm(word))
+                    it->listedCapitalised = true;
             }
         }
         // A stem listed only capitalised that the dictionary also accepts in lower case ("Is/H"
@@ -305,6 +319,8 @@ void HunspellSpellChecker::buildCompletionIndex() const
             }
             entry.rank = word.rank == std::numeric_limits<qint64>::max() ? CompletionIndex::unranked
                                                                          : CompletionIndex::storedRank(word.rank);
+            if (word.listedLower && word.listedCapitalised)
+                index->alsoNamed.push_back(quint32(index->entries.size()));
             index->entries.push_back(entry);
         }
     }
@@ -418,6 +434,21 @@ bool HunspellSpellChecker::isName(const QString& word) const
     const auto entry = index->find(word.toLower());
     // A word the dictionary also accepts in lower case is shown in lower case.
     return entry && index->display(*entry) != index->lowered(*entry) && index->display(*entry).front().isUpper();
+}
+
+bool HunspellSpellChecker::isAlsoName(const QString& word) const
+{
+    std::shared_ptr<const CompletionIndex> index;
+    {
+        QMutexLocker lock(&m_indexMutex);
+        index = m_index;
+    }
+    if (!index || word.isEmpty())
+        return false;
+    const CompletionIndex::Entry* entry = index->find(word.toLower());
+    return entry
+        && std::binary_search(index->alsoNamed.cbegin(), index->alsoNamed.cend(),
+                              quint32(entry - index->entries.data()));
 }
 
 QStringList HunspellSpellChecker::indexCompletions(const CompletionIndex& index, const QString& partialWord,

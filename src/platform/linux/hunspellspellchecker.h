@@ -46,6 +46,7 @@ public:
     void setCompletionRankSource(std::function<QHash<QString, qint64>()> ranks) override;
     [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
     [[nodiscard]] bool isName(const QString& word) const override;
+    [[nodiscard]] bool isAlsoName(const QString& word) const override;
     // A word the current index completes is answered at once on the calling thread; guesses,
     // and requests made while the index is rebuilt, on the checker's worker, one after another.
     void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;

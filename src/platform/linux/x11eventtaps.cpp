@@ -787,6 +787,17 @@ std::optional<QPoint> X11EventTaps::pointerPosition() const
     return QPoint(x, y);
 }
 
+bool X11EventTaps::capsLockOn() const
+{
+    if (!d->display)
+        return false;
+    Window rootReturn = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    // The pointer's state word carries the keyboard's lock modifiers too.
+    return XQueryPointer(d->display, d->root, &rootReturn, &child, &x, &y, &wx, &wy, &mask) && (mask & LockMask);
+}
+
 std::unique_ptr<EventTapHandle> X11EventTaps::addPressMonitor(std::function<void(int button)> onPress)
 {
     if (!d->display || d->xiOpcode < 0)

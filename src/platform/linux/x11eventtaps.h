@@ -39,6 +39,7 @@ public:
         std::function<quint64(const GlobalMouseEvent&)> stamp) override;
     [[nodiscard]] QList<StackedWindow> windowsAt(QPoint position, int maxCount) const override;
     [[nodiscard]] std::optional<QPoint> pointerPosition() const override;
+    [[nodiscard]] bool capsLockOn() const override;
     // XInput2 raw presses: every device, also while another client holds a grab.
     std::unique_ptr<EventTapHandle> addPressMonitor(std::function<void(int button)> onPress) override;
 

@@ -44,6 +44,8 @@ public:
     // The pointer position the desktop reports (none: it cannot be read).
     std::optional<QPoint> pointer = QPoint(0, 0);
     [[nodiscard]] std::optional<QPoint> pointerPosition() const override { return pointer; }
+    bool capsLock = false;
+    [[nodiscard]] bool capsLockOn() const override { return capsLock; }
     // A press anywhere (a mouse button, or EventTaps::keyPress): every press monitor sees it.
     void pressAnywhere(int button);
     std::unique_ptr<EventTapHandle> addPressMonitor(std::function<void(int button)> onPress) override;

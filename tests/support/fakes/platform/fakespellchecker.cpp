@@ -96,6 +96,14 @@ bool FakeSpellChecker::isName(const QString& word) const
     return m_dictionary.contains(lowered.front().toUpper() + lowered.mid(1));
 }
 
+bool FakeSpellChecker::isAlsoName(const QString& word) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QString lowered = word.toLower();
+    return !lowered.isEmpty() && m_dictionary.contains(lowered)
+        && m_dictionary.contains(lowered.front().toUpper() + lowered.mid(1));
+}
+
 QStringList FakeSpellChecker::completions(const QString& partialWord, qsizetype limit) const
 {
     QMutexLocker lock(&m_mutex);

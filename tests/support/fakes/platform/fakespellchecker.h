@@ -28,6 +28,8 @@ public:
     [[nodiscard]] QStringList completions(const QString& partialWord, qsizetype limit) const override;
     // A word added only capitalised.
     [[nodiscard]] bool isName(const QString& word) const override;
+    // A word added both capitalised and in lower case.
+    [[nodiscard]] bool isAlsoName(const QString& word) const override;
     // Held until the test answers it with answerCandidates() (or at once with
     // setAnswersCandidatesAtOnce(true), from completions()).
     void requestCandidates(const QString& textBeforeCaret, std::function<void(QStringList)> handler) override;
