@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +60,57 @@ protected:
     }
 };
 
+// The card's detail: wraps, but at most to two lines; what would take more ends the second
+// line with an ellipsis. Plain text: versions and reasons come from the feed.
+class TwoLineLabel : public QLabel
+{
+public:
+    explicit TwoLineLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const int width = contentsRect().width();
+        QString shown = m_full;
+        if (width > 0) {
+            QTextLayout layout(m_full, font());
+            layout.beginLayout();
+            QList<QTextLine> lines;
+            for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 3; line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines << line;
+            }
+            layout.endLayout();
+            if (lines.size() > 2) {
+                const QString first = m_full.mid(lines[0].textStart(), lines[0].textLength()).trimmed();
+                const QString rest = m_full.mid(lines[1].textStart()).simplified();
+                shown = first + u'\n' + fontMetrics().elidedText(rest, Qt::ElideRight, width);
+            }
+        }
+        if (text() != shown)
+            setText(shown);
+    }
+
+    QString m_full;
+};
+
 } // namespace
 
 UpdateNoticeView::UpdateNoticeView(AppUpdater& updates, QWidget* parent) : QWidget(parent), m_updates(updates)
@@ -75,9 +127,9 @@ UpdateNoticeView::UpdateNoticeView(AppUpdater& updates, QWidget* parent) : QWidg
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     m_title = new QLabel(surface);
+    m_title->setTextFormat(Qt::PlainText);   // the version is the feed's text, never markup
     styleHubLabel(m_title, 14, QFont::DemiBold, HubDesignTokens::ink(), HubFontDesign::rounded);
-    m_detail = new QLabel(surface);
-    m_detail->setWordWrap(true);
+    m_detail = new TwoLineLabel(surface);
     styleHubLabel(m_detail, 12, QFont::Normal, HubDesignTokens::ink2());
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
@@ -113,6 +165,7 @@ UpdateNoticeView::UpdateNoticeView(AppUpdater& updates, QWidget* parent) : QWidg
 
     connect(&updates, &AppUpdater::stateChanged, this, &UpdateNoticeView::refresh);
     connect(&updates, &AppUpdater::dismissedVersionChanged, this, &UpdateNoticeView::refresh);
+    connect(&updates, &AppUpdater::updateNoteChanged, this, &UpdateNoticeView::refresh);
     refresh();
 }
 
@@ -126,7 +179,7 @@ std::optional<UpdateNoticeView::Card> UpdateNoticeView::card() const
                     [updates] { updates->installReadyUpdate(); }};
     if (const std::optional<QString> version = m_updates.visibleAvailableVersion())
         return Card{QStringLiteral("Murnavel ") + *version + QStringLiteral(" is available"),
-                    QStringLiteral("Install it when you're ready."), QStringLiteral("Update"),
+                    m_updates.updateNote().value_or(QStringLiteral("Install it when you're ready.")), QStringLiteral("Update"),
                     QStringLiteral("Hide until the next version"), [updates] { updates->checkForUpdates(); }};
     return std::nullopt;
 }
@@ -147,7 +200,7 @@ void UpdateNoticeView::refresh()
     if (!shown)
         return;
     m_title->setText(shown->title);
-    m_detail->setText(shown->detail);
+    static_cast<TwoLineLabel*>(m_detail)->setFullText(shown->detail);
     m_action->setText(shown->button);
     m_close->setToolTip(shown->hideHelp);
 }
