@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 build=${BUILD_DIR:-build}
-work=$(mktemp -d /var/tmp/murnavel-update-e2e.XXXXXX)
+# Not under /tmp: the program would first warn that it runs from a temporary folder.
+mkdir -p "$build"
+work=$(mktemp -d "$PWD/$build/update-e2e.XXXXXX")
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -21,6 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 say() { printf '== %s\n' "$*"; }
+alive() { local state; state=$(ps -o stat= -p "$1") || return 1; [[ $state != Z* ]]; }   # a zombie has ended
 wait_for() {   # wait_for SECONDS COMMAND...: until the command succeeds
   local limit=$1; shift
   for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
@@ -97,7 +100,7 @@ start() {   # start LOG: the program through ~/.local/bin with its hub open
 }
 quit() {
   "$prefix/bin/murnavel" --action quit >/dev/null 2>&1 || true
-  wait_for 20 bash -c "! kill -0 $app 2>/dev/null"
+  wait_for 20 eval '! alive $app' 
 }
 current() { readlink "$root/current"; }
 logged() { grep -q "$2" "$1"; }
@@ -119,7 +122,9 @@ wait_for 60 logged "$work/run2.log" "is ready to install"
 grep -o "update 0.2.0 is ready to install" "$work/run2.log"
 sleep 1   # the card is painted
 if [ -n "${SHOT:-}" ]; then
-  import -window root "$SHOT" && echo "picture: $SHOT"
+  hub=$(xdotool search --sync --onlyvisible --name '^Murnavel$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$hub")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOT" && echo "picture: $SHOT (${WIDTH}x${HEIGHT})"
 fi
 before=$(date +%s%N)
 quit
@@ -145,7 +150,7 @@ block = [(x, y) for x, y in points if x > right - 60]
 print(sum(x for x, _ in block) // len(block), sum(y for _, y in block) // len(block))')
 old=$app
 xdotool mousemove $((X + bx)) $((Y + by)) click 1
-wait_for 20 bash -c "! kill -0 $old 2>/dev/null"
+wait_for 20 eval '! alive $old' 
 echo "current -> $(current)"
 grep -o "installed update 0.3.0\|relaunching" "$work/run3.log"
 new=$(wait_for 20 pgrep -n -f "$root/current/bin/murnavel" >/dev/null && pgrep -n -f "$root/current/bin/murnavel")

@@ -5,6 +5,7 @@
 #include "platform/service.h"
 #include "platform/urlopener.h"
 #include "settings/appupdater.h"
+#include "settings/quitpolicy.h"
 #include "settings/updatepackage.h"
 
 #include <QCoreApplication>
@@ -196,13 +197,15 @@ void StandardUpdaterDriver::fetch(const QUrl& url, qint64 byteLimit, std::chrono
 
 void StandardUpdaterDriver::check(bool interactive)
 {
-    // One check at a time; the user's request takes over one already on its way.
-    m_interactive = m_interactive || interactive;
-    if (m_transfer || m_preparing) {
-        if (interactive && isDownloading())
-            log().info(u"the update is still downloading");
+    // The update is on its way already: the card turns to "ready" when it is.
+    if (isDownloading()) {
+        log().info(u"the update is still downloading");
         return;
     }
+    // One check at a time; the user's request takes over one already on its way.
+    m_interactive = m_interactive || interactive;
+    if (m_transfer)
+        return;
     const std::optional<QString> address = feedURLString();
     const QUrl url(address.value_or(QString()), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
@@ -394,6 +397,8 @@ void StandardUpdaterDriver::installNow()
             m_owner->requestRelaunch(m_installation->program());
         return;
     }
+    // Nothing quits after all: a later quit is again the user's to decide.
+    QuitPolicy::explicitQuitRequested = false;
     if (m_owner && !reason.isEmpty())
         m_owner->reportCheck(QStringLiteral("The update could not be installed"), reason);
 }

@@ -167,6 +167,7 @@ TEST_F(UpdateNoticeTest, CardShowsTheFeedsTextPlainAndItsDetailInTwoLinesAtMost)
     auto* card = new UpdateNoticeView(updates, &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(card);
+    layout->addStretch();
     host.show();
 
     // Markup in the version is text: no link, no tag.
@@ -184,11 +185,20 @@ TEST_F(UpdateNoticeTest, CardShowsTheFeedsTextPlainAndItsDetailInTwoLinesAtMost)
     const QString longNote = QStringLiteral("Its download failed the signature check, so nothing was installed. ").repeated(6);
     updates.setUpdateNote(longNote);
     QCoreApplication::processEvents();
-    const QFontMetrics metrics(card->detailLabel()->font());
-    EXPECT_LE(card->detailLabel()->height(), 2 * metrics.lineSpacing() + 4);
-    EXPECT_EQ(card->detailLabel()->text().count(u'\n'), 1);
-    EXPECT_TRUE(card->detailLabel()->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(metrics.horizontalAdvance(card->detailLabel()->text().section(u'\n', 1)), card->detailLabel()->contentsRect().width());
+    QLabel* detail = card->detailLabel();
+    const QFontMetrics metrics(detail->font());
+    EXPECT_EQ(detail->text(), longNote);   // what assistive tools read stays whole
+    EXPECT_LE(detail->height(), 2 * metrics.lineSpacing() + 2);
+    EXPECT_GT(detail->height(), metrics.lineSpacing());
+    const QStringList lines = card->detailLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(longNote.startsWith(lines[0]));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(lines[1]), detail->contentsRect().width());
+    updates.setUpdateNote(QStringLiteral("Short."));
+    QCoreApplication::processEvents();
+    EXPECT_LE(detail->height(), metrics.lineSpacing() + 2);
+    EXPECT_EQ(card->detailLines(), QStringList{QStringLiteral("Short.")});
     updates.setUpdateNote(std::nullopt);
     EXPECT_EQ(card->detailLabel()->text(), QStringLiteral("Install it when you're ready."));
 }

@@ -60,8 +60,9 @@ protected:
     }
 };
 
-// The card's detail: wraps, but at most to two lines; what would take more ends the second
-// line with an ellipsis. Plain text: versions and reasons come from the feed.
+// The card's detail: wraps, but to two lines at most; what would take more ends the second line
+// with an ellipsis. Plain text: versions and reasons come from the feed. The label keeps the
+// whole text (its size hints and accessible text follow it) and paints the lines that fit.
 class TwoLineLabel : public QLabel
 {
 public:
@@ -69,46 +70,66 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
+        setMaximumHeight(twoLines());
     }
 
-    void setFullText(const QString& text)
+    [[nodiscard]] QStringList shownLines() const
     {
-        m_full = text;
-        fit();
+        const int width = contentsRect().width();
+        const QString full = text();
+        QTextLayout layout(full, font());
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == 1) {
+                // The second line takes the rest, cut to the width.
+                lines << fontMetrics().elidedText(full.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+                break;
+            }
+            lines << full.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
     }
+
+    [[nodiscard]] int heightForWidth(int width) const override { return qMin(QLabel::heightForWidth(width), twoLines()); }
+    [[nodiscard]] QSize sizeHint() const override { return capped(QLabel::sizeHint()); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return capped(QLabel::minimumSizeHint()); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
+    void changeEvent(QEvent* event) override
     {
-        QLabel::resizeEvent(event);
-        fit();
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            setMaximumHeight(twoLines());   // never stretched past two lines either
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        int top = area.top();
+        for (const QString& line : shownLines()) {
+            painter.drawText(QRect(area.left(), top, area.width(), fontMetrics().lineSpacing()),
+                             Qt::AlignLeft | Qt::AlignVCenter, line);
+            top += fontMetrics().lineSpacing();
+        }
     }
 
 private:
-    void fit()
+    [[nodiscard]] int twoLines() const
     {
-        const int width = contentsRect().width();
-        QString shown = m_full;
-        if (width > 0) {
-            QTextLayout layout(m_full, font());
-            layout.beginLayout();
-            QList<QTextLine> lines;
-            for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 3; line = layout.createLine()) {
-                line.setLineWidth(width);
-                lines << line;
-            }
-            layout.endLayout();
-            if (lines.size() > 2) {
-                const QString first = m_full.mid(lines[0].textStart(), lines[0].textLength()).trimmed();
-                const QString rest = m_full.mid(lines[1].textStart()).simplified();
-                shown = first + u'\n' + fontMetrics().elidedText(rest, Qt::ElideRight, width);
-            }
-        }
-        if (text() != shown)
-            setText(shown);
+        const QMargins margins = contentsMargins();
+        return 2 * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
     }
-
-    QString m_full;
+    [[nodiscard]] QSize capped(QSize size) const
+    {
+        size.setHeight(qMin(size.height(), twoLines()));
+        return size;
+    }
 };
 
 } // namespace
@@ -184,6 +205,11 @@ std::optional<UpdateNoticeView::Card> UpdateNoticeView::card() const
     return std::nullopt;
 }
 
+QStringList UpdateNoticeView::detailLines() const
+{
+    return static_cast<const TwoLineLabel*>(m_detail)->shownLines();
+}
+
 void UpdateNoticeView::dismiss()
 {
     const AppUpdater::State& state = m_updates.state();
@@ -200,7 +226,7 @@ void UpdateNoticeView::refresh()
     if (!shown)
         return;
     m_title->setText(shown->title);
-    static_cast<TwoLineLabel*>(m_detail)->setFullText(shown->detail);
+    m_detail->setText(shown->detail);
     m_action->setText(shown->button);
     m_close->setToolTip(shown->hideHelp);
 }
