@@ -19,9 +19,14 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   cmake -S "$src" -B "$build" -UMURNAVEL_UPDATE_FEED_URL -UMURNAVEL_UPDATE_DOWNLOAD_HOST -UMURNAVEL_UPDATE_PUBLIC_KEY \
     -DCMAKE_INSTALL_PREFIX=/usr/local >/dev/null || true
+  if [ "$status" != 0 ]; then
+    for log in "$work"/run*.log "$work/server.log"; do
+      [ -f "$log" ] && { echo "--- $(basename "$log")"; tail -n 25 "$log"; }
+    done
+  fi
   rm -rf "$work"
 }
-trap cleanup EXIT
+trap 'status=$?; cleanup' EXIT
 say() { printf '== %s\n' "$*"; }
 alive() { local state; state=$(ps -o stat= -p "$1") || return 1; [[ $state != Z* ]]; }   # a zombie has ended
 wait_for() {   # wait_for SECONDS COMMAND...: until the command succeeds
@@ -84,14 +89,18 @@ PY
 pids+=($!)
 export SSL_CERT_FILE=$work/tls.crt
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number; -noreset: a client leaving must not reset the
+# server under the program.
+Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp -noreset 5>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
+wait_for 10 test -s "$work/display"
+display=:$(head -n1 "$work/display")
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-wait_for 10 xdpyinfo -display "$display" >/dev/null 2>&1 || wait_for 10 xdotool getmouselocation >/dev/null 2>&1
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
+dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2>/dev/null &
+pids+=($!)
+wait_for 10 test -s "$work/bus"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 
 start() {   # start LOG: the program through ~/.local/bin with its hub open
   "$prefix/bin/murnavel" --action settings > "$1" 2>&1 &
