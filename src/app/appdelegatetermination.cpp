@@ -112,15 +112,14 @@ void AppDelegate::requestTermination(TerminationRequest request)
     exitEventLoop(0);
 }
 
-void AppDelegate::relaunch(const QString& program)
+void AppDelegate::relaunch()
 {
     logger.notice(u"relaunching");
-    // Marked first: the quit below is not turned into running on in the background.
-    QuitPolicy::explicitQuitRequested = true;
     if (releaseInstanceName)
         releaseInstanceName();
-    const QString next = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
-    const bool started = startNewInstance ? startNewInstance(next) : QProcess::startDetached(next, {});
+    const bool started = startNewInstance
+        ? startNewInstance()
+        : QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     if (!started)
         logger.error(u"could not start a new instance; quitting anyway");
     QuitPolicy::explicitQuitRequested = true;

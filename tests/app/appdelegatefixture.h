@@ -121,9 +121,8 @@ protected:
             hooks.makeSignInGate = [this] { return std::make_unique<RecordingGate>(gateLog); };
         delegate = std::make_unique<AppDelegate>(std::move(hooks));
         delegate->exitEventLoop = [this](int code) { exits << code; };
-        delegate->startNewInstance = [this](const QString& program) {
+        delegate->startNewInstance = [this] {
             ++relaunches;
-            relaunchedPrograms << program;
             return true;
         };
         delegate->releaseInstanceName = [this] { ++nameReleases; };
@@ -156,8 +155,6 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
     QList<int> exits;
     int relaunches = 0;
-    QStringList relaunchedPrograms;   // the program each relaunch starts
-
     int nameReleases = 0;
     QStringList funnel;
     QStringList links;
