@@ -11,7 +11,7 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   g++ cmake ninja-build ccache pkg-config git python3 \
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qcoro-qt6-dev libqt6svg6 \
-  libhunspell-dev hunspell-en-us qtkeychain-qt6-dev zlib1g-dev \
+  libhunspell-dev hunspell-en-us qtkeychain-qt6-dev zlib1g-dev libssl-dev libarchive-dev \
   libsoxr-dev libpulse-dev pulseaudio unicode-data nlohmann-json3-dev libunwind-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxext-dev libxfixes-dev libatspi2.0-dev libglib2.0-dev at-spi2-core dbus-daemon dbus-x11 \

@@ -55,6 +55,7 @@
 #include "typing/spellingautocorrectrules.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -198,10 +199,16 @@ AppDelegate::AppDelegate(ShellHooks hooks, QObject* parent)
         if (QWidget* window = QApplication::activeWindow())
             window->activateWindow();
     });
+    // An update went in at once ("Restart now"): the new version starts as we quit.
+    connect(m_updates.get(), &AppUpdater::relaunchRequested, this, [this](const QString& program) { relaunch(program); });
     // The answer to "Check for Updates…" when there is nothing to download, or no answer.
     connect(m_updates.get(), &AppUpdater::checkReported, this, [](const QString& title, const QString& detail) {
+        // Plain text: the version and the address come from the feed.
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Murnavel"), title, QMessageBox::Ok);
+        box->setTextFormat(Qt::PlainText);
         box->setInformativeText(detail);
+        for (QLabel* label : box->findChildren<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
         box->setObjectName(QStringLiteral("update-check"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();

@@ -130,7 +130,8 @@ public:
     void requestTermination(TerminationRequest request);
     // Whether the application has ended its work (the event loop is to stop or has stopped).
     [[nodiscard]] bool hasTerminated() const { return m_terminated; }
-    void relaunch();
+    // Starts `program` (this program when empty) as the next instance and quits.
+    void relaunch(const QString& program = {});
     void applicationShouldHandleReopen();
     void openURLs(const QStringList& urls);
     // A desktop-entry action from `--action` or the instance channel; false when unknown.
@@ -138,9 +139,9 @@ public:
 
     // Ends the event loop (QCoreApplication::exit by default); tests record instead.
     std::function<void(int)> exitEventLoop;
-    // Starts a new instance for the relaunch (QProcess::startDetached by default); called after
-    // the instance channel was released.
-    std::function<bool()> startNewInstance;
+    // Starts `program` as the new instance of a relaunch (QProcess::startDetached by default);
+    // called after the instance channel was released.
+    std::function<bool(const QString& program)> startNewInstance;
     // Drops the single-instance name before a relaunch.
     std::function<void()> releaseInstanceName;
 

@@ -112,14 +112,15 @@ void AppDelegate::requestTermination(TerminationRequest request)
     exitEventLoop(0);
 }
 
-void AppDelegate::relaunch()
+void AppDelegate::relaunch(const QString& program)
 {
     logger.notice(u"relaunching");
+    // Marked first: the quit below is not turned into running on in the background.
+    QuitPolicy::explicitQuitRequested = true;
     if (releaseInstanceName)
         releaseInstanceName();
-    const bool started = startNewInstance
-        ? startNewInstance()
-        : QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    const QString next = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
+    const bool started = startNewInstance ? startNewInstance(next) : QProcess::startDetached(next, {});
     if (!started)
         logger.error(u"could not start a new instance; quitting anyway");
     QuitPolicy::explicitQuitRequested = true;

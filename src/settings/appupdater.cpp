@@ -127,6 +127,19 @@ void AppUpdater::reportCheck(const QString& title, const QString& detail)
     Q_EMIT checkReported(title, detail);
 }
 
+void AppUpdater::setUpdateNote(const std::optional<QString>& note)
+{
+    if (m_updateNote == note)
+        return;
+    m_updateNote = note;
+    Q_EMIT updateNoteChanged(m_updateNote);
+}
+
+void AppUpdater::requestRelaunch(const QString& program)
+{
+    Q_EMIT relaunchRequested(program);
+}
+
 void AppUpdater::updateSessionEnded()
 {
     if (m_state.kind == State::Kind::available)

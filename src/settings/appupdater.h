@@ -65,6 +65,12 @@ public:
     void updateSessionEnded();
     // What a check the user asked for found, when there is nothing to offer or it failed.
     void reportCheck(const QString& title, const QString& detail);
+    // Why the offered version does not download and install itself (the installation is not
+    // the user's, its download failed its signature check, ...); the card says it. None: it does.
+    void setUpdateNote(const std::optional<QString>& note);
+    [[nodiscard]] const std::optional<QString>& updateNote() const { return m_updateNote; }
+    // An update was installed at once: the shell quits and starts `program`, the new version.
+    void requestRelaunch(const QString& program);
 
     // What the card shows: the version unless the user closed its card.
     [[nodiscard]] std::optional<QString> visibleReadyVersion() const;
@@ -82,6 +88,8 @@ Q_SIGNALS:
     void activationRequested();
     // The shell shows it to the user (see reportCheck).
     void checkReported(const QString& title, const QString& detail);
+    void updateNoteChanged(const std::optional<QString>& note);
+    void relaunchRequested(const QString& program);
 
 private:
     void setState(const State& state);
@@ -90,6 +98,7 @@ private:
     BuildValues m_build;
     State m_state;
     std::optional<QString> m_dismissedVersion;
+    std::optional<QString> m_updateNote;
     std::unique_ptr<UpdaterDriver> m_driver;
     InstallCallback m_installNow;
     bool m_installsWhenReady = false;

@@ -1,6 +1,6 @@
 #include "settings/updatefeed.h"
 
-#include <QVersionNumber>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -14,6 +14,8 @@ struct Item
     QString enclosureShortVersion;
     QString enclosureVersion;
     QUrl enclosure;
+    QByteArray edSignature;
+    qint64 length = -1;
     QUrl link;
     bool hasEnclosure = false;
 
@@ -36,26 +38,81 @@ QUrl urlFrom(QStringView text)
     return QUrl(text.trimmed().toString(), QUrl::StrictMode);
 }
 
+// Pre-release identifiers: numbers compare as numbers and come before words.
+std::strong_ordering compareIdentifier(const QString& a, const QString& b)
+{
+    bool aNumber = false;
+    bool bNumber = false;
+    const qulonglong x = a.toULongLong(&aNumber);
+    const qulonglong y = b.toULongLong(&bNumber);
+    if (aNumber && bNumber)
+        return x <=> y;
+    if (aNumber != bNumber)
+        return aNumber ? std::strong_ordering::less : std::strong_ordering::greater;
+    const int c = a.compare(b);
+    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
 } // namespace
+
+std::optional<UpdateFeed::Version> UpdateFeed::Version::parse(QStringView text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^(\d{1,9}(?:\.\d{1,9})*)(?:-([0-9A-Za-z]+(?:\.[0-9A-Za-z]+)*))?$)"));
+    const QRegularExpressionMatch match = form.match(text.toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    Version version;
+    for (const QStringView part : match.capturedView(1).split(u'.'))
+        version.m_numbers.append(part.toULongLong());
+    while (!version.m_numbers.isEmpty() && version.m_numbers.last() == 0)
+        version.m_numbers.removeLast();
+    if (match.hasCaptured(2))
+        version.m_suffix = match.captured(2).split(u'.');
+    return version;
+}
+
+std::strong_ordering UpdateFeed::operator<=>(const Version& a, const Version& b)
+{
+    const qsizetype count = std::max(a.m_numbers.size(), b.m_numbers.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const qulonglong x = a.m_numbers.value(i, 0);
+        const qulonglong y = b.m_numbers.value(i, 0);
+        if (x != y)
+            return x <=> y;
+    }
+    // The same numbers: the release comes after its pre-releases.
+    if (a.m_suffix.isEmpty() || b.m_suffix.isEmpty())
+        return a.m_suffix.isEmpty() <=> b.m_suffix.isEmpty();
+    const qsizetype parts = std::max(a.m_suffix.size(), b.m_suffix.size());
+    for (qsizetype i = 0; i < parts; ++i) {
+        if (i >= a.m_suffix.size())
+            return std::strong_ordering::less;
+        if (i >= b.m_suffix.size())
+            return std::strong_ordering::greater;
+        if (const auto order = compareIdentifier(a.m_suffix.at(i), b.m_suffix.at(i)); order != 0)
+            return order;
+    }
+    return std::strong_ordering::equal;
+}
 
 UpdateFeed::Reading UpdateFeed::read(const QByteArray& data, const QString& currentVersion)
 {
-    const QVersionNumber current = QVersionNumber::fromString(currentVersion);
+    const std::optional<Version> current = Version::parse(currentVersion);
     QXmlStreamReader xml(data);
     Reading reading;
-    QVersionNumber newest;
+    std::optional<Version> newest;
     std::optional<Item> item;
     bool root = true;
 
     const auto consider = [&](const Item& found) {
-        const QVersionNumber version = QVersionNumber::fromString(found.displayVersion());
-        if (version.isNull() || version <= current || (reading.newer && version <= newest))
+        const std::optional<Version> version = Version::parse(found.displayVersion());
+        if (!version || (current && *version <= *current) || (newest && *version <= *newest))
             return;
         const QUrl download = isHttps(found.enclosure) ? found.enclosure : found.link;
         if (!isHttps(download))
             return;
         newest = version;
-        reading.newer = Release{found.displayVersion(), download};
+        reading.newer = Release{found.displayVersion(), download, found.enclosure, found.edSignature, found.length};
     };
 
     while (!xml.atEnd()) {
@@ -92,6 +149,14 @@ UpdateFeed::Reading UpdateFeed::read(const QByteArray& data, const QString& curr
             item->enclosure = urlFrom(attributes.value(QLatin1StringView("url")));
             item->enclosureShortVersion = attributes.value(sparkle, QLatin1StringView("shortVersionString")).trimmed().toString();
             item->enclosureVersion = attributes.value(sparkle, QLatin1StringView("version")).trimmed().toString();
+            const auto signature = QByteArray::fromBase64Encoding(
+                attributes.value(sparkle, QLatin1StringView("edSignature")).trimmed().toLatin1(),
+                QByteArray::AbortOnBase64DecodingErrors);
+            if (signature)
+                item->edSignature = *signature;
+            bool counted = false;
+            const qint64 length = attributes.value(QLatin1StringView("length")).trimmed().toLongLong(&counted);
+            item->length = counted && length >= 0 ? length : -1;
         }
     }
     if (xml.hasError() || root)

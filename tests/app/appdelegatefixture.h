@@ -121,8 +121,9 @@ protected:
             hooks.makeSignInGate = [this] { return std::make_unique<RecordingGate>(gateLog); };
         delegate = std::make_unique<AppDelegate>(std::move(hooks));
         delegate->exitEventLoop = [this](int code) { exits << code; };
-        delegate->startNewInstance = [this] {
+        delegate->startNewInstance = [this](const QString& program) {
             ++relaunches;
+            relaunchedPrograms << program;
             return true;
         };
         delegate->releaseInstanceName = [this] { ++nameReleases; };
@@ -155,6 +156,8 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
     QList<int> exits;
     int relaunches = 0;
+    QStringList relaunchedPrograms;   // the program each relaunch starts
+
     int nameReleases = 0;
     QStringList funnel;
     QStringList links;

@@ -34,6 +34,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -537,6 +538,33 @@ TEST_F(AppDelegateTest, UpdateCheckAnswersTheUserInAMessageBox)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return closed.isNull();
     }));
+
+    // What the feed wrote is shown as it stands, never as a link or markup.
+    const QString title = QStringLiteral("Murnavel 2.4<a href='https://evil.example'>x</a> is available");
+    const QString detail = QStringLiteral("Download it from <a href='https://evil.example'>here</a><img src=x>");
+    delegate->updates().reportCheck(title, detail);
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == u"update-check" && window->isVisible())
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                if (!label->text().isEmpty()) {
+                    shown << label->text();
+                    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+                    EXPECT_FALSE(label->openExternalLinks() && label->textFormat() != Qt::PlainText);
+                }
+    EXPECT_EQ(shown, (QStringList{title, detail}));
+}
+
+TEST_F(AppDelegateTest, InstalledUpdateRelaunchesItsProgramAfterMarkingTheQuitExplicit)
+{
+    makeDelegate().finishLaunching();
+    ASSERT_TRUE(delegate->preferences().keepRunningAfterQuit());
+    QuitPolicy::explicitQuitRequested = false;
+    delegate->updates().requestRelaunch(QStringLiteral("/home/u/.local/lib/murnavel/current/bin/murnavel"));
+    EXPECT_EQ(relaunchedPrograms, QStringList{QStringLiteral("/home/u/.local/lib/murnavel/current/bin/murnavel")});
+    EXPECT_EQ(nameReleases, 1);
+    EXPECT_TRUE(QuitPolicy::explicitQuitRequested);
+    EXPECT_EQ(exits, QList<int>{0});   // quit for real, not into the background
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -153,6 +154,53 @@ TEST_F(UpdateNoticeTest, CardFollowsTheStateAndOneDismissal)
     EXPECT_EQ(installs, 1);
     EXPECT_TRUE(QuitPolicy::explicitQuitRequested.load());
     EXPECT_TRUE(card->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpdateNoticeTest, CardShowsTheFeedsTextPlainAndItsDetailInTwoLinesAtMost)
+{
+    QWidget host;
+    host.resize(520, 200);
+    auto* card = new UpdateNoticeView(updates, &host);
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(card);
+    layout->addStretch();
+    host.show();
+
+    // Markup in the version is text: no link, no tag.
+    const QString marked = QStringLiteral("2.4<a href='https://evil.example'>x</a>");
+    updates.updateAvailable(marked);
+    EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("Murnavel ") + marked + QStringLiteral(" is available"));
+    EXPECT_EQ(card->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card->detailLabel()->textFormat(), Qt::PlainText);
+
+    // Why it will not install itself replaces the offer's detail.
+    updates.setUpdateNote(QStringLiteral("This copy belongs to the system, so Update opens the download."));
+    EXPECT_EQ(card->detailLabel()->text(), QStringLiteral("This copy belongs to the system, so Update opens the download."));
+
+    // However long, the detail takes two lines and ends in an ellipsis.
+    const QString longNote = QStringLiteral("Its download failed the signature check, so nothing was installed. ").repeated(6);
+    updates.setUpdateNote(longNote);
+    QCoreApplication::processEvents();
+    QLabel* detail = card->detailLabel();
+    const QFontMetrics metrics(detail->font());
+    EXPECT_EQ(detail->text(), longNote);   // what assistive tools read stays whole
+    EXPECT_LE(detail->height(), 2 * metrics.lineSpacing() + 2);
+    EXPECT_GT(detail->height(), metrics.lineSpacing());
+    const QStringList lines = card->detailLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(longNote.startsWith(lines[0]));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(lines[1]), detail->contentsRect().width());
+    updates.setUpdateNote(QStringLiteral("Short."));
+    QCoreApplication::processEvents();
+    EXPECT_LE(detail->height(), metrics.lineSpacing() + 2);
+    EXPECT_EQ(card->detailLines(), QStringList{QStringLiteral("Short.")});
+    updates.setUpdateNote(std::nullopt);
+    EXPECT_EQ(card->detailLabel()->text(), QStringLiteral("Install it when you're ready."));
 }
 
 } // namespace

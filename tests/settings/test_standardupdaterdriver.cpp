@@ -66,6 +66,17 @@ TEST(UpdateFeed, ReadsTheNewestReleaseWithASafeDownload)
                  + item("3.5", "https://d.example/3.5.tgz")),
          true, UpdateFeed::Release{u"3.5"_s, QUrl(u"https://d.example/3.5.tgz"_s)}},
         {"a version that is no number", appcast(item("next", "https://d.example/next")), true, std::nullopt},
+        // Trailing zeros do not make a version newer; a suffix is a pre-release, not the release.
+        {"1.2.0.0 is the running 1.2.0", appcast(item("1.2.0.0", "https://d.example/a") + item("1.2", "https://d.example/b")),
+         true, std::nullopt},
+        {"1.2.0-rc1 comes before the running 1.2.0", appcast(item("1.2.0-rc1", "https://d.example/rc")), true, std::nullopt},
+        {"1.3-beta.2 is newer", appcast(item("1.3-beta.2", "https://d.example/b")), true,
+         UpdateFeed::Release{u"1.3-beta.2"_s, QUrl(u"https://d.example/b"_s)}},
+        // A version with markup in it is no version: never offered, never shown.
+        {"markup in the version",
+         appcast(item("9.0&lt;a href='https://evil.example'&gt;x&lt;/a&gt;", "https://d.example/9")
+                 + item("8.0 &lt;img src=x&gt;", "https://d.example/8")),
+         true, std::nullopt},
         {"not RSS", "<html><body>Not found</body></html>", false, std::nullopt},
         {"not XML", "{\"version\": \"9.9\"}", false, std::nullopt},
         {"cut short", appcast(item("2.0", "https://d.example/2.0")).left(120), false, std::nullopt},
@@ -75,8 +86,28 @@ TEST(UpdateFeed, ReadsTheNewestReleaseWithASafeDownload)
         SCOPED_TRACE(c.name);
         const UpdateFeed::Reading reading = UpdateFeed::read(c.xml, u"1.2.0"_s);
         EXPECT_EQ(reading.readable, c.readable);
-        EXPECT_EQ(reading.newer, c.newer);
+        const auto offered = reading.newer ? std::optional(UpdateFeed::Release{reading.newer->version, reading.newer->download})
+                                           : std::nullopt;
+        EXPECT_EQ(offered, c.newer);
     }
+}
+
+TEST(UpdateFeed, VersionsCompareByTheirNumbersThenPreReleases)
+{
+    using UpdateFeed::Version;
+    const auto v = [](const char* text) { return *Version::parse(QString::fromLatin1(text)); };
+    EXPECT_EQ(v("1.2"), v("1.2.0"));
+    EXPECT_EQ(v("1.2"), v("1.2.0.0"));
+    EXPECT_NE(v("2.5-rc1"), v("2.5"));
+    EXPECT_LT(v("2.5-rc1"), v("2.5"));
+    EXPECT_LT(v("2.5-rc1"), v("2.5.0-rc2"));
+    EXPECT_LT(v("2.5-rc.2"), v("2.5-rc.10"));
+    EXPECT_LT(v("2.5-9"), v("2.5-alpha"));
+    EXPECT_LT(v("2.5-rc"), v("2.5-rc.1"));
+    EXPECT_GT(v("2.5-rc1"), v("2.4.99"));
+    EXPECT_LT(v("2.9"), v("2.10"));
+    for (const char* bad : {"", "v2", "2.", ".2", "2..3", "2.5-", "2.5 rc1", "2.5<b>", "2.5-rc/1", "1.2.x", "-1"})
+        EXPECT_FALSE(Version::parse(QString::fromLatin1(bad))) << bad;
 }
 
 class StandardUpdaterDriverTest : public testing::Test
@@ -222,4 +253,43 @@ TEST_F(StandardUpdaterDriverTest, RefusedOverrideIsNeverRead)
     ASSERT_TRUE(spinUntil([&] { return updater.state() == State::available(u"2.4"_s); }));
     for (const HttpRequest& request : server.requests())
         EXPECT_EQ(request.path(), u"/appcast.xml"_s);
+}
+
+TEST_F(StandardUpdaterDriverTest, HugeOrEndlessFeedIsAFailedCheckThatBlocksNoLaterOne)
+{
+    StandardUpdaterDriver* driver = start(loopbackFeed());
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return updater.state() == State::available(u"2.4"_s); }));
+    updater.updateSessionEnded();
+    driver->setLimits({.feedBytes = 64 * 1024, .feedTime = std::chrono::milliseconds(800)});
+
+    // A well-formed feed over the size cap is not read at all.
+    feed = appcast(item("2.5", "https://updates.example.org/2.5.tgz") + "<!--" + QByteArray(200 * 1024, 'x') + "-->");
+    updater.checkForUpdates();
+    ASSERT_TRUE(spinUntil([&] { return reports.size() == 1; }));
+    EXPECT_EQ(reports.last(), u"Could not check for updates"_s);
+    EXPECT_EQ(updater.state(), State::idle());
+
+    // A feed that starts and never ends is given up after the time cap, not after each pause.
+    server.trickleAll(appcast(item("2.6", "https://updates.example.org/2.6.tgz")).left(80));
+    QElapsedTimer clock;
+    clock.start();
+    updater.checkForUpdates();
+    ASSERT_TRUE(spinUntil([&] { return reports.size() == 2; }));
+    EXPECT_EQ(reports.last(), u"Could not check for updates"_s);
+    EXPECT_LT(clock.elapsed(), 10'000);
+    EXPECT_FALSE(driver->isChecking());
+
+    // The next check reads again.
+    server.answerAll(200, appcast(item("2.7", "https://updates.example.org/2.7.tgz")));
+    driver->checkForUpdatesInBackground();
+    ASSERT_TRUE(spinUntil([&] { return updater.state() == State::available(u"2.7"_s); }));
+    const QStringList logged = [] {
+        QStringList lines;
+        for (const LogEntry& entry : LogStore::shared().recent())
+            lines << entry.message;
+        return lines;
+    }();
+    EXPECT_EQ(logged.filter(u"larger than 65536 bytes"_s).size(), 1);
+    EXPECT_EQ(logged.filter(u"took longer than 0.8 s"_s).size(), 1) << logged.join(u"\n"_s).toStdString();
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +60,78 @@ protected:
     }
 };
 
+// The card's detail: wraps, but to two lines at most; what would take more ends the second line
+// with an ellipsis. Plain text: versions and reasons come from the feed. The label keeps the
+// whole text (its size hints and accessible text follow it) and paints the lines that fit.
+class TwoLineLabel : public QLabel
+{
+public:
+    explicit TwoLineLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setMaximumHeight(twoLines());
+    }
+
+    [[nodiscard]] QStringList shownLines() const
+    {
+        const int width = contentsRect().width();
+        const QString full = text();
+        QTextLayout layout(full, font());
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == 1) {
+                // The second line takes the rest, cut to the width.
+                lines << fontMetrics().elidedText(full.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+                break;
+            }
+            lines << full.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    [[nodiscard]] int heightForWidth(int width) const override { return qMin(QLabel::heightForWidth(width), twoLines()); }
+    [[nodiscard]] QSize sizeHint() const override { return capped(QLabel::sizeHint()); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return capped(QLabel::minimumSizeHint()); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            setMaximumHeight(twoLines());   // never stretched past two lines either
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        int top = area.top();
+        for (const QString& line : shownLines()) {
+            painter.drawText(QRect(area.left(), top, area.width(), fontMetrics().lineSpacing()),
+                             Qt::AlignLeft | Qt::AlignVCenter, line);
+            top += fontMetrics().lineSpacing();
+        }
+    }
+
+private:
+    [[nodiscard]] int twoLines() const
+    {
+        const QMargins margins = contentsMargins();
+        return 2 * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+    }
+    [[nodiscard]] QSize capped(QSize size) const
+    {
+        size.setHeight(qMin(size.height(), twoLines()));
+        return size;
+    }
+};
+
 } // namespace
 
 UpdateNoticeView::UpdateNoticeView(AppUpdater& updates, QWidget* parent) : QWidget(parent), m_updates(updates)
@@ -75,9 +148,9 @@ UpdateNoticeView::UpdateNoticeView(AppUpdater& updates, QWidget* parent) : QWidg
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     m_title = new QLabel(surface);
+    m_title->setTextFormat(Qt::PlainText);   // the version is the feed's text, never markup
     styleHubLabel(m_title, 14, QFont::DemiBold, HubDesignTokens::ink(), HubFontDesign::rounded);
-    m_detail = new QLabel(surface);
-    m_detail->setWordWrap(true);
+    m_detail = new TwoLineLabel(surface);
     styleHubLabel(m_detail, 12, QFont::Normal, HubDesignTokens::ink2());
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
@@ -113,6 +186,7 @@ UpdateNoticeView::UpdateNoticeView(AppUpdater& updates, QWidget* parent) : QWidg
 
     connect(&updates, &AppUpdater::stateChanged, this, &UpdateNoticeView::refresh);
     connect(&updates, &AppUpdater::dismissedVersionChanged, this, &UpdateNoticeView::refresh);
+    connect(&updates, &AppUpdater::updateNoteChanged, this, &UpdateNoticeView::refresh);
     refresh();
 }
 
@@ -126,9 +200,14 @@ std::optional<UpdateNoticeView::Card> UpdateNoticeView::card() const
                     [updates] { updates->installReadyUpdate(); }};
     if (const std::optional<QString> version = m_updates.visibleAvailableVersion())
         return Card{QStringLiteral("Murnavel ") + *version + QStringLiteral(" is available"),
-                    QStringLiteral("Install it when you're ready."), QStringLiteral("Update"),
+                    m_updates.updateNote().value_or(QStringLiteral("Install it when you're ready.")), QStringLiteral("Update"),
                     QStringLiteral("Hide until the next version"), [updates] { updates->checkForUpdates(); }};
     return std::nullopt;
+}
+
+QStringList UpdateNoticeView::detailLines() const
+{
+    return static_cast<const TwoLineLabel*>(m_detail)->shownLines();
 }
 
 void UpdateNoticeView::dismiss()

@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QPushButton* closeButton() const { return m_close; }
     [[nodiscard]] QLabel* titleLabel() const { return m_title; }
     [[nodiscard]] QLabel* detailLabel() const { return m_detail; }
+    // The detail's lines as painted: two at most, the second cut with an ellipsis when the
+    // text is longer.
+    [[nodiscard]] QStringList detailLines() const;
     // The close button's action.
     void dismiss();
 
