@@ -332,6 +332,27 @@ TEST(CrashHandler, ACrashingProcessLeavesOneReportNamingTheFunction)
     }
 }
 
+// A signal can stop the process inside malloc with the heap locked (a crash in the heap, or a
+// kill while it allocates): the handler must still finish, name the frames and end it.
+TEST(CrashHandler, ASignalWhileTheHeapIsLockedStillEndsWithAReport)
+{
+    // The signal lands at a random point of the allocation loop, inside the lock most times.
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        const QString folder = testplatform::dataPath() + QStringLiteral("/crash-in-malloc-%1").arg(run);
+        QProcess process;
+        process.start(QStringLiteral(MURNAVEL_CRASHHELPER_PATH), {folder, QDir::homePath(), QStringLiteral("segv-in-malloc")});
+        ASSERT_TRUE(process.waitForFinished(15'000)) << "the handler hung";
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(process.exitCode(), SIGSEGV);
+        const QStringList reports = QDir(folder).entryList({QStringLiteral("Murnavel-*.ips")}, QDir::Files);
+        ASSERT_EQ(reports.size(), 1);
+        QFile file(QDir(folder).filePath(reports[0]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("murnavelHelperAllocates"));
+    }
+}
+
 // Stopped capturing, the crash goes on as it would without us and leaves nothing.
 TEST(CrashHandler, NothingIsWrittenWhileNotCapturing)
 {

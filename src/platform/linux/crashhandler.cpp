@@ -9,10 +9,13 @@
 #include <libunwind.h>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -94,6 +97,114 @@ const char* signalName(int sig)
     return "signal";
 }
 
+// --- naming a frame without allocating ------------------------------------------------
+// The crash may have stopped this very thread inside malloc with its lock held, so the names
+// come from the object's own symbol table, read through open and mmap only (libunwind's
+// naming allocates).
+
+struct ObjectLookup
+{
+    uintptr_t address = 0;
+    uintptr_t bias = 0;
+    const char* path = nullptr;
+    bool found = false;
+};
+
+int findObject(dl_phdr_info* info, size_t, void* data)
+{
+    auto* lookup = static_cast<ObjectLookup*>(data);
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD)
+            continue;
+        const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (lookup->address >= start && lookup->address - start < segment.p_memsz) {
+            lookup->bias = info->dlpi_addr;
+            lookup->path = info->dlpi_name;
+            lookup->found = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The function symbol of `table` (a SHT_SYMTAB or SHT_DYNSYM section) that holds `target`.
+bool symbolIn(const unsigned char* image, size_t size, const ElfW(Shdr)* sections, size_t sectionCount, uint32_t tableType,
+              uintptr_t target, char* name, size_t capacity, uintptr_t* start)
+{
+    for (size_t i = 0; i < sectionCount; ++i) {
+        const ElfW(Shdr)& table = sections[i];
+        if (table.sh_type != tableType || table.sh_link >= sectionCount || table.sh_entsize != sizeof(ElfW(Sym)))
+            continue;
+        const ElfW(Shdr)& strings = sections[table.sh_link];
+        if (table.sh_offset > size || table.sh_size > size - table.sh_offset || strings.sh_offset > size
+            || strings.sh_size > size - strings.sh_offset)
+            continue;
+        const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(image + table.sh_offset);
+        const size_t symbolCount = table.sh_size / sizeof(ElfW(Sym));
+        for (size_t k = 0; k < symbolCount; ++k) {
+            const ElfW(Sym)& symbol = symbols[k];
+            const unsigned type = ELF64_ST_TYPE(symbol.st_info);
+            if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_shndx == SHN_UNDEF || symbol.st_name >= strings.sh_size)
+                continue;
+            if (target < symbol.st_value || target - symbol.st_value >= (symbol.st_size ? symbol.st_size : 1))
+                continue;
+            const char* text = reinterpret_cast<const char*>(image + strings.sh_offset) + symbol.st_name;
+            const size_t room = strings.sh_size - symbol.st_name;
+            size_t length = 0;
+            while (length < room && length + 1 < capacity && text[length] != '\0')
+                ++length;
+            std::memcpy(name, text, length);
+            name[length] = '\0';
+            *start = symbol.st_value;
+            return length > 0;
+        }
+    }
+    return false;
+}
+
+// Names the function at `address`; `offset` is the address's distance from its start.
+bool nameAddress(uintptr_t address, char* name, size_t capacity, uintptr_t* offset)
+{
+    ObjectLookup lookup;
+    lookup.address = address;
+    ::dl_iterate_phdr(findObject, &lookup);
+    if (!lookup.found)
+        return false;
+    // The program itself has no name in the loader's list.
+    const char* path = lookup.path && lookup.path[0] != '\0' ? lookup.path : "/proc/self/exe";
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || info.st_size < off_t(sizeof(ElfW(Ehdr)))) {
+        ::close(fd);
+        return false;
+    }
+    const size_t size = size_t(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        return false;
+    const auto* image = static_cast<const unsigned char*>(mapped);
+    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(image);
+    bool named = false;
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_ident[EI_CLASS] == ELFCLASS64
+        && header->e_shentsize == sizeof(ElfW(Shdr)) && header->e_shoff <= size
+        && header->e_shnum <= (size - header->e_shoff) / sizeof(ElfW(Shdr))) {
+        const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(image + header->e_shoff);
+        const uintptr_t target = address - lookup.bias;
+        uintptr_t start = 0;
+        // The full table when the object kept it, else the exported names.
+        named = symbolIn(image, size, sections, header->e_shnum, SHT_SYMTAB, target, name, capacity, &start)
+                || symbolIn(image, size, sections, header->e_shnum, SHT_DYNSYM, target, name, capacity, &start);
+        if (named)
+            *offset = target - start;
+    }
+    ::munmap(mapped, size);
+    return named;
+}
+
 void writeFrames(Writer& out)
 {
     out.text("\nFrames:\n");
@@ -109,13 +220,14 @@ void writeFrames(Writer& out)
         out.decimal(unsigned(frame));
         out.text(" ");
         out.hex(ip);
-        unw_word_t offset = 0;
-        if (unw_get_proc_name(&cursor, name, sizeof name, &offset) == 0) {
-            name[sizeof name - 1] = '\0';
+        // A return address may already lie past the end of a call that never returns.
+        const uintptr_t lookupAt = frame > 0 && ip > 0 ? uintptr_t(ip) - 1 : uintptr_t(ip);
+        uintptr_t offset = 0;
+        if (nameAddress(lookupAt, name, sizeof name, &offset)) {
             out.text(" ");
             out.text(name);
             out.text(" + ");
-            out.decimal(offset);
+            out.decimal(offset + (uintptr_t(ip) - lookupAt));
         }
         out.text("\n");
         if (unw_step(&cursor) <= 0)
@@ -370,9 +482,6 @@ bool prepare(const Setup& setup)
     unw_context_t context;
     unw_cursor_t cursor;
     if (unw_getcontext(&context) == 0 && unw_init_local(&cursor, &context) == 0) {
-        char name[64];
-        unw_word_t offset = 0;
-        unw_get_proc_name(&cursor, name, sizeof name, &offset);
         while (unw_step(&cursor) > 0) {
         }
     }

@@ -1,9 +1,15 @@
-// murnavel_crashhelper <folder> <home> segv|abort|overflow-thread|segv-not-capturing
+// murnavel_crashhelper <folder> <home> segv|abort|overflow-thread|segv-in-malloc|segv-not-capturing
 // Installs the crash handler, then dies in a function whose name the report must carry.
 
 #include "platform/linux/crashhandler.h"
 
 #include <QThread>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,25 @@ __attribute__((noinline)) int murnavelHelperRecurses(int depth)
     return murnavelHelperRecurses(depth + 1) + buffer[0];
 }
 
+// Spends most of its time inside malloc and free with the heap's lock held: blocks too big for
+// the thread cache, of mixed sizes and freed out of order, so the heap sorts its bins. Small
+// blocks are taken out of the thread cache first (and kept), so that any small allocation in
+// the handler would wait for that lock too. Runs until a signal ends the process.
+__attribute__((noinline)) void murnavelHelperAllocates()
+{
+    for (size_t size = 8; size <= 1024; size += 8) {
+        for (int i = 0; i < 16; ++i)
+            static_cast<volatile char*>(std::malloc(size))[0] = 1;
+    }
+    void* blocks[256] = {};
+    for (unsigned i = 0;; ++i) {
+        const unsigned slot = (i * 7919u) % 256;
+        std::free(blocks[slot]);
+        blocks[slot] = std::malloc(2048 + (i * 2654435761u) % (96 * 1024));
+        static_cast<volatile char*>(blocks[slot])[0] = 1;
+    }
+}
+
 }
 
 int main(int argc, char** argv)
@@ -52,6 +77,15 @@ int main(int argc, char** argv)
         QThread* worker = QThread::create([] { murnavelHelperRecurses(0); });
         worker->start();
         worker->wait();
+    } else if (std::strcmp(mode, "segv-in-malloc") == 0) {
+        // A signal from outside, as `kill` sends it, that lands while the heap is locked. The
+        // second thread also makes the heap take its lock at all.
+        const pthread_t main = ::pthread_self();
+        std::thread([main] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::pthread_kill(main, SIGSEGV);
+        }).detach();
+        murnavelHelperAllocates();
     } else {
         murnavelHelperWritesThroughNull(nullptr);
     }
