@@ -3,11 +3,22 @@
 #   1. a feed whose archive is signed with another key: downloaded, refused, nothing installed;
 #   2. the same archive signed with the build's key: ready; the user quits and it goes in;
 #   3. a newer one: ready; "Restart now" installs it and starts the new version.
-# Everything happens in a throwaway home under Xvfb. The build folder ($BUILD_DIR, default
+# Everything happens in a throwaway home under Xvfb, in a mount namespace of its own (root, or
+# an unprivileged user namespace). The build folder ($BUILD_DIR, default
 # "build") is configured for the run with the loopback feed, the download host 127.0.0.1 and a
 # fresh key, and reconfigured without them at the end. Prints what each step showed; with
-# SHOT=path it saves a picture of the hub with the ready card there.
+# SHOT=path.png it saves pictures of the hub with the ready card there (and, as
+# path-refused.png, with the card of the refused archive).
 set -euo pipefail
+# The program trusts the system's certificate folders only. The run gets a mount namespace of
+# its own, where /etc/ssl/certs also holds this run's loopback certificate.
+if [ -z "${MURNAVEL_UPDATE_E2E_NAMESPACE:-}" ]; then
+  export MURNAVEL_UPDATE_E2E_NAMESPACE=1
+  if [ "$(id -u)" = 0 ]; then
+    exec unshare --mount --propagation private bash "$0" "$@"
+  fi
+  exec unshare --map-root-user --mount bash "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 src=$PWD
 build=${BUILD_DIR:-build}
@@ -17,10 +28,11 @@ work=$(mktemp -d "$PWD/$build/update-e2e.XXXXXX")
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  umount /etc/ssl/certs 2>/dev/null || true
   cmake -S "$src" -B "$build" -UMURNAVEL_UPDATE_FEED_URL -UMURNAVEL_UPDATE_DOWNLOAD_HOST -UMURNAVEL_UPDATE_PUBLIC_KEY \
     -DCMAKE_INSTALL_PREFIX=/usr/local >/dev/null || true
   if [ "$status" != 0 ]; then
-    for log in "$work"/run*.log "$work/server.log"; do
+    for log in "$work"/run*.log "$work/server.log" "$work/xvfb.log"; do
       [ -f "$log" ] && { echo "--- $(basename "$log")"; tail -n 25 "$log"; }
     done
   fi
@@ -42,14 +54,23 @@ public=$(bash scripts/sign-update.sh --new-key "$key")
 bash scripts/sign-update.sh --new-key "$work/stranger.pem" >/dev/null
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1 \
   -addext subjectAltName=IP:127.0.0.1 -keyout "$work/tls.key" -out "$work/tls.crt" 2>/dev/null
+mkdir "$work/certs"
+cp -a /etc/ssl/certs/. "$work/certs/"
+cp "$work/tls.crt" "$work/certs/murnavel-update-e2e.pem"
+openssl rehash "$work/certs" 2>/dev/null
+mount --bind "$work/certs" /etc/ssl/certs
 
 say "building with the feed https://127.0.0.1:$port/appcast.xml"
 export HOME=$work/home
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+# Someone who updates has been through the first start: its privacy card is not in the way.
+mkdir -p "$HOME/.config/Murnavel"
+printf '{"version":1,"values":{"hasSeenPrivacyOnboarding":{"type":"boolean","value":true}}}\n' > "$HOME/.config/Murnavel/defaults.json"
 prefix=$HOME/.local
 cmake -S . -B "$build" -DMURNAVEL_UPDATE_FEED_URL="https://127.0.0.1:$port/appcast.xml" \
   -DMURNAVEL_UPDATE_DOWNLOAD_HOST=127.0.0.1 -DMURNAVEL_UPDATE_PUBLIC_KEY="$public" \
   -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-cmake --build "$build" --target murnavel >/dev/null
+cmake --build "$build" --target murnavel murnavel_installed_desktop_entry >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 # Installed as scripts/run.sh installs it.
@@ -75,7 +96,7 @@ feed() {   # feed VERSION KEY: the appcast offering VERSION, its archive signed 
 XML
 }
 
-# The loopback server: https with a certificate this run's program trusts (SSL_CERT_FILE).
+# The loopback server: https with the certificate the namespace's /etc/ssl/certs holds.
 python3 - "$port" "$work/www" "$work/tls.crt" "$work/tls.key" > "$work/server.log" 2>&1 <<'PY' &
 import functools, http.server, ssl, sys
 port, folder, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
@@ -87,11 +108,10 @@ server.socket = context.wrap_socket(server.socket, server_side=True)
 server.serve_forever()
 PY
 pids+=($!)
-export SSL_CERT_FILE=$work/tls.crt
 
 # Xvfb picks a free display and writes its number; -noreset: a client leaving must not reset the
 # server under the program.
-Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp -noreset 5>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 10 test -s "$work/display"
 display=:$(head -n1 "$work/display")
@@ -115,11 +135,21 @@ current() { readlink "$root/current"; }
 logged() { grep -q "$2" "$1"; }
 requests() { grep -c "GET /murnavel-" "$work/server.log" || true; }
 
+picture() {   # picture PATH: the hub window as it is, when PATH is set
+  [ -n "$1" ] || return 0
+  local hub
+  hub=$(xdotool search --sync --onlyvisible --name '^Murnavel$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$hub")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$1" && echo "picture: $1 (${WIDTH}x${HEIGHT})"
+}
+
 say "1. archive signed with another key"
 feed 0.2.0 "$work/stranger.pem"
 start "$work/run1.log"
 wait_for 60 logged "$work/run1.log" "not installed"
 grep -o "update 0.2.0 not installed: .*" "$work/run1.log"
+sleep 1   # the card is painted
+picture "${SHOT:+${SHOT%.png}-refused.png}"
 quit
 echo "archive downloads: $(requests); current -> $(current); staged: $(ls -A "$root/.staging" 2>/dev/null | wc -l) entries"
 [ "$(current)" = "versions/$version" ]
@@ -130,11 +160,7 @@ start "$work/run2.log"
 wait_for 60 logged "$work/run2.log" "is ready to install"
 grep -o "update 0.2.0 is ready to install" "$work/run2.log"
 sleep 1   # the card is painted
-if [ -n "${SHOT:-}" ]; then
-  hub=$(xdotool search --sync --onlyvisible --name '^Murnavel$' | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$hub")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOT" && echo "picture: $SHOT (${WIDTH}x${HEIGHT})"
-fi
+picture "${SHOT:-}"
 before=$(date +%s%N)
 quit
 echo "quit and install took $(( ($(date +%s%N) - before) / 1000000 )) ms; current -> $(current)"
