@@ -254,7 +254,7 @@ bool MurnavelController::fieldReadIsBehindOwnEdits(const LiveField& field, std::
     // undo the capital, the owed space or the mirror.
     constexpr qsizetype lagLimit = 64;
     for (qsizetype lag = 1; lag <= std::min(mirror.size(), lagLimit); ++lag) {
-        const QString shorter = mirror.left(mirror.size() - lag);
+        const QStringView shorter = QStringView(mirror).left(mirror.size() - lag);
         if (shorter.isEmpty() ? window.isEmpty() : (window.size() > shorter.size() ? window.endsWith(shorter) : window == shorter))
             return true;
     }
