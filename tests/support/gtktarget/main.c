@@ -128,16 +128,21 @@ static void actAsWebEngine(void)
     editable->set_text_contents = ignoreContents;
 }
 
+static void focusField(GtkWidget* field)
+{
+    if (GTK_IS_ENTRY(field))
+        focusEntry(field);
+    else
+        gtk_widget_grab_focus(field);
+}
+
 static gboolean readyWhenFocused(gpointer data)
 {
     GtkWidget* focus = data;
     GtkWidget* window = gtk_widget_get_toplevel(focus);
     if (!gtk_window_is_active(GTK_WINDOW(window)) || !gtk_widget_has_focus(focus)) {
         gtk_window_present(GTK_WINDOW(window));
-        if (GTK_IS_ENTRY(focus))
-            focusEntry(focus);
-        else
-            gtk_widget_grab_focus(focus);
+        focusField(focus);
         return G_SOURCE_CONTINUE;
     }
     puts("READY");
@@ -152,6 +157,18 @@ static gboolean readyWhenShown(gpointer data)
     puts("READY");
     fflush(stdout);
     return G_SOURCE_REMOVE;
+}
+
+/* `field` alone in `window`, named "field" for assistive tools; READY once it has the focus. */
+static void showField(GtkWidget* window, GtkWidget* field, const char* title, int height)
+{
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    atk_object_set_name(gtk_widget_get_accessible(field), "field");
+    gtk_container_add(GTK_CONTAINER(window), field);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, height);
+    gtk_widget_show_all(window);
+    focusField(field);
+    g_timeout_add(50, readyWhenFocused, field);
 }
 
 int main(int argc, char** argv)
@@ -182,31 +199,19 @@ int main(int argc, char** argv)
         gtk_widget_show_all(window);
         g_timeout_add(50, readyWhenShown, window);
     } else if (argc > 1 && strcmp(argv[1], "textview") == 0) {
-        gtk_window_set_title(GTK_WINDOW(window), "GTK text view target");
         GtkWidget* view = gtk_text_view_new();
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
         gtk_text_buffer_set_text(buffer, argc > 2 ? argv[2] : "", -1);
         GtkTextIter end;
         gtk_text_buffer_get_end_iter(buffer, &end);
         gtk_text_buffer_place_cursor(buffer, &end);
-        atk_object_set_name(gtk_widget_get_accessible(view), "field");
         g_signal_connect(buffer, "changed", G_CALLBACK(bufferChanged), NULL);
-        gtk_container_add(GTK_CONTAINER(window), view);
-        gtk_window_set_default_size(GTK_WINDOW(window), 400, 200);
-        gtk_widget_show_all(window);
-        gtk_widget_grab_focus(view);
-        g_timeout_add(50, readyWhenFocused, view);
+        showField(window, view, "GTK text view target", 200);
     } else {
-        gtk_window_set_title(GTK_WINDOW(window), "GTK field target");
         GtkWidget* entry = gtk_entry_new();
         gtk_entry_set_text(GTK_ENTRY(entry), argc > 2 ? argv[2] : "");
-        atk_object_set_name(gtk_widget_get_accessible(entry), "field");
         g_signal_connect(entry, "changed", G_CALLBACK(entryChanged), NULL);
-        gtk_container_add(GTK_CONTAINER(window), entry);
-        gtk_window_set_default_size(GTK_WINDOW(window), 400, 80);
-        gtk_widget_show_all(window);
-        focusEntry(entry);
-        g_timeout_add(50, readyWhenFocused, entry);
+        showField(window, entry, "GTK field target", 80);
     }
     gtk_main();
     return 0;
