@@ -164,15 +164,16 @@ std::optional<QString> AppUpdater::feedOverride(const std::optional<QString>& ra
 {
     if (!raw)
         return std::nullopt;
-    const QUrl url(*raw, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https")
-        return std::nullopt;
-    if (downloadHost.isEmpty() || url.host() != downloadHost)
-        return std::nullopt;
-    // Any user-info part, even an empty name before "@", is refused: credentials do not
-    // belong in a stored address.
-    if (!url.userName().isEmpty() || !url.password().isEmpty()
-        || url.authority(QUrl::FullyEncoded).contains(u'@') || raw->section(u'/', 2, 2).contains(u'@'))
+    // The raw text is looked at too: QUrl drops an empty name before "@".
+    if (!isOnDownloadHost(QUrl(*raw, QUrl::StrictMode), downloadHost) || raw->section(u'/', 2, 2).contains(u'@'))
         return std::nullopt;
     return raw;
+}
+
+bool AppUpdater::isOnDownloadHost(const QUrl& url, const QString& downloadHost, QStringView scheme)
+{
+    // Any user-info part, even an empty name before "@", is refused: credentials do not belong
+    // in an update address.
+    return url.isValid() && url.scheme() == scheme && !downloadHost.isEmpty() && url.host() == downloadHost
+           && url.userInfo().isEmpty() && !url.authority(QUrl::FullyEncoded).contains(u'@');
 }

@@ -80,6 +80,9 @@ public:
     // host without user name or password passes, unchanged.
     [[nodiscard]] static std::optional<QString> feedOverride(const std::optional<QString>& raw,
                                                              const QString& downloadHost = BuildValues::current().downloadHost);
+    // Whether `url` lies on the download host over `scheme`, with no user part at all: the rule
+    // for a feed override and for an update's archive.
+    [[nodiscard]] static bool isOnDownloadHost(const QUrl& url, const QString& downloadHost, QStringView scheme = u"https");
 
 Q_SIGNALS:
     void stateChanged(const AppUpdater::State& state);

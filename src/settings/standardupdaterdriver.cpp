@@ -269,10 +269,7 @@ std::optional<QString> StandardUpdaterDriver::whyNotSelfInstalling(const UpdateF
     if (m_build.publicKey.size() != 32)
         return QStringLiteral("this build has no key to check updates with");
     const QUrl& archive = release.enclosure;
-    // The same rule as for a feed override: the download host, no user part, the build's scheme.
-    if (!archive.isValid() || archive.scheme() != m_build.downloadScheme || m_build.downloadHost.isEmpty()
-        || archive.host() != m_build.downloadHost || !archive.userInfo().isEmpty()
-        || archive.authority(QUrl::FullyEncoded).contains(u'@'))
+    if (!AppUpdater::isOnDownloadHost(archive, m_build.downloadHost, m_build.downloadScheme))
         return QStringLiteral("its archive %1 is not on %2 over %3")
             .arg(archive.toDisplayString(), m_build.downloadHost, m_build.downloadScheme);
     return std::nullopt;
