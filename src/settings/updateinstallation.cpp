@@ -1,7 +1,6 @@
 #include "settings/updateinstallation.h"
 
 #include "settings/updatefeed.h"
-#include "settings/updatepackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +46,15 @@ std::optional<QString> laidOutRoot(const QString& programPath)
     if (!current.isSymLink() || current.canonicalFilePath() != versionDir.canonicalPath())
         return std::nullopt;
     return root.canonicalPath();
+}
+
+// Makes the renames and links in `folder` durable.
+void syncFolder(const QString& folder)
+{
+    if (const int fd = ::open(native(folder).constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool writable(const QString& folder)
@@ -109,7 +117,8 @@ bool UpdateInstallation::install(const QString& staged, const QString& version, 
         reason = QStringLiteral("the update cannot be moved into place: %1").arg(errnoText());
         return false;
     }
-    UpdatePackage::syncTree(versions);
+    // The tree's files were synced when it was unpacked; its new name is made to last here.
+    syncFolder(versions);
     // The switch: a new link beside "current", renamed over it in one step.
     const QString next = m_root + QStringLiteral("/current.next");
     ::unlink(native(next).constData());
@@ -120,10 +129,7 @@ bool UpdateInstallation::install(const QString& staged, const QString& version, 
         ::unlink(native(next).constData());
         return false;
     }
-    if (const int fd = ::open(native(m_root).constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC); fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    syncFolder(m_root);
     // Kept: the new tree and the one just replaced (the running program's). Others go.
     const QDir folder(versions);
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {

@@ -78,6 +78,19 @@ void syncPath(const QString& path, bool folder)
     ::close(fd);
 }
 
+// Flushes every file and folder under `folder` (and `folder` itself) to the disk.
+void syncTree(const QString& folder)
+{
+    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo info = walk.nextFileInfo();
+        if (!info.isSymLink())
+            syncPath(info.filePath(), info.isDir());
+    }
+    syncPath(folder, true);
+}
+
 UpdatePackage::Outcome unpackInto(const QString& archivePath, const QString& staging, qint64 byteLimit)
 {
     ArchivePtr in(archive_read_new());
@@ -202,16 +215,4 @@ UpdatePackage::Outcome UpdatePackage::unpack(const QString& archive, const QStri
     }
     syncTree(staging);
     return outcome;
-}
-
-void UpdatePackage::syncTree(const QString& folder)
-{
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QFileInfo info = walk.nextFileInfo();
-        if (!info.isSymLink())
-            syncPath(info.filePath(), info.isDir());
-    }
-    syncPath(folder, true);
 }

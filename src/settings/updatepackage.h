@@ -25,7 +25,4 @@ struct Outcome
 // whose files are still only in memory.
 [[nodiscard]] Outcome unpack(const QString& archive, const QString& staging, qint64 byteLimit = qint64(2) << 30);
 
-// Flushes every file and folder under `folder` (and `folder` itself) to the disk.
-void syncTree(const QString& folder);
-
 } // namespace UpdatePackage
