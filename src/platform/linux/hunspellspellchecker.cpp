@@ -377,6 +377,12 @@ std::shared_ptr<const HunspellSpellChecker::CompletionIndex> HunspellSpellChecke
     return m_indexVersion == m_rankSourceVersion ? m_index : nullptr;
 }
 
+std::shared_ptr<const HunspellSpellChecker::CompletionIndex> HunspellSpellChecker::loadedCompletionIndex() const
+{
+    QMutexLocker lock(&m_indexMutex);
+    return m_index;
+}
+
 void HunspellSpellChecker::waitForCompletionIndex() const
 {
     {
@@ -424,11 +430,7 @@ QStringList HunspellSpellChecker::completions(const QString& partialWord, qsizet
 
 bool HunspellSpellChecker::isName(const QString& word) const
 {
-    std::shared_ptr<const CompletionIndex> index;
-    {
-        QMutexLocker lock(&m_indexMutex);
-        index = m_index;
-    }
+    const std::shared_ptr<const CompletionIndex> index = loadedCompletionIndex();
     if (!index || word.isEmpty())
         return false;
     const auto entry = index->find(word.toLower());
@@ -438,11 +440,7 @@ bool HunspellSpellChecker::isName(const QString& word) const
 
 bool HunspellSpellChecker::isAlsoName(const QString& word) const
 {
-    std::shared_ptr<const CompletionIndex> index;
-    {
-        QMutexLocker lock(&m_indexMutex);
-        index = m_index;
-    }
+    const std::shared_ptr<const CompletionIndex> index = loadedCompletionIndex();
     if (!index || word.isEmpty())
         return false;
     const CompletionIndex::Entry* entry = index->find(word.toLower());

@@ -62,6 +62,8 @@ private:
     void requestIndexBuildLocked() const;
     // The index if it was built from the current rank source (null while a rebuild is due).
     [[nodiscard]] std::shared_ptr<const CompletionIndex> currentCompletionIndex() const;
+    // The index last built, whatever rank source it was built from (null before the first).
+    [[nodiscard]] std::shared_ptr<const CompletionIndex> loadedCompletionIndex() const;
     static QStringList indexCompletions(const CompletionIndex& index, const QString& partialWord, qsizetype limit);
     QString possessiveCompletion(const CompletionIndex& index, const QString& partialWord) const;
 
